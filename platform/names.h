@@ -1,0 +1,13 @@
+#pragma once
+#include <string>
+#include <string_view>
+
+// Only this many characters of a name reach the file system.
+inline constexpr size_t FileSystemNameLimit = 79;
+
+// The path that a program name stands for on this file system: its first 79
+// characters, "/" and "\" both separating components, and each component
+// matched against its directory's entries ignoring ASCII case (an exact
+// match first, else the first case-insensitive match in byte order). A
+// component that matches nothing stays as written.
+std::string FileSystemName(std::string_view name);

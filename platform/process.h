@@ -1,0 +1,24 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Splits the argument vector (without the program's own name) into argument
+// words: maximal runs of bytes above code 32, so an element holding a blank
+// gives several words.
+std::vector<std::string> SplitArgumentWords(int argc, const char* const* argv);
+
+// Takes the process arguments, ignores SIGPIPE, and arms the break key
+// (SIGINT). Called once at start-up.
+void ProcessStart(int argc, const char* const* argv);
+
+size_t ArgumentCount();
+// Argument word number 1 up to ArgumentCount().
+std::string_view ArgumentWord(size_t number);
+
+// Set once the user pressed the break key.
+bool BreakRequested();
+
+// Writes out the console's last row and ends the process with the status.
+[[noreturn]] void EndProcess(int status);
