@@ -77,7 +77,7 @@ inline bool Failed(const StageOutcome& outcome) { return outcome.Code != 0 || ou
 // "Runtime error NNN at AAAA:SSSS."
 std::string RunTimeErrorLine(int number, FailPlace place);
 
-// The message lines of an ErrorCode, without line ends. rowNumber is used by
+// The message lines of an ErrorCode, separated by "\n". rowNumber is used by
 // code 6 only.
 std::string ErrorMessage(ErrorCode code, unsigned rowNumber);
 

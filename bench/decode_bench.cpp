@@ -1,0 +1,61 @@
+// Decoding the 258 rows of the bundled sample from memory.
+#include <benchmark/benchmark.h>
+
+#include "bench/sample.h"
+#include "dem/dem_header.h"
+#include "dem/height_grid.h"
+#include "platform/file.h"
+
+namespace {
+
+// Header and rows as a run reads them, with the console lines and the row
+// counter after every row.
+void BM_ReadSample(benchmark::State& state) {
+  const char* why = nullptr;
+  if (!DecodeSample(why)) {
+    state.SkipWithError(why);
+    return;
+  }
+  const std::vector<uint8_t>& bytes = SampleBytes();
+  for (auto _ : state) {
+    OpenMemoryInput(bytes.data(), bytes.size());
+    StageOutcome header = ReadOpenedDemHeader();
+    StageOutcome grid = ReadHeightGrid();
+    benchmark::DoNotOptimize(HeightBank[2][0]);
+    if (Failed(header) || Failed(grid)) {
+      state.SkipWithError("the sample does not decode");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+  state.SetItemsProcessed(state.iterations() * GridRows);
+}
+BENCHMARK(BM_ReadSample);
+
+// The same 258 rows through DecodeRow alone: the difference to the above is
+// what the header and the row counter cost.
+void BM_DecodeRows(benchmark::State& state) {
+  const char* why = nullptr;
+  if (!DecodeSample(why)) {
+    state.SkipWithError(why);
+    return;
+  }
+  const std::vector<uint8_t>& bytes = SampleBytes();
+  uint32_t offset = static_cast<uint32_t>(SwapLong(DemHeader + DemDataOffsetOffset));
+  if (offset == 0) offset = DefaultDataOffset;
+  for (auto _ : state) {
+    OpenMemoryInput(bytes.data(), bytes.size());
+    SetFilePosition(offset);
+    for (uint16_t row = 0; row < GridRows; ++row) {
+      if (Failed(DecodeRow(row))) {
+        state.SkipWithError("a row of the sample does not decode");
+        return;
+      }
+    }
+    benchmark::DoNotOptimize(HeightBank[2][0]);
+  }
+  state.SetItemsProcessed(state.iterations() * GridRows);
+}
+BENCHMARK(BM_DecodeRows);
+
+}  // namespace

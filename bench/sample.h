@@ -1,0 +1,16 @@
+#pragma once
+// The bundled sample, read once into memory, and the program state the
+// benchmarks need around the procedures they time.
+#include <cstdint>
+#include <vector>
+
+// The bytes of samples/VALLEY.DEM; empty when the file cannot be read.
+const std::vector<uint8_t>& SampleBytes();
+
+// Console on /dev/null, the height banks allocated, the names of the sample.
+// Returns false when the banks cannot be had.
+bool PrepareRun();
+
+// Header and rows of the sample decoded from memory into the grid. Returns
+// false, with the reason in why, when the sample is missing or damaged.
+bool DecodeSample(const char*& why);

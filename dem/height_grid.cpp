@@ -1,0 +1,117 @@
+#include "dem/height_grid.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "app/report.h"
+#include "platform/file.h"
+
+int16_t* HeightBank[BankCount] = {};
+uint8_t RowBuffer[RowBufferSize] = {};
+uint16_t RowIndex = 0;
+
+namespace {
+
+inline constexpr uint8_t EscapeByte = 0x80;
+
+int16_t* GridRow(int row) { return HeightBank[row / BankRows] + (row % BankRows) * GridColumns; }
+
+int16_t BigEndianHeight(const uint8_t* bytes) {
+  return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
+}
+
+// Unpacks the tokens of one row record into RowBuffer from position 0.
+StageOutcome UnpackRow() {
+  uint8_t high = 0;
+  uint8_t low = 0;
+  if (int number = ReadByte(high); number != 0) return RunTimeFailure(number, PlaceRowLength);
+  if (int number = ReadByte(low); number != 0) return RunTimeFailure(number, PlaceRowLength);
+  const size_t packedLength = static_cast<size_t>(high) << 8 | low;
+
+  size_t consumed = 0;
+  size_t write = 0;
+  do {
+    // Every token takes at least two bytes; one that cannot fit would read on
+    // into the next record.
+    if (packedLength - consumed < 2) return Reported(DamagedDemError);
+    uint8_t countByte = 0;
+    if (int number = ReadByte(countByte); number != 0) return RunTimeFailure(number, PlaceCountByte);
+    const int count = static_cast<int8_t>(countByte);
+
+    if (count >= 1) {
+      const size_t literal = static_cast<size_t>(count) + 1;
+      // Bounds first: a literal passing the record or the buffer is refused
+      // before any of its bytes is read.
+      if (literal + 1 > packedLength - consumed || literal > RowBufferSize - write) return Reported(DamagedDemError);
+      if (int number = ReadBlock(RowBuffer + write, literal); number != 0) return RunTimeFailure(number, PlaceLiteralBytes);
+      consumed += literal + 1;
+      write += literal;
+    } else {
+      const size_t copies = static_cast<size_t>(1 - count);
+      // Bounds first: the record's room was checked above; a run passing the
+      // buffer is refused before its value is read.
+      if (copies > RowBufferSize - write) return Reported(DamagedDemError);
+      uint8_t value = 0;
+      if (int number = ReadByte(value); number != 0) return RunTimeFailure(number, PlaceRunValue);
+      std::memset(RowBuffer + write, value, copies);
+      consumed += 2;
+      write += copies;
+    }
+  } while (consumed != packedLength);
+  return StageOk;
+}
+
+// Decodes RowBuffer by position alone: bytes this row did not unpack are
+// those an earlier row left. After the plain first height, 257 codes of at
+// most three bytes reach position 772 at the highest.
+void DecodeDeltas(int16_t* heights) {
+  heights[0] = BigEndianHeight(RowBuffer);
+  size_t read = 2;
+  for (int column = 1; column < GridColumns; ++column) {
+    if (RowBuffer[read] == EscapeByte) {
+      heights[column] = BigEndianHeight(RowBuffer + read + 1);
+      read += 3;
+    } else {
+      // 16-bit wrap-around, as the heights are stored.
+      const auto difference = static_cast<uint16_t>(static_cast<int8_t>(RowBuffer[read]));
+      heights[column] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(heights[column - 1]) + difference));
+      read += 1;
+    }
+  }
+}
+
+}  // namespace
+
+bool AllocateHeightBanks() {
+  for (int16_t*& bank : HeightBank) {
+    if (bank == nullptr) bank = static_cast<int16_t*>(std::malloc(HeightBankBytes));
+    if (bank == nullptr) return false;
+  }
+  return true;
+}
+
+void ReleaseHeightBanks() {
+  for (int bank = BankCount - 1; bank >= 0; --bank) {
+    std::free(HeightBank[bank]);
+    HeightBank[bank] = nullptr;
+  }
+}
+
+int16_t Height(int row, int column) { return GridRow(row)[column]; }
+
+StageOutcome DecodeRow(uint16_t row) {
+  RowIndex = row;
+  if (StageOutcome outcome = UnpackRow(); Failed(outcome)) return outcome;
+  DecodeDeltas(GridRow(row));
+  return StageOk;
+}
+
+StageOutcome ReadHeightGrid() {
+  for (uint16_t row = 0; row < GridRows; ++row) {
+    if (StageOutcome outcome = DecodeRow(row); Failed(outcome)) return outcome;
+    RowIndex = static_cast<uint16_t>(row + 1);
+    ProgressCounter(LineLabel, RowIndex);
+  }
+  if (int number = CloseFile(); number != 0) return RunTimeFailure(number, PlaceInputClose);
+  return StageOk;
+}

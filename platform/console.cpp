@@ -1,0 +1,170 @@
+// The screen model of the console report. On a terminal every operation is
+// sent at once; into a file or a pipe the cursor's row is kept as cells and
+// written out as one UTF-8 line when the cursor leaves it, so a log holds the
+// final screen rows and no control bytes.
+#include "platform/console.h"
+
+#include <errno.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/cp437.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr uint8_t Bell = 7;
+constexpr uint8_t Backspace = 8;
+constexpr uint8_t LineFeed = 10;
+constexpr uint8_t CarriageReturn = 13;
+constexpr uint8_t Blank = 32;
+
+// Index (ESC D): one row down in the same column, scrolling at the bottom.
+constexpr std::string_view TerminalLineFeed = "\x1b" "D";
+constexpr std::string_view TerminalEndLine = "\r\n";
+constexpr std::string_view BreakEcho = "^C";
+
+struct Console {
+  int Fd = 1;
+  ConsoleRendering Rendering = ConsoleRendering::Log;
+  // Log rendering: the code page 437 bytes of the cursor's row, as far as
+  // written, and the cursor's column counted from 0.
+  std::string Row;
+  size_t Column = 0;
+};
+
+Console Screen;
+
+// The report is not the product: a failed write (a closed pipe, a full disk)
+// is dropped and the conversion goes on with its own exit status.
+void Send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(Screen.Fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+void AppendUtf8(std::string& out, std::string_view bytes) {
+  for (char c : bytes) out += Cp437ToUtf8(static_cast<uint8_t>(c));
+}
+
+// Terminal rendering: the four control bytes act, every other byte is its
+// glyph, so nothing from a name or comment reaches the terminal as a control
+// sequence.
+void AppendTerminalText(std::string& out, std::string_view bytes) {
+  for (char c : bytes) {
+    switch (static_cast<uint8_t>(c)) {
+      case Bell: out += '\a'; break;
+      case Backspace: out += '\b'; break;
+      case CarriageReturn: out += '\r'; break;
+      case LineFeed: out += TerminalLineFeed; break;
+      default: out += Cp437ToUtf8(static_cast<uint8_t>(c));
+    }
+  }
+}
+
+// Log rendering: the row leaves the screen model as one line.
+void SendRow() {
+  std::string line;
+  AppendUtf8(line, Screen.Row);
+  line += '\n';
+  Send(line);
+  Screen.Row.clear();
+}
+
+void PutCell(uint8_t byte) {
+  // Cells skipped by a column move and never written are blanks.
+  if (Screen.Row.size() < Screen.Column) Screen.Row.append(Screen.Column - Screen.Row.size(), static_cast<char>(Blank));
+  if (Screen.Column < Screen.Row.size())
+    Screen.Row[Screen.Column] = static_cast<char>(byte);
+  else
+    Screen.Row += static_cast<char>(byte);
+  ++Screen.Column;
+}
+
+void ApplyToRow(std::string_view bytes) {
+  for (char c : bytes) {
+    switch (static_cast<uint8_t>(c)) {
+      case Bell: break;
+      case Backspace:
+        if (Screen.Column > 0) --Screen.Column;
+        break;
+      case CarriageReturn: Screen.Column = 0; break;
+      case LineFeed: SendRow(); break;
+      default: PutCell(static_cast<uint8_t>(c));
+    }
+  }
+}
+
+void WriteText(std::string_view bytes) {
+  if (Screen.Rendering == ConsoleRendering::Log) {
+    ApplyToRow(bytes);
+    return;
+  }
+  std::string out;
+  AppendTerminalText(out, bytes);
+  Send(out);
+}
+
+void EndLine() {
+  if (Screen.Rendering == ConsoleRendering::Log) {
+    SendRow();
+    Screen.Column = 0;
+    return;
+  }
+  Send(TerminalEndLine);
+}
+
+// The break key is acted on only here, after a write is complete.
+void StopOnBreakKey() {
+  if (!BreakRequested()) return;
+  WriteText(BreakEcho);
+  EndLine();
+  EndProcess(255);
+}
+
+}  // namespace
+
+ConsoleRendering ConsoleRenderingFor(int fd) {
+  return isatty(fd) == 1 ? ConsoleRendering::Terminal : ConsoleRendering::Log;
+}
+
+void ConsoleStart(int fd, ConsoleRendering rendering) { Screen = Console{fd, rendering, {}, 0}; }
+
+void ConsoleWrite(std::string_view bytes) {
+  WriteText(bytes);
+  StopOnBreakKey();
+}
+
+void ConsoleEndLine() {
+  EndLine();
+  StopOnBreakKey();
+}
+
+void ConsoleMoveToColumn(int column) {
+  if (column < 1) column = 1;
+  if (Screen.Rendering == ConsoleRendering::Log)
+    Screen.Column = static_cast<size_t>(column - 1);
+  else
+    Send("\x1b[" + std::to_string(column) + "G");
+  StopOnBreakKey();
+}
+
+void ConsoleWriteRunTimeError(std::string_view line) {
+  if (Screen.Rendering == ConsoleRendering::Log) {
+    ApplyToRow(line);
+    EndLine();
+    return;
+  }
+  // Built by the program itself, so it goes out as it is, in one write.
+  std::string out(line);
+  out += TerminalEndLine;
+  Send(out);
+}
+
+void ConsoleFinish() {
+  if (Screen.Rendering == ConsoleRendering::Log && !Screen.Row.empty()) SendRow();
+}

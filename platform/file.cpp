@@ -1,0 +1,170 @@
+// The single file handle of the run. Only this file knows file descriptors;
+// the stages see run-time error numbers.
+#include "platform/file.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+
+#include "platform/names.h"
+
+namespace {
+
+enum class HandleMode { Closed, Memory, File };
+
+struct FileHandle {
+  HandleMode Mode = HandleMode::Closed;
+  int Fd = -1;
+  // Memory input: the bytes and the read position, which may lie past the end.
+  const uint8_t* Data = nullptr;
+  size_t Size = 0;
+  uint64_t Position = 0;
+  // File input: the bytes read ahead of the position, Buffer[Next..Filled).
+  size_t Next = 0;
+  size_t Filled = 0;
+};
+
+FileHandle Handle;
+
+// The stream is read in large blocks; the stages ask for a header, a length
+// byte or a few bytes of a row at a time.
+uint8_t ReadBuffer[64 * 1024];
+
+int CloseDescriptor(int fd) {
+  if (close(fd) == 0) return 0;
+  // On Linux the descriptor is released even when close reports EINTR, and
+  // what it was writing is not known to be lost.
+  if (errno == EINTR) return 0;
+  return errno == ENOSPC ? ShortWriteError : errno;
+}
+
+// A handle that is opened again lets go of what it held.
+void Release() {
+  if (Handle.Mode == HandleMode::File) CloseDescriptor(Handle.Fd);
+  Handle = FileHandle{};
+}
+
+// Reads more of the file into the empty buffer: 0, ShortReadError at the end
+// of the file, or errno.
+int Refill() {
+  for (;;) {
+    ssize_t got = read(Handle.Fd, ReadBuffer, sizeof ReadBuffer);
+    if (got > 0) {
+      Handle.Next = 0;
+      Handle.Filled = static_cast<size_t>(got);
+      return 0;
+    }
+    if (got == 0) return ShortReadError;
+    if (errno != EINTR) return errno;
+  }
+}
+
+int ReadMemory(uint8_t* destination, size_t count) {
+  if (Handle.Position > Handle.Size || Handle.Size - Handle.Position < count) {
+    Handle.Position = Handle.Size;
+    return ShortReadError;
+  }
+  if (count > 0) std::memcpy(destination, Handle.Data + Handle.Position, count);
+  Handle.Position += count;
+  return 0;
+}
+
+int ReadFile(uint8_t* destination, size_t count) {
+  while (count > 0) {
+    if (Handle.Next == Handle.Filled) {
+      if (int number = Refill(); number != 0) return number;
+    }
+    size_t take = std::min(count, Handle.Filled - Handle.Next);
+    std::memcpy(destination, ReadBuffer + Handle.Next, take);
+    Handle.Next += take;
+    destination += take;
+    count -= take;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int OpenInputFile(std::string_view name) {
+  Release();
+  std::string path = FileSystemName(name);
+  // Read and write access: a read-only file is one that cannot be opened.
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return errno;
+  Handle.Mode = HandleMode::File;
+  Handle.Fd = fd;
+  return 0;
+}
+
+void OpenMemoryInput(const uint8_t* data, size_t size) {
+  Release();
+  Handle.Mode = HandleMode::Memory;
+  Handle.Data = data;
+  Handle.Size = size;
+}
+
+int ReadBlock(uint8_t* destination, size_t count) {
+  switch (Handle.Mode) {
+    case HandleMode::Memory: return ReadMemory(destination, count);
+    case HandleMode::File: return ReadFile(destination, count);
+    case HandleMode::Closed: break;
+  }
+  return EBADF;
+}
+
+int ReadByte(uint8_t& destination) { return ReadBlock(&destination, 1); }
+
+int SetFilePosition(uint64_t position) {
+  switch (Handle.Mode) {
+    case HandleMode::Memory: Handle.Position = position; return 0;
+    case HandleMode::File: break;
+    case HandleMode::Closed: return EBADF;
+  }
+  if (position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return EINVAL;
+  Handle.Next = Handle.Filled = 0;
+  if (lseek(Handle.Fd, static_cast<off_t>(position), SEEK_SET) < 0) return errno;
+  return 0;
+}
+
+int CreateOutputFile(std::string_view name) {
+  Release();
+  // An existing file whose name matches ignoring case is the one replaced.
+  std::string path = FileSystemName(name);
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  Handle.Mode = HandleMode::File;
+  Handle.Fd = fd;
+  return 0;
+}
+
+int WriteBlock(const uint8_t* source, size_t count) {
+  if (Handle.Mode != HandleMode::File) return EBADF;
+  while (count > 0) {
+    ssize_t written = write(Handle.Fd, source, count);
+    if (written > 0) {
+      source += written;
+      count -= static_cast<size_t>(written);
+      continue;
+    }
+    if (written == 0) return ShortWriteError;
+    if (errno == EINTR) continue;
+    return errno == ENOSPC ? ShortWriteError : errno;
+  }
+  return 0;
+}
+
+int CloseFile() {
+  HandleMode mode = Handle.Mode;
+  int fd = Handle.Fd;
+  Handle = FileHandle{};
+  if (mode == HandleMode::Closed) return EBADF;
+  if (mode == HandleMode::Memory) return 0;
+  return CloseDescriptor(fd);
+}
+
+bool FileIsOpen() { return Handle.Mode != HandleMode::Closed; }

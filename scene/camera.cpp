@@ -1,0 +1,103 @@
+// The camera and the light. Every formula runs in long double (a 64-bit
+// significand on x86-64); a value becomes a single only where a record or a
+// working value stores one, so each float cast below is one of those roundings.
+#include "scene/camera.h"
+
+#include <cmath>
+#include <initializer_list>
+
+#include "app/errors.h"
+#include "dem/dem_header.h"
+#include "scene/little_endian.h"
+
+CameraRecord Camera;
+LightPosition Light;
+
+namespace {
+
+using Extended = long double;
+
+constexpr Extended LensTangentNumerator = 16.0L;
+constexpr Extended FocalNumerator = 2400.0L;
+constexpr Extended LightDistance = 100000.0L;
+
+// A zero divisor is caught before its division and a result that is not
+// finite counts as an overflow, so the outcome never rests on a trap.
+bool AllFinite(std::initializer_list<float> values) {
+  for (float value : values) {
+    if (!std::isfinite(value)) return false;
+  }
+  return true;
+}
+
+float SingleAt(const uint8_t* header, size_t offset) { return static_cast<float>(SwapLong(header + offset)); }
+
+}  // namespace
+
+int FieldOfView(int32_t lens, float& degrees) {
+  if (lens == 0) return DivisionByZeroError;
+  const Extended halfAngle = atanl(LensTangentNumerator / static_cast<Extended>(lens));
+  // Both products on the extended value; only the last one is rounded.
+  const float result = static_cast<float>(halfAngle * 2.0L * static_cast<Extended>(DegreesPerRadian));
+  if (!std::isfinite(result)) return OverflowError;
+  degrees = result;
+  return 0;
+}
+
+int ComputeCamera(const uint8_t* header, CameraRecord& record) {
+  const int32_t lens = SwapLong(header + DemLensOffset);
+  float fieldOfView = 0.0f;
+  if (int number = FieldOfView(lens, fieldOfView); number != 0) return number;
+  // Never true for a non-zero lens; it keeps the focal's division safe.
+  if (fieldOfView == 0.0f) return DivisionByZeroError;
+  const float focal = static_cast<float>(FocalNumerator / static_cast<Extended>(fieldOfView));
+
+  CameraRecord filled;
+  filled.PositionX = SingleAt(header, DemCameraPositionOffset);
+  filled.PositionY = SingleAt(header, DemCameraPositionOffset + 4);
+  filled.PositionZ = SingleAt(header, DemCameraPositionOffset + 8);
+  filled.TargetX = SingleAt(header, DemCameraTargetOffset);
+  filled.TargetY = SingleAt(header, DemCameraTargetOffset + 4);
+  filled.TargetZ = SingleAt(header, DemCameraTargetOffset + 8);
+  filled.Bank = SingleAt(header, DemCameraBankOffset);
+  filled.Focal = focal;
+  if (!AllFinite({filled.PositionX, filled.PositionY, filled.PositionZ, filled.TargetX, filled.TargetY,
+                  filled.TargetZ, filled.Bank, filled.Focal})) {
+    return OverflowError;
+  }
+  record = filled;
+  return 0;
+}
+
+int ComputeLight(const uint8_t* header, LightPosition& position) {
+  const float elevation = SingleAt(header, DemLightElevationOffset);
+  const float azimuth = SingleAt(header, DemLightAzimuthOffset);
+  const Extended degreesPerRadian = DegreesPerRadian;
+  const Extended elevationRadians = static_cast<Extended>(elevation) / degreesPerRadian;
+  const Extended azimuthRadians = static_cast<Extended>(azimuth) / degreesPerRadian;
+
+  // The radius is a single before x and y use it, and it is negated exactly.
+  const float radius = static_cast<float>(cosl(elevationRadians) * LightDistance);
+  LightPosition filled;
+  filled.X = static_cast<float>(-static_cast<Extended>(radius) * sinl(azimuthRadians));
+  filled.Y = static_cast<float>(cosl(azimuthRadians) * static_cast<Extended>(radius));
+  filled.Z = static_cast<float>(sinl(elevationRadians) * LightDistance);
+  if (!AllFinite({radius, filled.X, filled.Y, filled.Z})) return OverflowError;
+  position = filled;
+  return 0;
+}
+
+void PutCameraRecord(uint8_t* out, const CameraRecord& record) {
+  const float fields[] = {record.PositionX, record.PositionY, record.PositionZ, record.TargetX,
+                          record.TargetY,   record.TargetZ,   record.Bank,      record.Focal};
+  for (float field : fields) {
+    PutF32(out, field);
+    out += 4;
+  }
+}
+
+void PutLightPosition(uint8_t* out, const LightPosition& position) {
+  PutF32(out, position.X);
+  PutF32(out + 4, position.Y);
+  PutF32(out + 8, position.Z);
+}

@@ -1,0 +1,227 @@
+// The DEM stage as a user meets it: the header and grid checks with their
+// messages and statuses, files that end early, damaged rows, the data offset
+// and the spacing rules, on a pipe and on a terminal.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dem/dem_header.h"
+#include "tests/support/dem_builder.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+enum class Rendering { Log, Terminal };
+
+std::string Repeat(const std::string& piece, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+const std::string BannerTopRow = "┌" + Repeat("─", 54) + "┐";
+const std::string BannerMiddleRow = "│ TERVOLK 1.0ß : converts a DEM terrain to a 3DS scene │";
+const std::string BannerBottomRow = "└" + Repeat("─", 54) + "┘";
+
+constexpr size_t SceneFileSize = 462033;
+
+// The empty first row and the banner, then the rows of the run.
+std::vector<std::string> Screen(const std::vector<std::string>& rows) {
+  std::vector<std::string> screen{"", BannerTopRow, BannerMiddleRow, BannerBottomRow};
+  screen.insert(screen.end(), rows.begin(), rows.end());
+  return screen;
+}
+
+// The rows of a run on TERRAIN.DEM up to its comment line.
+std::vector<std::string> HeaderRows(const std::string& name = "VALLEY", const std::string& comment = "SAMPLE-GRID") {
+  return {"Reading DEM file : TERRAIN.DEM", "  Name    : " + name, "  Comment : " + comment};
+}
+
+std::vector<std::string> Then(std::vector<std::string> rows, const std::vector<std::string>& more) {
+  rows.insert(rows.end(), more.begin(), more.end());
+  return rows;
+}
+
+std::string AsText(const DemBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Heights with differences, escapes, runs and wrap-around in every row.
+HeightRows TerrainGrid(int seed = 0) {
+  HeightRows grid(258, HeightRow(258));
+  for (int row = 0; row < 258; ++row) {
+    for (int column = 0; column < 258; ++column) {
+      int height = (row * 7 + column * 3 + seed) % 400;
+      if (column % 50 == 7) height = 32000 - row;
+      if (column > 200) height = 100 + row;
+      grid[static_cast<size_t>(row)][static_cast<size_t>(column)] = static_cast<int16_t>(height);
+    }
+  }
+  return grid;
+}
+
+DemBytes SoundFile(const DemFields& fields = DemFields{}) { return BuildDemFile(fields, TerrainGrid()); }
+
+// The record bytes of rows 0 to count - 1 of the terrain.
+DemBytes FirstRows(size_t count) {
+  HeightRows grid = TerrainGrid();
+  grid.resize(count);
+  return EncodeRows(grid);
+}
+
+// A file whose row rowIndex (from 0) is the given record; the rows before it
+// are sound and the rows after it too.
+DemBytes FileWithRow(size_t rowIndex, const DemBytes& record) {
+  DemBytes rows = FirstRows(rowIndex);
+  Append(rows, record);
+  HeightRows rest = TerrainGrid();
+  rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(rowIndex) + 1);
+  Append(rows, EncodeRows(rest));
+  return BuildDemFileWithRows(DemFields{}, rows);
+}
+
+DemBytes WithBytes(DemBytes file, size_t offset, const DemBytes& bytes) {
+  PutBytes(file, offset, bytes);
+  return file;
+}
+
+DemBytes Cut(DemBytes file, size_t size) {
+  file.resize(size);
+  return file;
+}
+
+RunResult RunTervolk(const RunSetup& setup) { return RunBinary(TERVOLK_BINARY, setup); }
+
+RunSetup SetupFor(const DemBytes& file, Rendering rendering) {
+  RunSetup setup;
+  setup.Arguments = {"-iterrain"};
+  setup.Files = {{"TERRAIN.DEM", RunFile{AsText(file)}}};
+  setup.Terminal = rendering == Rendering::Terminal;
+  return setup;
+}
+
+std::vector<std::string> RowsOf(const RunSetup& setup, const RunResult& result) {
+  return setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output);
+}
+
+std::string Describe(const RunSetup& setup, const RunResult& result) {
+  std::string text = std::string(setup.Terminal ? "on a terminal" : "on a pipe") + ", exit status " +
+                     std::to_string(result.ExitStatus) + ", signal " + std::to_string(result.Signal) +
+                     (result.TimedOut ? ", timed out" : "") + "\n";
+  if (!result.SetupFailure.empty()) text += "set-up failure: " + result.SetupFailure + "\n";
+  if (!result.Errors.empty()) text += "standard error:\n" + result.Errors + "\n";
+  text += "screen:\n" + ShowRows(RowsOf(setup, result));
+  return text;
+}
+
+// The whole screen: on a pipe exactly the rows, each ended by "\n"; on a
+// terminal the rows, with the cursor at column 1 below the last.
+void ExpectScreen(const RunSetup& setup, const RunResult& result, const std::vector<std::string>& expected) {
+  if (setup.Terminal) {
+    EXPECT_EQ(TerminalRows(result.Output), expected) << "expected:\n" << ShowRows(expected);
+    const TerminalCursor cursor = TerminalCursorAfter(result.Output);
+    EXPECT_EQ(cursor.Row, static_cast<int>(expected.size()) + 1);
+    EXPECT_EQ(cursor.Column, 1);
+  } else {
+    std::string log;
+    for (const std::string& row : expected) log += row + "\n";
+    EXPECT_EQ(result.Output, log) << "expected:\n" << ShowRows(expected);
+  }
+}
+
+std::string RenderingName(Rendering rendering) { return rendering == Rendering::Log ? "_Log" : "_Terminal"; }
+
+// Runs that stop in the DEM stage: the exact screen, the status, the input
+// file untouched and no output file.
+struct StopCase {
+  const char* Name;
+  DemBytes File;
+  std::vector<std::string> Rows;  // below the banner
+  int Status;
+};
+
+DemFields Columns(int32_t count) {
+  DemFields fields;
+  fields.ColumnCount = count;
+  return fields;
+}
+
+DemFields Rows(int32_t count) {
+  DemFields fields;
+  fields.RowCount = count;
+  return fields;
+}
+
+const std::vector<StopCase>& StopCases() {
+  const std::string gridSize = "This is not a 258x258 DEM file";
+  const DemBytes fiveRuns = Join5Runs();
+  static const std::vector<StopCase> cases = {
+      {"Columns257", SoundFile(Columns(257)), {"Reading DEM file : TERRAIN.DEM", gridSize}, 5},
+      {"Columns257RowsGarbage", WithBytes(SoundFile(Columns(257)), DemRowCountOffset, {0xDE, 0xAD, 0xBE, 0xEF}),
+       {"Reading DEM file : TERRAIN.DEM", gridSize}, 5},
+      {"Rows257", SoundFile(Rows(257)), {"Reading DEM file : TERRAIN.DEM", gridSize}, 5},
+      {"ColumnsByteSwapped", WithBytes(SoundFile(), DemColumnCountOffset, {0x02, 0x01, 0x00, 0x00}),
+       {"Reading DEM file : TERRAIN.DEM", gridSize}, 5},
+      {"ColumnsHighBitsSet", WithBytes(SoundFile(), DemColumnCountOffset, {0x00, 0x01, 0x01, 0x02}),
+       {"Reading DEM file : TERRAIN.DEM", gridSize}, 5},
+      {"EmptyFile", {}, {"Reading DEM file : TERRAIN.DEM", "Runtime error 100 at 0002:0001."}, 100},
+      {"File1000Bytes", Cut(SoundFile(), 1000), {"Reading DEM file : TERRAIN.DEM", "Runtime error 100 at 0002:0001."},
+       100},
+      {"File1024Bytes", Cut(SoundFile(), 1024), Then(HeaderRows(), {"Runtime error 100 at 0003:0001."}), 100},
+      // Row 10 begins with a literal (count byte, then its bytes): cut inside them.
+      {"CutInsideRow10", Cut(SoundFile(), DefaultDataOffset + FirstRows(10).size() + 5),
+       Then(HeaderRows(), {"  Line : 10Runtime error 100 at 0003:0003."}), 100},
+      {"CutBeforeRow258", Cut(SoundFile(), DefaultDataOffset + FirstRows(257).size() + 1),
+       Then(HeaderRows(), {"  Line : 257Runtime error 100 at 0003:0001."}), 100},
+      {"DataOffsetPastTheEnd", SoundFile([] { DemFields f; f.DataOffset = 1'000'000; return f; }()),
+       Then(HeaderRows(), {"Runtime error 100 at 0003:0001."}), 100},
+      {"QuietNanInX", WithBytes(SoundFile(), DemSpacingXOffset, {0x7F, 0xC0, 0x00, 0x00}),
+       Then(HeaderRows(), {"Runtime error 207 at 0002:0003."}), 207},
+      {"SignallingNanInX", WithBytes(SoundFile(), DemSpacingXOffset, {0x7F, 0xA0, 0x00, 0x00}),
+       Then(HeaderRows(), {"Runtime error 207 at 0002:0003."}), 207},
+      {"NanInBothStopsAtX",
+       WithBytes(WithBytes(SoundFile(), DemSpacingXOffset, {0xFF, 0xC0, 0x00, 0x01}), DemSpacingYOffset,
+                 {0x7F, 0xC0, 0x00, 0x00}),
+       Then(HeaderRows(), {"Runtime error 207 at 0002:0003."}), 207},
+      {"SignallingNanInY", WithBytes(SoundFile(), DemSpacingYOffset, {0x7F, 0x80, 0x00, 0x01}),
+       Then(HeaderRows(), {"Runtime error 207 at 0002:0004."}), 207},
+      // Before the first row is done no counter stands on the screen.
+      {"PackedLength0InRow1", FileWithRow(0, RawRowRecord(0, {})), Then(HeaderRows(), {"Damaged DEM file: row 1"}),
+       6},
+      {"PackedLength1InRow2", FileWithRow(1, RawRowRecord(1, {0x00, 0x05})),
+       Then(HeaderRows(), {"  Line : 1", "Damaged DEM file: row 2"}), 6},
+      {"TokenPassesLengthInRow10", FileWithRow(9, RawRowRecord(3, {0x01, 0x00, 0x05, 0x00})),
+       Then(HeaderRows(), {"  Line : 9", "Damaged DEM file: row 10"}), 6},
+      {"UnpackingPasses774InRow258", FileWithRow(257, RowRecord(Then774(fiveRuns))),
+       Then(HeaderRows(), {"  Line : 257", "Damaged DEM file: row 258"}), 6},
+  };
+  return cases;
+}
+
+class DemStopTest : public testing::TestWithParam<std::tuple<StopCase, Rendering>> {};
+
+TEST_P(DemStopTest, ShowsTheScreenAndEndsWithItsStatus) {
+  const auto& [stopCase, rendering] = GetParam();
+  const RunSetup setup = SetupFor(stopCase.File, rendering);
+  const RunResult result = RunTervolk(setup);
+  SCOPED_TRACE(Describe(setup, result));
+  ASSERT_EQ(result.SetupFailure, "");
+  ASSERT_FALSE(result.TimedOut);
+  EXPECT_EQ(result.Signal, 0);
+  EXPECT_EQ(result.ExitStatus, stopCase.Status);
+  EXPECT_EQ(result.Errors, "");
+  ExpectScreen(setup, result, Screen(stopCase.Rows));
+  const std::map<std::string, std::string> files = {{"TERRAIN.DEM", AsText(stopCase.File)}};
+  EXPECT_EQ(result.Files, files) << "the input was changed or an output made";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dem, DemStopTest,
+                         testing::Combine(testing::ValuesIn(StopCases()),
+                                          testing::Values(Rendering::Log, Rendering::Terminal)),
+                         [](const testing::TestParamInfo<DemStopTest::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).Name) + RenderingName(std::get<1>(info.param));
+                         });
+
+}  // namespace

@@ -1,0 +1,247 @@
+// The run as a user starts it: the banner, the command-line and open errors
+// with their messages and statuses, the file names as the file system sees
+// them, in both renderings of the console.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/dem_builder.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+enum class Rendering { Log, Terminal };
+
+std::string Repeat(const std::string& piece, size_t count) {
+  std::string text;
+  for (size_t i = 0; i < count; ++i) text += piece;
+  return text;
+}
+
+const std::string BannerTopRow = "┌" + Repeat("─", 54) + "┐";
+const std::string BannerMiddleRow = "│ TERVOLK 1.0ß : converts a DEM terrain to a 3DS scene │";
+const std::string BannerBottomRow = "└" + Repeat("─", 54) + "┘";
+const std::string SyntaxRow = "Syntax : TERVOLK -iInputFile[.DEM] [-oOutputFile[.3DS]]";
+
+// The empty first row and the banner, then the rows of the run.
+std::vector<std::string> Screen(const std::vector<std::string>& rows) {
+  std::vector<std::string> screen{"", BannerTopRow, BannerMiddleRow, BannerBottomRow};
+  screen.insert(screen.end(), rows.begin(), rows.end());
+  return screen;
+}
+
+// Rows as a terminal of 80 columns shows them: a longer row continues on the
+// next. All rows here are ASCII after the banner.
+std::vector<std::string> Wrapped(const std::vector<std::string>& rows) {
+  std::vector<std::string> wrapped;
+  for (const std::string& row : rows) {
+    if (row.size() <= 80 || row.find("─") != std::string::npos || row.find("│") != std::string::npos) {
+      wrapped.push_back(row);
+      continue;
+    }
+    for (size_t start = 0; start < row.size(); start += 80) wrapped.push_back(row.substr(start, 80));
+  }
+  return wrapped;
+}
+
+RunResult RunTervolk(const RunSetup& setup) { return RunBinary(TERVOLK_BINARY, setup); }
+
+std::string Quoted(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "\"" : " \"") + word + "\"";
+  return text.empty() ? "(no argument)" : text;
+}
+
+std::string Describe(const RunSetup& setup, const RunResult& result) {
+  std::string text = "arguments: " + Quoted(setup.Arguments) + (setup.Terminal ? " on a terminal" : " on a pipe") +
+                     "\nexit status " + std::to_string(result.ExitStatus) + ", signal " +
+                     std::to_string(result.Signal) + (result.TimedOut ? ", timed out" : "") + "\n";
+  if (!result.SetupFailure.empty()) text += "set-up failure: " + result.SetupFailure + "\n";
+  if (!result.Errors.empty()) text += "standard error:\n" + result.Errors + "\n";
+  text += "screen:\n" + ShowRows(setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output));
+  return text;
+}
+
+std::map<std::string, std::string> FileBytes(const std::map<std::string, RunFile>& files) {
+  std::map<std::string, std::string> bytes;
+  for (const auto& [name, file] : files) bytes[name] = file.Bytes;
+  return bytes;
+}
+
+std::string AsText(const DemBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The screen in the setup's rendering. On a pipe the log is exactly the rows,
+// each ended by "\n", without any control byte; on a terminal the cursor
+// ends at column 1 of the row below the last.
+void ExpectScreen(const RunSetup& setup, const RunResult& result, const std::vector<std::string>& expected) {
+  SCOPED_TRACE(Describe(setup, result));
+  if (setup.Terminal) {
+    std::vector<std::string> rows = Wrapped(expected);
+    EXPECT_EQ(TerminalRows(result.Output), rows) << "expected:\n" << ShowRows(rows);
+    TerminalCursor cursor = TerminalCursorAfter(result.Output);
+    EXPECT_EQ(cursor.Row, static_cast<int>(rows.size()) + 1);
+    EXPECT_EQ(cursor.Column, 1);
+  } else {
+    std::string log;
+    for (const std::string& row : expected) log += row + "\n";
+    EXPECT_EQ(result.Output, log) << "expected:\n" << ShowRows(expected);
+    for (char byte : result.Output) {
+      if (byte != '\n') {
+        ASSERT_GE(static_cast<unsigned char>(byte), 0x20) << "control byte in the log";
+      }
+    }
+  }
+}
+
+struct ErrorCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  std::vector<std::string> Rows;  // below the banner
+  int Status;
+  std::map<std::string, RunFile> Files = {};
+  bool Unprivileged = false;
+};
+
+std::string LongName(size_t length) { return std::string(length, 'N'); }
+
+const std::vector<ErrorCase>& ErrorCases() {
+  static const std::vector<ErrorCase> cases = {
+      {"NoArgument", {}, {"No option found in command line.", SyntaxRow}, 4},
+      {"BlanksAndTabsOnly", {" \t ", "\t"}, {"No option found in command line.", SyntaxRow}, 4},
+      {"WordWithoutOption", {"TERRAIN.DEM"}, {"Error in command line.", SyntaxRow}, 1},
+      {"OutputOnly", {"-oX"}, {"No Input file name specified.", SyntaxRow}, 2},
+      {"NoSuchInput", {"-iNOFILE"}, {"Could not open NOFILE.DEM"}, 3},
+      {"LowerCaseNameUpperCased", {"-inofile.dem"}, {"Could not open NOFILE.DEM"}, 3},
+      {"OtherLetter", {"-KX"}, {"Error in command line.", SyntaxRow}, 1},
+      {"DashAlone", {"-"}, {"Error in command line.", SyntaxRow}, 1},
+      {"OtherSwitch", {"/ITERRAIN"}, {"Error in command line.", SyntaxRow}, 1},
+      {"BlankAfterLetter", {"-I", "TERRAIN"}, {"Error in command line.", SyntaxRow}, 1},
+      // TERRAIN.DEM exists: the error of the second word comes before any open.
+      {"SoundWordThenBadOne",
+       {"-ITERRAIN", "-KX"},
+       {"Error in command line.", SyntaxRow},
+       1,
+       {{"TERRAIN.DEM", RunFile{AsText(BuildDemFile(DemFields{}, UniformGrid(0)))}}}},
+      {"OutputOptionOnly", {"-OSCENE"}, {"No Input file name specified.", SyntaxRow}, 2},
+      {"InputLetterOnly", {"-I"}, {"No Input file name specified.", SyntaxRow}, 2},
+      // Taken whole, the element would be the name "A -OB.DEM".
+      {"BlankInsideElementSplits", {"-ia -ob"}, {"Could not open A.DEM"}, 3},
+      {"TabInsideElementSplits", {"-ia\t-kx"}, {"Error in command line.", SyntaxRow}, 1},
+      {"ReadOnlyInput",
+       {"-iterrain"},
+       {"Could not open TERRAIN.DEM"},
+       3,
+       {{"TERRAIN.DEM", RunFile{AsText(BuildDemFile(DemFields{}, UniformGrid(0))), 0444}}},
+       true},
+      // The message shows the name beyond the 79 characters the file system
+      // sees; a row longer than the screen continues on the next one.
+      {"LongNameShownWhole", {"-i" + LongName(100)}, {"Could not open " + LongName(100) + ".DEM"}, 3},
+      // The message is one text of at most 255 characters.
+      {"MessageCutAt255", {"-i" + LongName(250)}, {"Could not open " + LongName(240)}, 3},
+  };
+  return cases;
+}
+
+class ErrorScreenTest : public testing::TestWithParam<std::tuple<ErrorCase, Rendering>> {};
+
+TEST_P(ErrorScreenTest, ShowsTheMessageAndEndsWithItsStatus) {
+  const auto& [errorCase, rendering] = GetParam();
+  RunSetup setup;
+  setup.Arguments = errorCase.Arguments;
+  setup.Files = errorCase.Files;
+  setup.Terminal = rendering == Rendering::Terminal;
+  setup.Unprivileged = errorCase.Unprivileged;
+  RunResult result = RunTervolk(setup);
+  SCOPED_TRACE(Describe(setup, result));
+  ASSERT_EQ(result.SetupFailure, "");
+  ASSERT_FALSE(result.TimedOut);
+  EXPECT_EQ(result.Signal, 0);
+  EXPECT_EQ(result.ExitStatus, errorCase.Status);
+  EXPECT_EQ(result.Errors, "");
+  ExpectScreen(setup, result, Screen(errorCase.Rows));
+  EXPECT_EQ(result.Files, FileBytes(errorCase.Files)) << "a file was made or changed";
+  if (errorCase.Unprivileged) {
+    EXPECT_EQ(result.RanUnprivileged, RunningAsRoot());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Spine, ErrorScreenTest,
+                         testing::Combine(testing::ValuesIn(ErrorCases()),
+                                          testing::Values(Rendering::Log, Rendering::Terminal)),
+                         [](const testing::TestParamInfo<ErrorScreenTest::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).Name) +
+                                  (std::get<1>(info.param) == Rendering::Log ? "_Log" : "_Terminal");
+                         });
+
+const std::regex ShortReadErrorRow("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
+
+// The upper-cased name finds the file whatever the case of its components.
+// The file is too short for a header, so the run stops reading it, which
+// shows that it was opened.
+struct NameCase {
+  const char* Name;
+  std::string FileName;
+};
+
+class NameResolutionTest : public testing::TestWithParam<std::tuple<NameCase, Rendering>> {};
+
+TEST_P(NameResolutionTest, OpensTheFileWhateverItsCase) {
+  const auto& [nameCase, rendering] = GetParam();
+  RunSetup setup;
+  setup.Arguments = {"-isamples/valley"};
+  setup.Files = {{nameCase.FileName, RunFile{std::string(10, '\x01')}}};
+  setup.Terminal = rendering == Rendering::Terminal;
+  RunResult result = RunTervolk(setup);
+  SCOPED_TRACE(Describe(setup, result));
+  ASSERT_EQ(result.SetupFailure, "");
+  EXPECT_EQ(result.Signal, 0);
+  EXPECT_EQ(result.ExitStatus, 100);
+  EXPECT_EQ(result.Errors, "");
+  std::vector<std::string> rows = setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output);
+  ASSERT_EQ(rows.size(), 6u);
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 5),
+            Screen({"Reading DEM file : SAMPLES/VALLEY.DEM"}));
+  EXPECT_TRUE(std::regex_match(rows[5], ShortReadErrorRow)) << rows[5];
+  if (setup.Terminal) {
+    EXPECT_EQ(TerminalCursorAfter(result.Output).Row, 7);
+    EXPECT_EQ(TerminalCursorAfter(result.Output).Column, 1);
+  } else {
+    EXPECT_EQ(result.Output.back(), '\n');
+    EXPECT_EQ(result.Output.find('\r'), std::string::npos);
+  }
+  EXPECT_EQ(result.Files, FileBytes(setup.Files)) << "the input was changed or an output made";
+}
+
+INSTANTIATE_TEST_SUITE_P(Spine, NameResolutionTest,
+                         testing::Combine(testing::Values(NameCase{"LowerCase", "samples/valley.dem"},
+                                                          NameCase{"UpperCase", "SAMPLES/VALLEY.DEM"},
+                                                          NameCase{"MixedCase", "Samples/Valley.Dem"}),
+                                          testing::Values(Rendering::Log, Rendering::Terminal)),
+                         [](const testing::TestParamInfo<NameResolutionTest::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).Name) +
+                                  (std::get<1>(info.param) == Rendering::Log ? "_Log" : "_Terminal");
+                         });
+
+// Nobody reads the report: the run ends as it would otherwise, not by SIGPIPE.
+TEST(ClosedReport, KeepsTheExitStatus) {
+  struct Case {
+    std::vector<std::string> Arguments;
+    int Status;
+  };
+  for (const Case& closedCase : {Case{{}, 4}, Case{{"-iNOFILE"}, 3}, Case{{"-KX"}, 1}}) {
+    RunSetup setup;
+    setup.Arguments = closedCase.Arguments;
+    setup.ClosedPipe = true;
+    RunResult result = RunTervolk(setup);
+    SCOPED_TRACE(Describe(setup, result));
+    ASSERT_EQ(result.SetupFailure, "");
+    EXPECT_EQ(result.Signal, 0);
+    EXPECT_EQ(result.ExitStatus, closedCase.Status);
+    EXPECT_EQ(result.Errors, "");
+    EXPECT_TRUE(result.Files.empty());
+  }
+}
+
+}  // namespace

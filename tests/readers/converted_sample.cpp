@@ -1,0 +1,76 @@
+#include "tests/readers/converted_sample.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "tests/support/run_binary.h"
+#include "tools/valley_terrain.h"
+
+std::string SampleDemBytes() {
+  std::ifstream stream(std::string(TERVOLK_SOURCE_DIR) + "/samples/VALLEY.DEM", std::ios::binary);
+  if (!stream) return {};
+  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+}
+
+namespace {
+
+ConvertedScene Convert() {
+  ConvertedScene scene;
+  const std::string dem = SampleDemBytes();
+  if (dem.empty()) {
+    scene.Failure = "samples/VALLEY.DEM cannot be read";
+    return scene;
+  }
+  RunSetup setup;
+  setup.Arguments = {"-iVALLEY"};
+  setup.Files["VALLEY.DEM"] = RunFile{dem};
+  const RunResult result = RunBinary(TERVOLK_BINARY, setup);
+  const auto output = result.Files.find("VALLEY.3DS");
+  if (!result.SetupFailure.empty()) {
+    scene.Failure = "the run could not be set up: " + result.SetupFailure;
+  } else if (result.ExitStatus != 0 || output == result.Files.end()) {
+    scene.Failure = "tervolk -iVALLEY ended with status " + std::to_string(result.ExitStatus) + ", signal " +
+                    std::to_string(result.Signal) + (output == result.Files.end() ? ", no VALLEY.3DS" : "") +
+                    "\nscreen:\n" + ShowRows(ScreenRows(result.Output)) + "standard error:\n" + result.Errors;
+  } else {
+    scene.Bytes = output->second;
+  }
+  return scene;
+}
+
+}  // namespace
+
+const ConvertedScene& ConvertedSample() {
+  static const ConvertedScene scene = Convert();
+  return scene;
+}
+
+SceneVertex ExpectedVertex(int index) {
+  static const HeightRows heights = ValleyHeights();
+  const int i = index / MeshSide;
+  const int j = index % MeshSide;
+  // 2 x 30.0 added up j times stays exact: every sum is a whole number below 2^24.
+  return SceneVertex{static_cast<float>(60 * j), static_cast<float>(60 * i),
+                     static_cast<float>(heights[static_cast<size_t>(2 * i)][static_cast<size_t>(2 * j)])};
+}
+
+SceneFace ExpectedFace(int index) {
+  const int cellsPerRow = MeshSide - 1;
+  const int i = index / (2 * cellsPerRow);
+  const int j = index % (2 * cellsPerRow) / 2;
+  const auto vertex = [](int row, int column) { return static_cast<uint16_t>(MeshSide * row + column); };
+  if (index % 2 == 0) return SceneFace{vertex(i, j), vertex(i + 1, j + 1), vertex(i + 1, j), FirstTriangleFlags};
+  return SceneFace{vertex(i, j + 1), vertex(i + 1, j + 1), vertex(i, j), SecondTriangleFlags};
+}
+
+std::string Hex(const std::string& bytes, size_t offset, size_t count) {
+  std::string text;
+  for (size_t i = offset; i < offset + count && i < bytes.size(); ++i) {
+    char piece[4];
+    std::snprintf(piece, sizeof piece, "%02X ", static_cast<unsigned char>(bytes[i]));
+    text += piece;
+  }
+  return text;
+}

@@ -1,0 +1,455 @@
+#include "tests/support/run_binary.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <system_error>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t NobodyUser = 65534;
+constexpr gid_t NobodyGroup = 65534;
+constexpr unsigned short TerminalColumns = 80;
+constexpr unsigned short TerminalLines = 25;
+
+std::string ErrnoText(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+void CloseIfOpen(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+std::string MakeTemporaryDirectory() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/tervolk-e2e-XXXXXX";
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr) return {};
+  return std::string(buffer.data());
+}
+
+// Writes the files, making their directories; returns a failure text or "".
+std::string PlaceFiles(const fs::path& directory, const std::map<std::string, RunFile>& files) {
+  for (const auto& [name, file] : files) {
+    fs::path path = directory / name;
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    if (error) return "cannot make the directory of " + name + ": " + error.message();
+    std::ofstream stream(path, std::ios::binary | std::ios::trunc);
+    stream.write(file.Bytes.data(), static_cast<std::streamsize>(file.Bytes.size()));
+    stream.close();
+    if (!stream) return "cannot write " + name;
+    if (chmod(path.c_str(), file.Mode) != 0) return ErrnoText(("chmod " + name).c_str());
+  }
+  return {};
+}
+
+std::string GiveToNobody(const fs::path& directory) {
+  if (chown(directory.c_str(), NobodyUser, NobodyGroup) != 0) return ErrnoText("chown of the directory");
+  if (chmod(directory.c_str(), 0755) != 0) return ErrnoText("chmod of the directory");
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(directory, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (lchown(it->path().c_str(), NobodyUser, NobodyGroup) != 0) return ErrnoText("chown of a file");
+  }
+  if (error) return "cannot list the directory: " + error.message();
+  return {};
+}
+
+std::map<std::string, std::string> CollectFiles(const fs::path& directory) {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(directory, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (!it->is_regular_file(error)) continue;
+    std::ifstream stream(it->path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    files[fs::relative(it->path(), directory).generic_string()] = std::move(bytes);
+  }
+  return files;
+}
+
+void RemoveDirectory(const fs::path& directory) {
+  // Directories the binary or a test made read-only must be writable again
+  // before their entries can go.
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(directory, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (it->is_directory(error)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, error);
+  }
+  fs::remove_all(directory, error);
+}
+
+std::vector<std::string> ChildEnvironment(const std::vector<std::string>& extra) {
+  std::vector<std::string> environment;
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    std::string text(*entry);
+    bool replaced = false;
+    for (const std::string& added : extra) replaced = replaced || nameOf(added) == nameOf(text);
+    if (!replaced) environment.push_back(text);
+  }
+  environment.insert(environment.end(), extra.begin(), extra.end());
+  return environment;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+void ChildFails(const char* what) {
+  // Only async-signal-safe calls between fork and exec.
+  const char* reason = std::strerror(errno);
+  (void)!write(2, "run_binary: ", 12);
+  (void)!write(2, what, std::strlen(what));
+  (void)!write(2, ": ", 2);
+  (void)!write(2, reason, std::strlen(reason));
+  (void)!write(2, "\n", 1);
+  _exit(127);
+}
+
+struct ChildSetup {
+  const char* directory;
+  char* const* argv;
+  char* const* envp;
+  int output;    // becomes standard output
+  int errors;    // becomes standard error
+  bool terminal; // output is a pseudo-terminal's slave
+  bool nobody;
+};
+
+[[noreturn]] void RunChild(const ChildSetup& child) {
+  if (child.terminal) {
+    if (setsid() < 0) ChildFails("setsid");
+    if (ioctl(child.output, TIOCSCTTY, 0) < 0) ChildFails("TIOCSCTTY");
+  }
+  int input = open("/dev/null", O_RDONLY);
+  if (input < 0) ChildFails("open /dev/null");
+  if (dup2(input, 0) < 0 || dup2(child.output, 1) < 0 || dup2(child.errors, 2) < 0) ChildFails("dup2");
+  if (chdir(child.directory) != 0) ChildFails("chdir");
+  if (child.nobody) {
+    if (setgroups(0, nullptr) != 0) ChildFails("setgroups");
+    if (setgid(NobodyGroup) != 0) ChildFails("setgid");
+    if (setuid(NobodyUser) != 0) ChildFails("setuid");
+  }
+  umask(022);
+  signal(SIGPIPE, SIG_DFL);
+  signal(SIGINT, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  execve(child.argv[0], child.argv, child.envp);
+  ChildFails("execve");
+  _exit(127);
+}
+
+// Reads both streams until they end or the deadline passes; kills the child
+// at the deadline.
+void Collect(pid_t pid, int output, int errors, int timeoutSeconds, RunResult& result) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  int fds[2] = {output, errors};
+  std::string* sinks[2] = {&result.Output, &result.Errors};
+  while (fds[0] >= 0 || fds[1] >= 0) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      if (result.TimedOut) break;
+      kill(pid, SIGKILL);
+      result.TimedOut = true;
+      // After the kill the streams end at once; give them a moment.
+      deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+      continue;
+    }
+    pollfd polls[2];
+    nfds_t count = 0;
+    int which[2];
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i] < 0) continue;
+      polls[count] = pollfd{fds[i], POLLIN, 0};
+      which[count] = i;
+      ++count;
+    }
+    int ready = poll(polls, count, static_cast<int>(left.count()));
+    if (ready < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (nfds_t k = 0; k < count; ++k) {
+      if (polls[k].revents == 0) continue;
+      int i = which[k];
+      char buffer[4096];
+      ssize_t got = read(fds[i], buffer, sizeof buffer);
+      if (got > 0) {
+        sinks[i]->append(buffer, static_cast<size_t>(got));
+      } else if (got == 0 || (errno != EINTR && errno != EAGAIN)) {
+        // A pseudo-terminal's master reads EIO once the slave is closed.
+        close(fds[i]);
+        fds[i] = -1;
+      }
+    }
+  }
+  for (int fd : fds) {
+    if (fd >= 0) close(fd);
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return;
+  }
+  if (WIFEXITED(status)) {
+    result.ExitStatus = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    result.Signal = WTERMSIG(status);
+  }
+}
+
+}  // namespace
+
+bool RunningAsRoot() { return geteuid() == 0; }
+
+RunResult RunBinary(const std::string& binary, const RunSetup& setup) {
+  RunResult result;
+  std::string directory = MakeTemporaryDirectory();
+  if (directory.empty()) {
+    result.SetupFailure = ErrnoText("mkdtemp");
+    return result;
+  }
+  result.SetupFailure = PlaceFiles(directory, setup.Files);
+  result.RanUnprivileged = setup.Unprivileged && RunningAsRoot();
+  if (result.SetupFailure.empty() && result.RanUnprivileged) result.SetupFailure = GiveToNobody(directory);
+
+  std::vector<std::string> arguments{binary};
+  arguments.insert(arguments.end(), setup.Arguments.begin(), setup.Arguments.end());
+  std::vector<std::string> environment = ChildEnvironment(setup.Environment);
+  std::vector<char*> argv = PointersTo(arguments);
+  std::vector<char*> envp = PointersTo(environment);
+
+  // Parent's ends: read. Child's ends: write (or the terminal's slave).
+  int outputRead = -1, outputWrite = -1, errorsRead = -1, errorsWrite = -1;
+  if (result.SetupFailure.empty()) {
+    if (setup.Terminal) {
+      winsize size{};
+      size.ws_col = TerminalColumns;
+      size.ws_row = TerminalLines;
+      if (openpty(&outputRead, &outputWrite, nullptr, nullptr, &size) != 0) {
+        result.SetupFailure = ErrnoText("openpty");
+      } else {
+        fcntl(outputRead, F_SETFD, FD_CLOEXEC);
+        fcntl(outputWrite, F_SETFD, FD_CLOEXEC);
+      }
+    } else {
+      int ends[2];
+      if (pipe2(ends, O_CLOEXEC) != 0) {
+        result.SetupFailure = ErrnoText("pipe");
+      } else {
+        outputRead = ends[0];
+        outputWrite = ends[1];
+        // Closed before the start, so the very first write finds no reader.
+        if (setup.ClosedPipe) CloseIfOpen(outputRead);
+      }
+    }
+  }
+  if (result.SetupFailure.empty()) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+      result.SetupFailure = ErrnoText("pipe");
+    } else {
+      errorsRead = ends[0];
+      errorsWrite = ends[1];
+    }
+  }
+
+  pid_t pid = -1;
+  if (result.SetupFailure.empty()) {
+    ChildSetup child{directory.c_str(), argv.data(), envp.data(), outputWrite, errorsWrite,
+                     setup.Terminal,    result.RanUnprivileged};
+    pid = fork();
+    if (pid == 0) RunChild(child);
+    if (pid < 0) result.SetupFailure = ErrnoText("fork");
+  }
+  CloseIfOpen(outputWrite);
+  CloseIfOpen(errorsWrite);
+  if (pid > 0) {
+    Collect(pid, outputRead, errorsRead, setup.TimeoutSeconds, result);
+  } else {
+    CloseIfOpen(outputRead);
+    CloseIfOpen(errorsRead);
+  }
+
+  result.Files = CollectFiles(directory);
+  if (setup.KeepDirectory) {
+    result.Directory = directory;
+  } else {
+    RemoveDirectory(directory);
+  }
+  return result;
+}
+
+std::vector<std::string> ScreenRows(const std::string& raw) {
+  std::vector<std::string> rows;
+  size_t start = 0;
+  while (start < raw.size()) {
+    size_t end = raw.find('\n', start);
+    if (end == std::string::npos) {
+      rows.push_back(raw.substr(start));
+      break;
+    }
+    rows.push_back(raw.substr(start, end - start));
+    start = end + 1;
+  }
+  return rows;
+}
+
+namespace {
+
+// A screen of cells, each holding the UTF-8 of one character, that grows
+// downwards: rows that scroll off the top of a real screen are kept.
+struct TerminalGrid {
+  int Width;
+  std::vector<std::vector<std::string>> Cells;
+  int Row = 0;
+  int Column = 0;
+  // The cursor stands past the last column; the next character wraps.
+  bool WrapPending = false;
+
+  explicit TerminalGrid(int width) : Width(width < 1 ? 1 : width) { Cells.emplace_back(static_cast<size_t>(Width), " "); }
+
+  void Down() {
+    ++Row;
+    while (static_cast<int>(Cells.size()) <= Row) Cells.emplace_back(static_cast<size_t>(Width), " ");
+  }
+
+  void Put(const std::string& character) {
+    if (WrapPending) {
+      WrapPending = false;
+      Column = 0;
+      Down();
+    }
+    Cells[static_cast<size_t>(Row)][static_cast<size_t>(Column)] = character;
+    if (Column == Width - 1) {
+      WrapPending = true;
+    } else {
+      ++Column;
+    }
+  }
+
+  void PutShown(const std::string& text) {
+    for (char c : text) Put(std::string(1, c));
+  }
+};
+
+// Length of the UTF-8 sequence that starts with lead, 0 if it cannot start one.
+size_t Utf8Length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+TerminalGrid ApplyTerminal(const std::string& raw, int width) {
+  TerminalGrid grid(width);
+  size_t i = 0;
+  while (i < raw.size()) {
+    auto byte = static_cast<unsigned char>(raw[i]);
+    if (byte == '\r') {
+      grid.Column = 0;
+      grid.WrapPending = false;
+      ++i;
+    } else if (byte == '\n') {
+      grid.WrapPending = false;
+      grid.Down();
+      ++i;
+    } else if (byte == '\b') {
+      grid.WrapPending = false;
+      if (grid.Column > 0) --grid.Column;
+      ++i;
+    } else if (byte == '\a') {
+      ++i;
+    } else if (byte == 0x1B && i + 1 < raw.size() && raw[i + 1] == 'D') {
+      grid.WrapPending = false;
+      grid.Down();
+      i += 2;
+    } else if (byte == 0x1B && i + 1 < raw.size() && raw[i + 1] == '[') {
+      size_t end = i + 2;
+      while (end < raw.size() && (raw[end] >= 0x30 && raw[end] <= 0x3F)) ++end;
+      std::string parameters = raw.substr(i + 2, end - (i + 2));
+      bool plainNumber = parameters.find_first_not_of("0123456789") == std::string::npos;
+      if (end < raw.size() && raw[end] == 'G' && plainNumber && parameters.size() <= 6) {
+        int column = parameters.empty() ? 1 : std::stoi(parameters);
+        if (column < 1) column = 1;
+        if (column > grid.Width) column = grid.Width;
+        grid.Column = column - 1;
+        grid.WrapPending = false;
+      } else {
+        grid.PutShown("<ESC[" + parameters + (end < raw.size() ? std::string(1, raw[end]) : std::string()) + ">");
+      }
+      i = end < raw.size() ? end + 1 : end;
+    } else if (byte == 0x1B) {
+      grid.PutShown(i + 1 < raw.size() ? "<ESC" + std::string(1, raw[i + 1]) + ">" : "<ESC>");
+      i += 2;
+    } else if (byte < 0x20 || byte == 0x7F) {
+      grid.PutShown(byte == 0x7F ? std::string("<^?>") : "<^" + std::string(1, static_cast<char>(byte + 0x40)) + ">");
+      ++i;
+    } else {
+      size_t length = Utf8Length(byte);
+      bool valid = length > 0 && i + length <= raw.size();
+      for (size_t k = 1; valid && k < length; ++k) valid = (static_cast<unsigned char>(raw[i + k]) & 0xC0) == 0x80;
+      if (valid) {
+        grid.Put(raw.substr(i, length));
+        i += length;
+      } else {
+        grid.Put("\xEF\xBF\xBD");
+        ++i;
+      }
+    }
+  }
+  return grid;
+}
+
+}  // namespace
+
+std::vector<std::string> TerminalRows(const std::string& raw, int width) {
+  TerminalGrid grid = ApplyTerminal(raw, width);
+  std::vector<std::string> rows;
+  for (const auto& cells : grid.Cells) {
+    std::string row;
+    for (const std::string& cell : cells) row += cell;
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+  }
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+TerminalCursor TerminalCursorAfter(const std::string& raw, int width) {
+  TerminalGrid grid = ApplyTerminal(raw, width);
+  return TerminalCursor{grid.Row + 1, grid.WrapPending ? grid.Width + 1 : grid.Column + 1};
+}
+
+std::string ShowRows(const std::vector<std::string>& rows) {
+  std::ostringstream text;
+  for (size_t i = 0; i < rows.size(); ++i) text << "  " << (i + 1) << ": \"" << rows[i] << "\"\n";
+  return text.str();
+}

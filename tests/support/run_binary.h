@@ -1,0 +1,84 @@
+#pragma once
+// Runs the built binary as a user would: in a fresh temporary directory with
+// real files, standard output on a pipe or on a pseudo-terminal, and gives
+// back the exit status, the bytes it wrote and the files it left.
+#include <sys/types.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A file put into the run's directory before the start. Names may hold "/":
+// the directories are made first.
+struct RunFile {
+  std::string Bytes;
+  mode_t Mode = 0644;
+};
+
+struct RunSetup {
+  std::vector<std::string> Arguments;
+  std::map<std::string, RunFile> Files;
+  // Standard output on a pseudo-terminal of 80 x 25 instead of a pipe.
+  bool Terminal = false;
+  // When the tests run as root: run as nobody (65534), with the directory and
+  // the files owned by nobody, so that a read-only file really is one.
+  bool Unprivileged = false;
+  // Standard output is a pipe whose reading end is closed before the start.
+  bool ClosedPipe = false;
+  // "NAME=value" entries added to (or replacing those of) this environment.
+  std::vector<std::string> Environment;
+  // The binary is killed after this many seconds.
+  int TimeoutSeconds = 60;
+  // The directory is left in place and its path returned.
+  bool KeepDirectory = false;
+};
+
+struct RunResult {
+  // The exit status, or -1 when a signal ended the process.
+  int ExitStatus = -1;
+  // The signal that ended the process, 0 if it exited.
+  int Signal = 0;
+  bool TimedOut = false;
+  // True when the binary ran as nobody.
+  bool RanUnprivileged = false;
+  // Every byte written to standard output, and to standard error.
+  std::string Output;
+  std::string Errors;
+  // The regular files left in the directory, by path relative to it.
+  std::map<std::string, std::string> Files;
+  // The directory, when kept.
+  std::string Directory;
+  // Set when the run could not be set up (the binary never started).
+  std::string SetupFailure;
+};
+
+// binary is the path of the program under test; the end-to-end tests pass
+// their TERVOLK_BINARY.
+RunResult RunBinary(const std::string& binary, const RunSetup& setup);
+
+// True when the tests themselves run as root.
+bool RunningAsRoot();
+
+// The rows of the log rendering: the lines between "\n" bytes. A last line
+// without "\n" is a row too.
+std::vector<std::string> ScreenRows(const std::string& raw);
+
+// The rows of the terminal rendering: the bytes applied to a screen of the
+// given width, as a terminal shows them. Handles UTF-8 text, "\r", "\n" (one
+// row down, same column), "\b", "\a", ESC D (index), CSI n G (column n) and
+// the wrap at the right edge; any other control or escape sequence is shown
+// in the row as "<ESC...>" or "<^X>" so a comparison fails on it. Rows are
+// given without trailing blanks, up to the last row that holds a character.
+std::vector<std::string> TerminalRows(const std::string& raw, int width = 80);
+
+// Where the cursor stands after the bytes (row and column from 1), by the
+// same rules as TerminalRows.
+struct TerminalCursor {
+  int Row = 1;
+  int Column = 1;
+};
+TerminalCursor TerminalCursorAfter(const std::string& raw, int width = 80);
+
+// The rows joined with "\n" after each, numbered, for failure messages.
+std::string ShowRows(const std::vector<std::string>& rows);

@@ -1,0 +1,519 @@
+#include "dem/height_grid.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/file.h"
+#include "tests/support/dem_builder.h"
+
+namespace {
+
+std::string Hex(const uint8_t* bytes, size_t count) {
+  std::string text;
+  char digits[4];
+  for (size_t i = 0; i < count; ++i) {
+    std::snprintf(digits, sizeof digits, i == 0 ? "%02X" : " %02X", bytes[i]);
+    text += digits;
+  }
+  return text;
+}
+
+std::string Hex(const DemBytes& bytes) { return Hex(bytes.data(), bytes.size()); }
+
+std::string Heights(const HeightRow& row) {
+  std::string text;
+  for (size_t i = 0; i < row.size(); ++i) text += (i == 0 ? "" : " ") + std::to_string(row[i]);
+  return text;
+}
+
+DemBytes Repeat(uint8_t value, size_t count) { return DemBytes(count, value); }
+
+DemBytes Join(std::initializer_list<DemBytes> parts) {
+  DemBytes joined;
+  for (const DemBytes& part : parts) Append(joined, part);
+  return joined;
+}
+
+// The first index where two rows differ, for failure messages.
+std::string FirstDifference(const HeightRow& got, const HeightRow& expected) {
+  for (size_t i = 0; i < got.size() && i < expected.size(); ++i) {
+    if (got[i] != expected[i]) {
+      return "column " + std::to_string(i) + ": got " + std::to_string(got[i]) + ", expected " +
+             std::to_string(expected[i]);
+    }
+  }
+  if (got.size() != expected.size()) return "sizes differ";
+  return "none";
+}
+
+constexpr uint16_t BankFiller = 0x5A5A;
+
+// Banks allocated and filled with a marker, a fresh zero RowBuffer, the
+// console going nowhere, the input a block of memory.
+class HeightGridTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    console_ = open("/dev/null", O_WRONLY);
+    ASSERT_GE(console_, 0);
+    ConsoleStart(console_, ConsoleRendering::Log);
+    ASSERT_TRUE(AllocateHeightBanks());
+    for (int16_t* bank : HeightBank) {
+      for (size_t i = 0; i < HeightBankBytes / 2; ++i) bank[i] = static_cast<int16_t>(BankFiller);
+    }
+    std::memset(RowBuffer, 0, sizeof RowBuffer);
+    RowIndex = 0;
+  }
+
+  void TearDown() override {
+    if (FileIsOpen()) CloseFile();
+    ReleaseHeightBanks();
+    ConsoleFinish();
+    close(console_);
+  }
+
+  void Input(const DemBytes& bytes) {
+    input_ = bytes;
+    OpenMemoryInput(input_.data(), input_.size());
+  }
+
+  StageOutcome DecodeFromMemory(const DemBytes& records, uint16_t row = 0) {
+    Input(records);
+    return DecodeRow(row);
+  }
+
+  static HeightRow GridRowOf(int row) {
+    HeightRow heights;
+    for (int column = 0; column < GridColumns; ++column) heights.push_back(Height(row, column));
+    return heights;
+  }
+
+  // The bytes left after what was decoded: they must be exactly the rest.
+  static std::string RestOfInput() {
+    std::string rest;
+    uint8_t byte = 0;
+    while (ReadByte(byte) == 0) rest += Hex(&byte, 1) + " ";
+    return rest;
+  }
+
+  int console_ = -1;
+  DemBytes input_;
+};
+
+TEST_F(HeightGridTest, AllocatesThreeBanksAndReleasesThem) {
+  for (int16_t* bank : HeightBank) EXPECT_NE(bank, nullptr);
+  EXPECT_NE(HeightBank[0], HeightBank[1]);
+  EXPECT_NE(HeightBank[1], HeightBank[2]);
+  ReleaseHeightBanks();
+  for (int16_t* bank : HeightBank) EXPECT_EQ(bank, nullptr);
+  ReleaseHeightBanks();
+  ASSERT_TRUE(AllocateHeightBanks());
+}
+
+struct TokenCase {
+  const char* Name;
+  DemBytes Tokens;
+  DemBytes Unpacked;
+};
+
+TEST_F(HeightGridTest, UnpacksEveryKindOfToken) {
+  DemBytes literal128;
+  for (int i = 0; i < 128; ++i) literal128.push_back(static_cast<uint8_t>(i + 1));
+  const TokenCase cases[] = {
+      {"count 0x00 gives one byte", {0x00, 0x2A}, {0x2A}},
+      {"count 0x01 gives two bytes", {0x01, 0xAA, 0xBB}, {0xAA, 0xBB}},
+      {"count 0x7F gives 128 bytes", Join({{0x7F}, literal128}), literal128},
+      {"count 0x80 gives 129 copies", {0x80, 0x55}, Repeat(0x55, 129)},
+      {"count 0x81 gives 128 copies", {0x81, 0x55}, Repeat(0x55, 128)},
+      {"count 0xFF gives 2 copies", {0xFF, 0x55}, Repeat(0x55, 2)},
+      {"literal bytes 0x80 are plain bytes", {0x02, 0x80, 0x80, 0x80}, {0x80, 0x80, 0x80}},
+      {"tokens follow one another",
+       {0x01, 0x11, 0x22, 0xFF, 0x33, 0x00, 0x44, 0x02, 0x55, 0x66, 0x77},
+       {0x11, 0x22, 0x33, 0x33, 0x44, 0x55, 0x66, 0x77}},
+  };
+  for (const TokenCase& c : cases) {
+    std::memset(RowBuffer, 0, sizeof RowBuffer);
+    // A marker after the record shows that exactly 2 + packed length bytes were read.
+    const DemBytes input = Join({RowRecord(c.Tokens), {0xEE}});
+    const StageOutcome outcome = DecodeFromMemory(input);
+    const std::string what = std::string(c.Name) + ": tokens " + Hex(c.Tokens);
+    ASSERT_FALSE(Failed(outcome)) << what;
+    EXPECT_EQ(Hex(RowBuffer, c.Unpacked.size()), Hex(c.Unpacked)) << what;
+    EXPECT_EQ(Hex(RowBuffer + c.Unpacked.size(), RowBufferSize - c.Unpacked.size()),
+              Hex(Repeat(0, RowBufferSize - c.Unpacked.size())))
+        << what << ": bytes past the unpacked ones";
+    EXPECT_EQ(RestOfInput(), "EE ") << what;
+    CloseFile();
+  }
+}
+
+TEST_F(HeightGridTest, ThePackedLengthCountsOnlyTokenBytes) {
+  // 129 + 129 + 40 + 2 token bytes.
+  const DemBytes tokens = Join({LiteralToken(Repeat(0x01, 128)), LiteralToken(Repeat(0x01, 128)),
+                                LiteralToken(Repeat(0x01, 39)), RunToken(0x01, 1)});
+  // 296 bytes of 0x01: column 0 is 0x0101, every later column adds 1.
+  ASSERT_EQ(tokens.size(), 300u);
+  const DemBytes record = RowRecord(tokens);
+  ASSERT_EQ(record.size(), 302u);
+  EXPECT_EQ(Hex(record.data(), 2), "01 2C");
+
+  HeightRow second(GridColumns);
+  for (int column = 0; column < GridColumns; ++column) second[column] = static_cast<int16_t>(-column);
+  Input(Join({record, EncodeRow(second)}));
+  ASSERT_FALSE(Failed(DecodeRow(0)));
+  ASSERT_FALSE(Failed(DecodeRow(1)));
+  EXPECT_EQ(Height(0, 0), 0x0101);
+  EXPECT_EQ(Height(0, 257), 0x0101 + 257);
+  EXPECT_EQ(GridRowOf(1), second) << FirstDifference(GridRowOf(1), second);
+}
+
+struct DeltaCase {
+  const char* Name;
+  DemBytes Unpacked;
+  HeightRow Expected;  // the first columns; every later one repeats the last
+};
+
+TEST_F(HeightGridTest, DecodesDifferencesAndEscapes) {
+  const DeltaCase cases[] = {
+      {"0x7F adds 127", {0x00, 0x0A, 0x7F}, {10, 137}},
+      {"0x81 subtracts 127", {0x00, 0x0A, 0x81}, {10, -117}},
+      {"0xFF subtracts 1", {0x00, 0x0A, 0xFF}, {10, 9}},
+      {"0x00 repeats the height", {0x00, 0x0A, 0x00, 0x05}, {10, 10, 15}},
+      {"escape to -32768", {0x00, 0x0A, 0x80, 0x80, 0x00}, {10, -32768}},
+      {"escape to -1", {0x00, 0x0A, 0x80, 0xFF, 0xFF}, {10, -1}},
+      {"escape to 32767", {0x00, 0x0A, 0x80, 0x7F, 0xFF}, {10, 32767}},
+      {"differences go on from an escaped height", {0x00, 0x00, 0x80, 0x12, 0x34, 0x01, 0xFF, 0xFE},
+       {0, 0x1234, 0x1235, 0x1234, 0x1232}},
+      {"the bytes of an escape are data", {0x00, 0x00, 0x80, 0x80, 0x80, 0x02}, {0, -32640, -32638}},
+      {"0x80 0x00 in column 0 is a plain height", {0x80, 0x00, 0x05}, {-32768, -32763}},
+      {"column 0 starting 0x80 then an escape", {0x80, 0x80, 0x80, 0x00, 0x01}, {-32640, 1}},
+      {"32767 + 1 wraps to -32768", {0x7F, 0xFF, 0x01}, {32767, -32768}},
+      {"-32768 - 1 wraps to 32767", {0x80, 0x00, 0xFF}, {-32768, 32767}},
+      {"32752 + 127 wraps", {0x7F, 0xF0, 0x7F, 0x7F}, {32752, -32657, -32530}},
+      {"-32700 - 127 wraps", {0x80, 0x44, 0x81}, {-32700, 32709}},
+  };
+  for (const DeltaCase& c : cases) {
+    std::memset(RowBuffer, 0, sizeof RowBuffer);
+    const StageOutcome outcome = DecodeFromMemory(RowRecord(PackTokens(c.Unpacked)));
+    const std::string what = std::string(c.Name) + ": unpacked " + Hex(c.Unpacked);
+    ASSERT_FALSE(Failed(outcome)) << what;
+    HeightRow expected = c.Expected;
+    expected.resize(GridColumns, c.Expected.back());
+    const HeightRow got = GridRowOf(0);
+    EXPECT_EQ(got, expected) << what << "\n  " << FirstDifference(got, expected);
+    CloseFile();
+  }
+}
+
+TEST_F(HeightGridTest, FullRowsOfDifferencesOrOfEscapes) {
+  HeightRow differences(GridColumns);
+  HeightRow escapes(GridColumns);
+  for (int column = 0; column < GridColumns; ++column) {
+    // Steps of +121 and -119.
+    differences[column] = static_cast<int16_t>((column % 2 ? 120 : 0) + column);
+    escapes[column] = static_cast<int16_t>(column % 2 == 0 ? 30000 - column : -30000 + column);
+  }
+  const DemBytes differenceBytes = EncodeRowDeltas(differences);
+  const DemBytes escapeBytes = EncodeRowDeltas(escapes);
+  ASSERT_EQ(differenceBytes.size(), 259u);
+  ASSERT_EQ(escapeBytes.size(), 773u);
+  EXPECT_EQ(Hex(escapeBytes.data() + 770, 3), "80 8B D1") << "the last escape: -30000 + 257";
+
+  Input(Join({RowRecord(PackTokens(differenceBytes)), RowRecord(PackTokens(escapeBytes))}));
+  ASSERT_FALSE(Failed(DecodeRow(0)));
+  EXPECT_EQ(GridRowOf(0), differences) << FirstDifference(GridRowOf(0), differences);
+  ASSERT_FALSE(Failed(DecodeRow(1)));
+  EXPECT_EQ(GridRowOf(1), escapes) << FirstDifference(GridRowOf(1), escapes);
+}
+
+TEST_F(HeightGridTest, AShortRowReadsWhatEarlierRowsLeft) {
+  // Row 0: +2 each column. Row 1 unpacks only three bytes and takes the rest
+  // from row 0's bytes.
+  const DemBytes row0 = Join({{0x00, 0x00}, Repeat(0x02, 257)});
+  const DemBytes row1 = {0x00, 0x64, 0x01};
+  Input(Join({RowRecord(PackTokens(row0)), RowRecord(PackTokens(row1))}));
+  ASSERT_FALSE(Failed(DecodeRow(0)));
+  ASSERT_FALSE(Failed(DecodeRow(1)));
+  HeightRow expected(GridColumns);
+  expected[0] = 100;
+  for (int column = 1; column < GridColumns; ++column) expected[column] = static_cast<int16_t>(101 + 2 * (column - 1));
+  EXPECT_EQ(GridRowOf(1), expected) << FirstDifference(GridRowOf(1), expected);
+}
+
+TEST_F(HeightGridTest, AStaleEscapeIsStillAnEscape) {
+  const DemBytes row0 = Join({{0x00, 0x00}, Repeat(0x02, 5), {0x80, 0x12, 0x34}, Repeat(0x01, 251)});
+  const DemBytes row1 = {0x00, 0x64, 0x01};
+  Input(Join({RowRecord(PackTokens(row0)), RowRecord(PackTokens(row1))}));
+  ASSERT_FALSE(Failed(DecodeRow(0)));
+  ASSERT_FALSE(Failed(DecodeRow(1)));
+  HeightRow expected = {100, 101, 103, 105, 107, 109, 0x1234};
+  for (int column = 7; column < GridColumns; ++column) expected.push_back(static_cast<int16_t>(0x1234 + column - 6));
+  EXPECT_EQ(GridRowOf(1), expected) << FirstDifference(GridRowOf(1), expected);
+}
+
+TEST_F(HeightGridTest, UnusedBytesStayInTheBuffer) {
+  HeightRow escapes(GridColumns);
+  for (int column = 0; column < GridColumns; ++column) escapes[column] = static_cast<int16_t>(column % 2 ? 1000 : -1000);
+  const DemBytes row0 = EncodeRowDeltas(escapes);
+  ASSERT_EQ(row0.size(), 773u);
+  // 300 bytes: 259 used by the codes, 41 more that nothing reads.
+  const DemBytes row1 = Join({{0x00, 0x07}, Repeat(0x00, 257), Repeat(0x80, 41)});
+  Input(Join({RowRecord(PackTokens(row0)), RowRecord(PackTokens(row1))}));
+  ASSERT_FALSE(Failed(DecodeRow(0)));
+  ASSERT_FALSE(Failed(DecodeRow(1)));
+  EXPECT_EQ(GridRowOf(1), HeightRow(GridColumns, 7));
+  EXPECT_EQ(Hex(RowBuffer, 300), Hex(row1));
+  EXPECT_EQ(Hex(RowBuffer + 300, 473), Hex(row0.data() + 300, 473));
+  EXPECT_EQ(RowBuffer[773], 0);
+}
+
+struct BankCase {
+  uint16_t Row;
+  int Bank;
+  int RowInBank;
+};
+
+TEST_F(HeightGridTest, EachRowLandsInItsBank) {
+  const BankCase cases[] = {{0, 0, 0}, {85, 0, 85}, {86, 1, 0}, {171, 1, 85}, {172, 2, 0}, {257, 2, 85}};
+  for (const BankCase& c : cases) {
+    HeightRow heights(GridColumns);
+    for (int column = 0; column < GridColumns; ++column) heights[column] = static_cast<int16_t>(c.Row * 10 + column);
+    ASSERT_FALSE(Failed(DecodeFromMemory(EncodeRow(heights), c.Row))) << "row " << c.Row;
+    CloseFile();
+    const int16_t* stored = HeightBank[c.Bank] + c.RowInBank * GridColumns;
+    for (int column = 0; column < GridColumns; ++column) {
+      ASSERT_EQ(stored[column], heights[column])
+          << "row " << c.Row << " in bank " << c.Bank << " row " << c.RowInBank << ", column " << column;
+    }
+    EXPECT_EQ(GridRowOf(c.Row), heights) << "row " << c.Row;
+    // Nothing else in the banks changed.
+    size_t changed = 0;
+    for (const int16_t* bank : HeightBank) {
+      for (size_t i = 0; i < HeightBankBytes / 2; ++i) changed += bank[i] != static_cast<int16_t>(BankFiller);
+    }
+    EXPECT_EQ(changed, static_cast<size_t>(GridColumns)) << "row " << c.Row;
+    for (int column = 0; column < GridColumns; ++column) {
+      HeightBank[c.Bank][c.RowInBank * GridColumns + column] = static_cast<int16_t>(BankFiller);
+    }
+  }
+}
+
+struct DamagedCase {
+  const char* Name;
+  DemBytes Input;        // the record and whatever follows it
+  size_t UntouchedFrom;  // RowBuffer keeps its zero bytes from here on
+};
+
+TEST_F(HeightGridTest, ADamagedRowIsCode6AndNothingPassesTheBuffer) {
+  const DemBytes soundRow = EncodeRow(HeightRow(GridColumns, 1));
+  const DemBytes fiveRuns = Join({RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129),
+                                  RunToken(0x11, 129), RunToken(0x11, 129)});
+  const DemBytes to773 = Join({fiveRuns, LiteralToken(Repeat(0x22, 128))});
+  const DamagedCase cases[] = {
+      {"packed length 0", Join({RawRowRecord(0, {}), soundRow}), 0},
+      {"packed length 1", Join({RawRowRecord(1, {0x00, 0x2A}), soundRow}), 0},
+      {"a run passes the packed length", Join({RawRowRecord(3, {0x00, 0x2A, 0x00, 0x2B}), soundRow}), 1},
+      {"a literal passes the packed length", Join({RawRowRecord(4, {0x00, 0x2A, 0x01, 0x33, 0x44}), soundRow}), 1},
+      // The file ends where the token's bytes would be: they are never read.
+      {"a literal passing the length at the end of the file", RawRowRecord(2, {0x05}), 0},
+      {"a count byte as the last byte of the length", RawRowRecord(3, {0x00, 0x2A, 0x01}), 1},
+      {"a run past 774 bytes", RowRecord(Join({fiveRuns, RunToken(0x11, 129), RunToken(0x33, 1)})), 774},
+      {"a literal past 774 bytes", RowRecord(Join({to773, LiteralToken({0x33, 0x44})})), 773},
+      {"a run of 2 past 774 bytes", RowRecord(Join({to773, RunToken(0x55, 2)})), 773},
+      {"a run of 129 from position 700",
+       RowRecord(Join({fiveRuns, LiteralToken(Repeat(0x22, 55)), RunToken(0x66, 129)})), 700},
+  };
+  for (const DamagedCase& c : cases) {
+    std::memset(RowBuffer, 0, sizeof RowBuffer);
+    RowIndex = 0;
+    const StageOutcome outcome = DecodeFromMemory(c.Input, 5);
+    const std::string what = std::string(c.Name) + ": input " + Hex(c.Input.data(), std::min<size_t>(c.Input.size(), 24));
+    EXPECT_EQ(outcome.Code, DamagedDemError) << what;
+    EXPECT_EQ(outcome.RunTimeError, 0) << what;
+    EXPECT_EQ(RowIndex, 5) << what;
+    if (c.UntouchedFrom < RowBufferSize) {
+      EXPECT_EQ(Hex(RowBuffer + c.UntouchedFrom, RowBufferSize - c.UntouchedFrom),
+                Hex(Repeat(0, RowBufferSize - c.UntouchedFrom)))
+          << what << ": written from " << c.UntouchedFrom;
+    }
+    CloseFile();
+  }
+}
+
+TEST_F(HeightGridTest, ARowOfExactly774BytesIsSound) {
+  const DemBytes tokens = Join({RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129),
+                                RunToken(0x00, 129), RunToken(0x99, 129)});
+  ASSERT_FALSE(Failed(DecodeFromMemory(RowRecord(tokens))));
+  EXPECT_EQ(RowBuffer[773], 0x99);
+  EXPECT_EQ(GridRowOf(0), HeightRow(GridColumns, 0));
+}
+
+struct RoundTripCase {
+  const char* Name;
+  HeightRow Heights;
+};
+
+HeightRow RowOf(int16_t (*height)(int column)) {
+  HeightRow row(GridColumns);
+  for (int column = 0; column < GridColumns; ++column) row[column] = height(column);
+  return row;
+}
+
+TEST_F(HeightGridTest, EncodedRowsDecodeToTheirHeights) {
+  uint32_t seed = 12345;
+  HeightRow noise(GridColumns);
+  for (int16_t& height : noise) {
+    seed = seed * 1103515245u + 12345u;
+    height = static_cast<int16_t>(static_cast<uint16_t>(seed >> 16));
+  }
+  const RoundTripCase cases[] = {
+      {"flat", HeightRow(GridColumns, 500)},
+      {"ramp by 1", RowOf([](int c) { return static_cast<int16_t>(c - 100); })},
+      {"steps of +127 and -127", RowOf([](int c) { return static_cast<int16_t>(c % 2 ? 127 : 0); })},
+      {"steps of -128 and +128", RowOf([](int c) { return static_cast<int16_t>(c % 2 ? -128 : 0); })},
+      {"extremes", RowOf([](int c) { return static_cast<int16_t>(c % 2 ? -32768 : 32767); })},
+      {"plateaus", RowOf([](int c) { return static_cast<int16_t>(c / 40 * 3); })},
+      {"noise", noise},
+  };
+  for (const RoundTripCase& c : cases) {
+    const DemBytes unpacked = EncodeRowDeltas(c.Heights);
+    ASSERT_LE(unpacked.size(), RowBufferSize) << c.Name;
+    ASSERT_FALSE(Failed(DecodeFromMemory(EncodeRow(c.Heights)))) << c.Name;
+    EXPECT_EQ(Hex(RowBuffer, unpacked.size()), Hex(unpacked)) << c.Name << ": unpacked bytes";
+    EXPECT_EQ(GridRowOf(0), c.Heights) << c.Name << ": " << FirstDifference(GridRowOf(0), c.Heights);
+    CloseFile();
+  }
+}
+
+struct EncodeCase {
+  const char* Name;
+  HeightRow Heights;
+  DemBytes Expected;
+};
+
+TEST(DemBuilderTest, EncodesDifferencesAndEscapes) {
+  const EncodeCase cases[] = {
+      {"first height plain", {-2}, {0xFF, 0xFE}},
+      {"+127 is a difference", {10, 137}, {0x00, 0x0A, 0x7F}},
+      {"-127 is a difference", {10, -117}, {0x00, 0x0A, 0x81}},
+      {"+128 is an escape", {0, 128}, {0x00, 0x00, 0x80, 0x00, 0x80}},
+      {"-128 is an escape", {0, -128}, {0x00, 0x00, 0x80, 0xFF, 0x80}},
+      {"the extremes", {-32768, 32767, 32767}, {0x80, 0x00, 0x80, 0x7F, 0xFF, 0x00}},
+  };
+  for (const EncodeCase& c : cases) {
+    EXPECT_EQ(Hex(EncodeRowDeltas(c.Heights)), Hex(c.Expected)) << c.Name << ": heights " << Heights(c.Heights);
+  }
+}
+
+struct PackCase {
+  const char* Name;
+  DemBytes Unpacked;
+  DemBytes Expected;
+};
+
+TEST(DemBuilderTest, PacksRunsAndLiterals) {
+  DemBytes distinct;
+  for (int i = 0; i < 129; ++i) distinct.push_back(static_cast<uint8_t>(i));
+  const DemBytes first128(distinct.begin(), distinct.begin() + 128);
+  const PackCase cases[] = {
+      {"nothing", {}, {}},
+      {"one byte is a run of count 0", {0x2A}, {0x00, 0x2A}},
+      {"two other bytes are a literal", {0xAA, 0xBB}, {0x01, 0xAA, 0xBB}},
+      {"two equal bytes are a run", {0x55, 0x55}, {0xFF, 0x55}},
+      {"129 equal bytes are one run", Repeat(0x55, 129), {0x80, 0x55}},
+      {"130 equal bytes are two runs", Repeat(0x55, 130), {0x80, 0x55, 0x00, 0x55}},
+      {"a run between literals", {0x11, 0x22, 0x33, 0x33, 0x44}, {0x01, 0x11, 0x22, 0xFF, 0x33, 0x00, 0x44}},
+      {"128 other bytes are one literal", first128, Join({{0x7F}, first128})},
+      {"129 other bytes", distinct, Join({{0x7F}, first128, {0x00, 0x80}})},
+  };
+  for (const PackCase& c : cases) {
+    EXPECT_EQ(Hex(PackTokens(c.Unpacked)), Hex(c.Expected)) << c.Name << ": unpacked " << Hex(c.Unpacked);
+  }
+}
+
+TEST(DemBuilderTest, BuildsTheHeaderAndPlacesTheRows) {
+  DemFields fields;
+  fields.DataOffset = 1024;
+  const HeightRows grid = UniformGrid(9);
+  const DemBytes file = BuildDemFile(fields, grid);
+  const DemBytes rows = EncodeRows(grid);
+  ASSERT_EQ(file.size(), 1024 + rows.size());
+  EXPECT_EQ(Hex(file.data() + 0x20, 8), "56 41 4C 4C 45 59 00 00");
+  EXPECT_EQ(Hex(file.data() + 0x88, 16), "00 00 01 02 00 00 01 02 00 00 00 00 00 00 04 00");
+  EXPECT_EQ(Hex(file.data() + 0xB0, 8), "41 F0 00 00 41 F0 00 00");
+  EXPECT_EQ(Hex(file.data() + 0xC0, 28),
+            "00 00 0F 1E FF FF F8 30 00 00 0B B8 00 00 0F 1E 00 00 0F 1E 00 00 00 00 00 00 00 00");
+  EXPECT_EQ(Hex(file.data() + 0xE4, 4), "00 00 00 32");
+  EXPECT_EQ(Hex(file.data() + 0x130, 8), "00 00 00 2D 00 00 00 1E");
+  EXPECT_EQ(Hex(file.data() + 1024, rows.size()), Hex(rows));
+  EXPECT_EQ(BuildDemFile(DemFields{}, grid).size(), 2048 + rows.size());
+}
+
+TEST_F(HeightGridTest, ReadsTheWholeGridAndClosesTheFile) {
+  HeightRows grid(GridRows, HeightRow(GridColumns));
+  for (int row = 0; row < GridRows; ++row) {
+    for (int column = 0; column < GridColumns; ++column) {
+      grid[row][column] = static_cast<int16_t>((row * 37 + column * column * 3) % 5000 - 2500);
+    }
+  }
+  Input(EncodeRows(grid));
+  const StageOutcome outcome = ReadHeightGrid();
+  ASSERT_FALSE(Failed(outcome)) << "code " << int{outcome.Code} << ", run-time error " << outcome.RunTimeError;
+  EXPECT_EQ(RowIndex, 258);
+  EXPECT_FALSE(FileIsOpen());
+  for (int row = 0; row < GridRows; ++row) {
+    ASSERT_EQ(GridRowOf(row), grid[row]) << "row " << row << ": " << FirstDifference(GridRowOf(row), grid[row]);
+  }
+}
+
+struct CutCase {
+  const char* Name;
+  size_t KeptOfRow10;  // bytes of row record 10 still in the file
+  FailPlace Place;
+};
+
+TEST_F(HeightGridTest, AFileEndingInsideARowIsAShortRead) {
+  const DemBytes nine = EncodeRows(HeightRows(10, HeightRow(GridColumns, 4)));
+  // Length 2 bytes, then a literal token at 2..6, a run token at 7..8.
+  const DemBytes row10 = RowRecord(Join({LiteralToken({0x00, 0x04, 0x00, 0x00}), RunToken(0x00, 100)}));
+  const CutCase cases[] = {
+      {"no byte of the record", 0, PlaceRowLength},
+      {"inside the packed length", 1, PlaceRowLength},
+      {"before the first count byte", 2, PlaceCountByte},
+      {"inside a literal", 4, PlaceLiteralBytes},
+      {"before the second count byte", 7, PlaceCountByte},
+      {"before a run value", 8, PlaceRunValue},
+  };
+  for (const CutCase& c : cases) {
+    DemBytes file = Join({nine, row10});
+    file.resize(nine.size() + c.KeptOfRow10);
+    Input(file);
+    const StageOutcome outcome = ReadHeightGrid();
+    EXPECT_EQ(outcome.Code, 0) << c.Name;
+    EXPECT_EQ(outcome.RunTimeError, ShortReadError) << c.Name;
+    EXPECT_EQ(outcome.Place, c.Place) << c.Name;
+    EXPECT_EQ(RowIndex, 10) << c.Name;
+    EXPECT_EQ(GridRowOf(9), HeightRow(GridColumns, 4)) << c.Name;
+    CloseFile();
+  }
+}
+
+TEST_F(HeightGridTest, ADamagedRowStopsThePassAtThatRow) {
+  DemBytes file = EncodeRows(HeightRows(5, HeightRow(GridColumns, 4)));
+  Append(file, RawRowRecord(0, {}));
+  Append(file, EncodeRows(HeightRows(253, HeightRow(GridColumns, 4))));
+  Input(file);
+  const StageOutcome outcome = ReadHeightGrid();
+  EXPECT_EQ(outcome.Code, DamagedDemError);
+  EXPECT_EQ(RowIndex, 5);
+  EXPECT_TRUE(FileIsOpen());
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/names.h"
+
+namespace {
+
+// A fresh directory of real files, made the working directory while a test
+// runs, so that relative names resolve in it.
+class NameDirectory : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/tervolk-names-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    char* cwd = getcwd(nullptr, 0);
+    ASSERT_NE(cwd, nullptr);
+    previous_ = cwd;
+    free(cwd);
+    ASSERT_EQ(chdir(root_.c_str()), 0);
+    for (const char* dir : {"samples", "Mixed", "dup", "deep", "deep/Inner"}) ASSERT_EQ(mkdir(dir, 0755), 0) << dir;
+    for (const std::string& file :
+         {std::string("samples/valley.dem"), std::string("Mixed/File.TXT"), std::string("dup/abc"),
+          std::string("dup/Abc"), std::string("dup/ABC"), std::string("deep/Inner/alps.dem"),
+          std::string("caf\xE9"), std::string("samples/") + std::string(71, 'a')})
+      MakeFile(file);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(previous_.c_str()), 0);
+    std::string command = "rm -rf '" + root_ + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+  }
+  void MakeFile(const std::string& path) {
+    created_.push_back(path);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    ASSERT_GE(fd, 0) << path;
+    close(fd);
+  }
+  std::string root_;
+  std::string previous_;
+  std::vector<std::string> created_;
+};
+
+std::string DotSlashes(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "./";
+  return text;
+}
+
+struct NameCase {
+  const char* Name;
+  std::string Given;
+  std::string Resolved;
+};
+
+class ResolvedNames : public NameDirectory, public testing::WithParamInterface<NameCase> {};
+
+TEST_P(ResolvedNames, MatchTheEntriesIgnoringCase) {
+  const NameCase& c = GetParam();
+  EXPECT_EQ(FileSystemName(c.Given), c.Resolved) << "name: " << c.Given;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ResolvedNames,
+    testing::Values(
+        NameCase{"UpperCaseFindsLowerCase", "SAMPLES/VALLEY.DEM", "samples/valley.dem"},
+        NameCase{"BackslashSeparates", "SAMPLES\\VALLEY.DEM", "samples/valley.dem"},
+        NameCase{"ExactNameStays", "samples/valley.dem", "samples/valley.dem"},
+        NameCase{"MixedCaseOnDisk", "MIXED\\FILE.TXT", "Mixed/File.TXT"},
+        NameCase{"ExactMatchBeforeOthers", "DUP/Abc", "dup/Abc"},
+        NameCase{"ExactLowerCaseMatch", "DUP/abc", "dup/abc"},
+        NameCase{"FirstInByteOrderOtherwise", "DUP/aBc", "dup/ABC"},
+        NameCase{"ThreeLevels", "DEEP\\INNER\\ALPS.DEM", "deep/Inner/alps.dem"},
+        NameCase{"NothingMatchesDriveAndDirectory", "C:\\MAPS.OLD\\ALPS", "C:/MAPS.OLD/ALPS"},
+        NameCase{"MissingFileInAFoundDirectory", "SAMPLES/NOFILE.DEM", "samples/NOFILE.DEM"},
+        NameCase{"RestStaysAsWrittenAfterAMiss", "NOWHERE\\SAMPLES\\VALLEY.DEM", "NOWHERE/SAMPLES/VALLEY.DEM"},
+        NameCase{"BelowAFileNothingMatches", "SAMPLES/VALLEY.DEM/X", "samples/valley.dem/X"},
+        NameCase{"OnlyAsciiLettersFold", "CAF\xC9", "CAF\xC9"},
+        NameCase{"BytesAboveAsciiMatchExactly", "CAF\xE9", "caf\xE9"},
+        NameCase{"EmptyComponentsStay", "SAMPLES//VALLEY.DEM", "samples//valley.dem"},
+        NameCase{"TrailingSeparatorStays", "SAMPLES\\", "samples/"},
+        NameCase{"DotComponentsStay", ".\\SAMPLES\\..\\DEEP\\.\\INNER", "./samples/../deep/./Inner"},
+        NameCase{"EmptyName", "", ""},
+        NameCase{"Only79CharactersCount", "SAMPLES/" + std::string(71, 'A') + "BBB",
+                 "samples/" + std::string(71, 'a')},
+        // 60 + 9 + 10 characters: the cut takes "XYZ" off the file's name.
+        NameCase{"CutAtTheEndOfAComponent", DotSlashes(30) + "SAMPLES//VALLEY.DEMXYZ",
+                 DotSlashes(30) + "samples//valley.dem"}),
+    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.Name); });
+
+TEST_F(NameDirectory, AbsoluteNameResolvesFromTheRoot) {
+  std::string upper = root_ + "/SAMPLES\\VALLEY.DEM";
+  EXPECT_EQ(FileSystemName(upper), root_ + "/samples/valley.dem");
+  EXPECT_EQ(FileSystemName("\\TMP"), "/tmp");
+  EXPECT_EQ(FileSystemName("//TMP"), "//tmp");
+}
+
+TEST_F(NameDirectory, ResolvedNamesOpen) {
+  for (const std::string& file : created_) {
+    std::string upper;
+    for (char c : file) upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+    if (upper.size() > FileSystemNameLimit) continue;
+    std::string resolved = FileSystemName(upper);
+    EXPECT_EQ(access(resolved.c_str(), F_OK), 0) << upper << " gave " << resolved;
+  }
+}
+
+}  // namespace

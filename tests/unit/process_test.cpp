@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cfenv>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/console.h"
+#include "platform/process.h"
+
+namespace {
+
+std::vector<const char*> Vector(const std::vector<std::string>& elements) {
+  std::vector<const char*> argv;
+  for (const std::string& e : elements) argv.push_back(e.c_str());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+std::string Shown(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) {
+    out += "[";
+    for (unsigned char c : w) {
+      if (c > 32 && c < 127) {
+        out += static_cast<char>(c);
+      } else {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02X", c);
+        out += hex;
+      }
+    }
+    out += "] ";
+  }
+  return out;
+}
+
+struct SplitCase {
+  const char* Name;
+  std::vector<std::string> Elements;  // with the program's name first
+  std::vector<std::string> Words;
+};
+
+class ArgumentWords : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(ArgumentWords, AreRunsOfBytesAbove32) {
+  const SplitCase& c = GetParam();
+  std::vector<const char*> argv = Vector(c.Elements);
+  std::vector<std::string> words = SplitArgumentWords(static_cast<int>(c.Elements.size()), argv.data());
+  EXPECT_EQ(words, c.Words) << "elements: " << Shown(c.Elements) << "\nwords:    " << Shown(words)
+                            << "\nexpected: " << Shown(c.Words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArgumentWords,
+    testing::Values(SplitCase{"NoArguments", {"tervolk"}, {}},
+                    SplitCase{"ProgramNameIsNoWord", {"-iX"}, {}},
+                    SplitCase{"OneWordEach", {"tervolk", "-iA", "-oB"}, {"-iA", "-oB"}},
+                    SplitCase{"BlankInsideAnElement", {"tervolk", "-ia -ob"}, {"-ia", "-ob"}},
+                    SplitCase{"ControlCodesSeparate", {"tervolk", "\t-ia\x01-ob\x1f", "\r\n-oC "}, {"-ia", "-ob", "-oC"}},
+                    SplitCase{"OnlyBlanksAndEmpty", {"tervolk", "  \t ", ""}, {}},
+                    SplitCase{"Code33IsAWordCharacter", {"tervolk", "! !"}, {"!", "!"}},
+                    SplitCase{"CodesAbove126AreWordCharacters", {"tervolk", "-i\x7F\x80\xE9\xFF"}, {"-i\x7F\x80\xE9\xFF"}},
+                    SplitCase{"QuotesAreOrdinary", {"tervolk", "\"-ia b\""}, {"\"-ia", "b\""}},
+                    SplitCase{"BlankAfterTheLetter", {"tervolk", "-I", "TERRAIN"}, {"-I", "TERRAIN"}}),
+    [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.Name); });
+
+// ProcessStart changes the whole test process: the dispositions of SIGINT and
+// SIGPIPE and the floating-point environment are put back afterwards.
+class StartedProcess : public testing::Test {
+ protected:
+  void SetUp() override {
+    sigaction(SIGINT, nullptr, &interrupt_);
+    sigaction(SIGPIPE, nullptr, &pipe_);
+    std::fegetenv(&environment_);
+  }
+  void TearDown() override {
+    sigaction(SIGINT, &interrupt_, nullptr);
+    sigaction(SIGPIPE, &pipe_, nullptr);
+    std::fesetenv(&environment_);
+  }
+  struct sigaction interrupt_ = {};
+  struct sigaction pipe_ = {};
+  std::fenv_t environment_ = {};
+};
+
+TEST_F(StartedProcess, WordsAreNumberedFromOne) {
+  std::vector<std::string> elements = {"tervolk", "-ia  -ob", "-oC"};
+  std::vector<const char*> argv = Vector(elements);
+  ProcessStart(3, argv.data());
+  ASSERT_EQ(ArgumentCount(), 3u);
+  EXPECT_EQ(ArgumentWord(1), "-ia");
+  EXPECT_EQ(ArgumentWord(2), "-ob");
+  EXPECT_EQ(ArgumentWord(3), "-oC");
+  EXPECT_EQ(ArgumentWord(0), "");
+  EXPECT_EQ(ArgumentWord(4), "");
+
+  std::vector<std::string> none = {"tervolk"};
+  argv = Vector(none);
+  ProcessStart(1, argv.data());
+  EXPECT_EQ(ArgumentCount(), 0u);
+  EXPECT_EQ(ArgumentWord(1), "");
+}
+
+TEST_F(StartedProcess, SignalsAndFloatingPointAreSet) {
+  std::fesetround(FE_UPWARD);
+  std::feraiseexcept(FE_INEXACT | FE_DIVBYZERO);
+  const char* const argv[] = {"tervolk", nullptr};
+  ProcessStart(1, argv);
+
+  EXPECT_EQ(std::fegetround(), FE_TONEAREST);
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), 0);
+
+  struct sigaction action = {};
+  ASSERT_EQ(sigaction(SIGPIPE, nullptr, &action), 0);
+  EXPECT_EQ(action.sa_handler, SIG_IGN);
+  ASSERT_EQ(sigaction(SIGINT, nullptr, &action), 0);
+  EXPECT_NE(action.sa_handler, SIG_DFL);
+  EXPECT_NE(action.sa_handler, SIG_IGN);
+  // A break key during a read or a write must not fail it.
+  EXPECT_NE(action.sa_flags & SA_RESTART, 0);
+}
+
+const char* const ProgramOnly[] = {"tervolk", nullptr};
+
+TEST(ProcessDeathTest, BreakKeyOnlySetsTheFlag) {
+  EXPECT_EXIT(
+      {
+        ProcessStart(1, ProgramOnly);
+        if (BreakRequested()) _exit(1);
+        raise(SIGINT);
+        _exit(BreakRequested() ? 2 : 3);
+      },
+      testing::ExitedWithCode(2), "");
+}
+
+TEST(ProcessDeathTest, ClosedPipeIsAnErrorNotASignal) {
+  EXPECT_EXIT(
+      {
+        ProcessStart(1, ProgramOnly);
+        int ends[2];
+        if (pipe(ends) != 0) _exit(1);
+        close(ends[0]);
+        _exit(write(ends[1], "x", 1) < 0 && errno == EPIPE ? 4 : 5);
+      },
+      testing::ExitedWithCode(4), "");
+}
+
+struct EndCase {
+  int Status;
+  int Exit;
+};
+
+TEST(ProcessDeathTest, EndProcessWritesTheLastRowAndKeepsEightBits) {
+  for (EndCase c : {EndCase{0, 0}, EndCase{3, 3}, EndCase{207, 207}, EndCase{255, 255}, EndCase{256 + 5, 5}}) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EXIT(
+        {
+          ConsoleStart(fileno(file), ConsoleRendering::Log);
+          ConsoleWrite("  Line : 258");
+          EndProcess(c.Status);
+        },
+        testing::ExitedWithCode(c.Exit), "")
+        << "status " << c.Status;
+    char text[64] = {};
+    ssize_t got = pread(fileno(file), text, sizeof text - 1, 0);
+    EXPECT_EQ(std::string(text, got > 0 ? static_cast<size_t>(got) : 0), "  Line : 258\n") << "status " << c.Status;
+    std::fclose(file);
+  }
+}
+
+}  // namespace
