@@ -5,7 +5,6 @@
 //
 //   run_pair [-n runs] [-w warmup] -- A [args...] -- B [args...]
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -17,8 +16,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -35,10 +32,21 @@ double Now() {
 }
 
 // One run: false when the command could not start or did not exit with 0.
-bool RunOnce(Command& command, bool keep, const posix_spawn_file_actions_t& actions) {
+// fork rather than posix_spawn: a spawned child shares this process's memory
+// until it execs, and the kernel counts that memory in the child's peak
+// resident set; a forked child carries only the pages it copied.
+bool RunOnce(Command& command, bool keep) {
   double start = Now();
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, command.Argv[0], &actions, nullptr, command.Argv.data(), environ) != 0) return false;
+  pid_t pid = fork();
+  if (pid < 0) return false;
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    execvp(command.Argv[0], command.Argv.data());
+    _exit(127);
+  }
   int status = 0;
   rusage usage{};
   if (wait4(pid, &status, 0, &usage) != pid) return false;
@@ -89,17 +97,11 @@ int main(int argc, char** argv) {
   }
   if (runs < 1 || warmup < 0) return Usage();
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-
   for (int run = 0; run < warmup + runs; ++run) {
     // Which of the two goes first alternates too.
     for (int k = 0; k < 2; ++k) {
       Command& command = commands[(run + k) % 2];
-      if (!RunOnce(command, run >= warmup, actions)) {
+      if (!RunOnce(command, run >= warmup)) {
         std::fprintf(stderr, "run_pair: %s failed\n", command.Argv[0]);
         return 1;
       }

@@ -40,7 +40,8 @@ std::string TakeHeaderText(const uint8_t* header, size_t start) {
   std::string text(1, static_cast<char>(header[start]));
   // A checked header has a zero at the column count (0x088); the end of the
   // block only bounds a header that was never checked.
-  for (size_t at = start + 1; at < DemHeaderSize && header[at] != 0; ++at) text.push_back(static_cast<char>(header[at]));
+  for (size_t at = start + 1; at < DemHeaderSize && header[at] != 0; ++at)
+    text.push_back(static_cast<char>(header[at]));
   return text;
 }
 
@@ -79,7 +80,8 @@ StageOutcome ReadOpenedDemHeader() {
   WriteLabelledLine(NameLabel, DemName);
   WriteLabelledLine(CommentLabel, DemComment);
 
-  if (StageOutcome outcome = SettleSpacing(DemHeader, DemSpacingXOffset, PlaceSpacingX); Failed(outcome)) return outcome;
+  if (StageOutcome outcome = SettleSpacing(DemHeader, DemSpacingXOffset, PlaceSpacingX); Failed(outcome))
+    return outcome;
   return SettleSpacing(DemHeader, DemSpacingYOffset, PlaceSpacingY);
 }
 

@@ -31,8 +31,7 @@ StageOutcome UnpackRow() {
   size_t consumed = 0;
   size_t write = 0;
   do {
-    // Every token takes at least two bytes; one that cannot fit would read on
-    // into the next record.
+    // Bounds first: every token takes two bytes at least, and none may read into the next record.
     if (packedLength - consumed < 2) return Reported(DamagedDemError);
     uint8_t countByte = 0;
     if (int number = ReadByte(countByte); number != 0) return RunTimeFailure(number, PlaceCountByte);
@@ -40,16 +39,15 @@ StageOutcome UnpackRow() {
 
     if (count >= 1) {
       const size_t literal = static_cast<size_t>(count) + 1;
-      // Bounds first: a literal passing the record or the buffer is refused
-      // before any of its bytes is read.
+      // Bounds first: a literal passing the record or RowBuffer is refused before its bytes are read.
       if (literal + 1 > packedLength - consumed || literal > RowBufferSize - write) return Reported(DamagedDemError);
-      if (int number = ReadBlock(RowBuffer + write, literal); number != 0) return RunTimeFailure(number, PlaceLiteralBytes);
+      if (int number = ReadBlock(RowBuffer + write, literal); number != 0)
+        return RunTimeFailure(number, PlaceLiteralBytes);
       consumed += literal + 1;
       write += literal;
     } else {
       const size_t copies = static_cast<size_t>(1 - count);
-      // Bounds first: the record's room was checked above; a run passing the
-      // buffer is refused before its value is read.
+      // Bounds first: a run passing RowBuffer is refused before its value is read.
       if (copies > RowBufferSize - write) return Reported(DamagedDemError);
       uint8_t value = 0;
       if (int number = ReadByte(value); number != 0) return RunTimeFailure(number, PlaceRunValue);
@@ -72,9 +70,10 @@ void DecodeDeltas(int16_t* heights) {
       heights[column] = BigEndianHeight(RowBuffer + read + 1);
       read += 3;
     } else {
-      // 16-bit wrap-around, as the heights are stored.
+      const auto previous = static_cast<uint16_t>(heights[column - 1]);
       const auto difference = static_cast<uint16_t>(static_cast<int8_t>(RowBuffer[read]));
-      heights[column] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint16_t>(heights[column - 1]) + difference));
+      // Wraps around in 16 bits: 32767 + 1 gives -32768.
+      heights[column] = static_cast<int16_t>(static_cast<uint16_t>(previous + difference));
       read += 1;
     }
   }

@@ -13,6 +13,10 @@ namespace {
 using Fixed = int64_t;
 constexpr Fixed One = 65536;
 
+// Rows and columns share one lattice size.
+static_assert(GridRows == GridColumns);
+constexpr int GridSide = GridRows;
+
 constexpr uint32_t ValleySeed = 0x56414C4Cu;  // "VALL"
 constexpr int LowestHeight = 200;
 constexpr int HighestHeight = 2600;
@@ -67,7 +71,7 @@ struct Lattice {
 Lattice MakeLattice(Generator& generator, int period, bool twoDimensional) {
   Lattice lattice;
   lattice.Period = period;
-  const int cells = (GridColumns - 1) / period + 2;
+  const int cells = (GridSide - 1) / period + 2;
   lattice.Columns = twoDimensional ? cells : 1;
   lattice.Values.resize(static_cast<size_t>(cells * lattice.Columns));
   for (Fixed& value : lattice.Values) value = NextLatticeValue(generator);
@@ -86,7 +90,8 @@ Fixed Noise(const Lattice& lattice, int row, int column) {
   }
   const int cellColumn = column / lattice.Period;
   const Fixed along = Fade(Ratio(column % lattice.Period, lattice.Period));
-  const Fixed near = Mix(LatticeValue(lattice, cellRow, cellColumn), LatticeValue(lattice, cellRow, cellColumn + 1), along);
+  const Fixed near =
+      Mix(LatticeValue(lattice, cellRow, cellColumn), LatticeValue(lattice, cellRow, cellColumn + 1), along);
   const Fixed far =
       Mix(LatticeValue(lattice, cellRow + 1, cellColumn), LatticeValue(lattice, cellRow + 1, cellColumn + 1), along);
   return Mix(near, far, across);

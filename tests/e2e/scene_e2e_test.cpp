@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -53,9 +54,17 @@ constexpr Region FileRegions[] = {
 
 std::string RegionAt(size_t offset) {
   for (const Region& region : FileRegions) {
-    if (offset >= region.Start && offset < region.End) {
-      return std::string(region.Name) + " +" + std::to_string(offset - region.Start);
+    if (offset < region.Start || offset >= region.End) continue;
+    size_t inside = offset - region.Start;
+    std::string text = std::string(region.Name) + " +" + std::to_string(inside);
+    if (region.Start == VertexRecords.Start) {
+      size_t vertex = inside / 12;
+      text += ": mesh row " + std::to_string(vertex / 129) + ", column " + std::to_string(vertex % 129) + ", " +
+              "xyz"[inside % 12 / 4];
+    } else if (region.Start == 199742) {
+      text += ": face " + std::to_string(inside / 8);
     }
+    return text;
   }
   return "past the end";
 }
@@ -399,6 +408,14 @@ const std::vector<SceneCase>& SceneCases() {
   return cases;
 }
 
+void PrintTo(const SceneCase& sceneCase, std::ostream* out) {
+  const DemFields& f = sceneCase.Fields;
+  *out << sceneCase.Name << " (spacing " << f.SpacingX << ", " << f.SpacingY << "; position " << f.CameraPosition[0]
+       << ", " << f.CameraPosition[1] << ", " << f.CameraPosition[2] << "; target " << f.CameraTarget[0] << ", "
+       << f.CameraTarget[1] << ", " << f.CameraTarget[2] << "; bank " << f.CameraBank << "; lens " << f.Lens
+       << "; azimuth " << f.LightAzimuth << "; elevation " << f.LightElevation << ")";
+}
+
 class SceneBytesTest : public testing::TestWithParam<SceneCase> {};
 
 TEST_P(SceneBytesTest, MatchesTheSceneBuiltFromTheGrid) {
@@ -601,6 +618,12 @@ struct OverwriteCase {
   std::string Shown;                          // the name on the "Writing" row
 };
 
+void PrintTo(const OverwriteCase& overwrite, std::ostream* out) {
+  *out << overwrite.Name << ":";
+  for (const std::string& word : overwrite.Arguments) *out << " \"" << word << "\"";
+  for (const auto& [name, bytes] : overwrite.Before) *out << "; " << name << " of " << bytes.size() << " bytes";
+}
+
 class OverwriteTest : public testing::TestWithParam<OverwriteCase> {};
 
 TEST_P(OverwriteTest, ReplacesTheExistingFile) {
@@ -638,6 +661,12 @@ INSTANTIATE_TEST_SUITE_P(Scene, OverwriteTest,
                                                        "VALLEY.DEM"},
                                          OverwriteCase{"LowerCaseName", {"-iVALLEY"}, {{"valley.3ds", std::string(5000, 'y')}},
                                                        "valley.3ds", "VALLEY.3DS"},
+                                         // Without an exact match, the first in byte order.
+                                         OverwriteCase{"FirstMatchInByteOrder",
+                                                       {"-iVALLEY"},
+                                                       {{"valley.3ds", "lower"}, {"Valley.3DS", "mixed"}},
+                                                       "Valley.3DS",
+                                                       "VALLEY.3DS"},
                                          OverwriteCase{"ExactNameBeforeOtherCase",
                                                        {"-iVALLEY"},
                                                        {{"valley.3ds", "lower"}, {"VALLEY.3DS", "upper"}},
@@ -646,25 +675,45 @@ INSTANTIATE_TEST_SUITE_P(Scene, OverwriteTest,
                          [](const testing::TestParamInfo<OverwriteCase>& info) { return info.param.Name; });
 
 // Failures while writing, with the error line where the run stood.
-TEST(WriteFailures, MissingDirectoryStopsAtTheCreate) {
-  for (bool terminal : {false, true}) {
-    RunSetup setup = ConversionSetup(DemFields{}, ValleyGrid());
-    setup.Arguments = {"-iVALLEY", "-oNODIR/OUT"};
-    setup.Terminal = terminal;
-    RunResult result = RunTervolk(setup);
-    SCOPED_TRACE(Describe(setup, result));
-    ASSERT_EQ(result.SetupFailure, "");
-    EXPECT_EQ(result.Signal, 0);
-    EXPECT_EQ(result.ExitStatus, 2);
-    EXPECT_EQ(result.Errors, "");
-    std::vector<std::string> expected = Joined(Joined(BannerRows, ValleyInputRows), {"Writing 3DS file : NODIR/OUT.3DS"});
-    std::vector<std::string> rows = Rows(setup, result);
-    ASSERT_EQ(rows.size(), expected.size() + 1);
-    EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end() - 1), expected);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(rows.back(), match, RunTimeErrorPattern)) << rows.back();
-    EXPECT_EQ(match[1], "002");
-    EXPECT_EQ(result.Files.size(), 1u) << "a file was made";
+// The output cannot be created: the system's number, three digits, on the
+// row after the "Writing" line; no file is made.
+TEST(WriteFailures, CreateFailsWithTheSystemsNumber) {
+  struct CreateCase {
+    const char* Name;
+    const char* Argument;
+    const char* Shown;
+    std::map<std::string, mode_t> Directories;
+    const char* Number;
+    int Status;
+  };
+  const CreateCase cases[] = {
+      {"missing directory", "-oNODIR/OUT", "NODIR/OUT.3DS", {}, "002", 2},
+      // As nobody when the tests run as root, so the mode holds.
+      {"read-only directory", "-oLOCKED/OUT", "LOCKED/OUT.3DS", {{"LOCKED", 0555}}, "013", 13},
+  };
+  for (const CreateCase& createCase : cases) {
+    for (bool terminal : {false, true}) {
+      RunSetup setup = ConversionSetup(DemFields{}, ValleyGrid());
+      setup.Arguments = {"-iVALLEY", createCase.Argument};
+      setup.Directories = createCase.Directories;
+      setup.Unprivileged = true;
+      setup.Terminal = terminal;
+      RunResult result = RunTervolk(setup);
+      SCOPED_TRACE(std::string(createCase.Name) + "\n" + Describe(setup, result));
+      ASSERT_EQ(result.SetupFailure, "");
+      EXPECT_EQ(result.Signal, 0);
+      EXPECT_EQ(result.ExitStatus, createCase.Status);
+      EXPECT_EQ(result.Errors, "");
+      std::vector<std::string> expected =
+          Joined(Joined(BannerRows, ValleyInputRows), {std::string("Writing 3DS file : ") + createCase.Shown});
+      std::vector<std::string> rows = Rows(setup, result);
+      ASSERT_EQ(rows.size(), expected.size() + 1);
+      EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end() - 1), expected);
+      std::smatch match;
+      ASSERT_TRUE(std::regex_match(rows.back(), match, RunTimeErrorPattern)) << rows.back();
+      EXPECT_EQ(match[1], createCase.Number);
+      EXPECT_EQ(result.Files.size(), 1u) << "a file was made";
+    }
   }
 }
 
@@ -714,6 +763,8 @@ struct ReportCase {
   DemFields Fields;
   std::vector<std::string> Rows;  // from "  Camera :" to the light line
 };
+
+void PrintTo(const ReportCase& report, std::ostream* out) { *out << report.Name; }
 
 class CameraReportTest : public testing::TestWithParam<std::tuple<ReportCase, bool>> {};
 

@@ -3,6 +3,9 @@
 // them, in both renderings of the console.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <ostream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -33,11 +36,12 @@ std::vector<std::string> Screen(const std::vector<std::string>& rows) {
 }
 
 // Rows as a terminal of 80 columns shows them: a longer row continues on the
-// next. All rows here are ASCII after the banner.
+// next. Only ASCII rows (one byte a character) are long enough to wrap.
 std::vector<std::string> Wrapped(const std::vector<std::string>& rows) {
   std::vector<std::string> wrapped;
   for (const std::string& row : rows) {
-    if (row.size() <= 80 || row.find("─") != std::string::npos || row.find("│") != std::string::npos) {
+    bool ascii = std::all_of(row.begin(), row.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (row.size() <= 80 || !ascii) {
       wrapped.push_back(row);
       continue;
     }
@@ -144,6 +148,13 @@ const std::vector<ErrorCase>& ErrorCases() {
   return cases;
 }
 
+void PrintTo(const ErrorCase& errorCase, std::ostream* out) {
+  *out << errorCase.Name << ": " << Quoted(errorCase.Arguments);
+  for (const auto& [name, file] : errorCase.Files) *out << "; " << name << " mode " << std::oct << file.Mode << std::dec;
+}
+
+void PrintTo(Rendering rendering, std::ostream* out) { *out << (rendering == Rendering::Log ? "log" : "terminal"); }
+
 class ErrorScreenTest : public testing::TestWithParam<std::tuple<ErrorCase, Rendering>> {};
 
 TEST_P(ErrorScreenTest, ShowsTheMessageAndEndsWithItsStatus) {
@@ -184,6 +195,8 @@ struct NameCase {
   const char* Name;
   std::string FileName;
 };
+
+void PrintTo(const NameCase& nameCase, std::ostream* out) { *out << nameCase.FileName; }
 
 class NameResolutionTest : public testing::TestWithParam<std::tuple<NameCase, Rendering>> {};
 

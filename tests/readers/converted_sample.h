@@ -18,7 +18,7 @@ const ConvertedScene& ConvertedSample();
 
 inline constexpr size_t SceneFileSize = 462033;
 inline constexpr int MeshSide = 129;
-inline constexpr int MeshVertexCount = MeshSide * MeshSide;      // 16641
+inline constexpr int MeshVertexCount = MeshSide * MeshSide;                // 16641
 inline constexpr int MeshFaceCount = 2 * (MeshSide - 1) * (MeshSide - 1);  // 32768
 inline constexpr uint16_t FirstTriangleFlags = 0x04B3;
 inline constexpr uint16_t SecondTriangleFlags = 0x04B5;

@@ -48,9 +48,13 @@ void PutUnsigned(DemBytes& block, size_t offset, uint32_t value) {
             static_cast<uint8_t>(value)});
 }
 
-void PutLong(DemBytes& block, size_t offset, int32_t value) { PutUnsigned(block, offset, static_cast<uint32_t>(value)); }
+void PutLong(DemBytes& block, size_t offset, int32_t value) {
+  PutUnsigned(block, offset, static_cast<uint32_t>(value));
+}
 
-void PutSingle(DemBytes& block, size_t offset, float value) { PutUnsigned(block, offset, std::bit_cast<uint32_t>(value)); }
+void PutSingle(DemBytes& block, size_t offset, float value) {
+  PutUnsigned(block, offset, std::bit_cast<uint32_t>(value));
+}
 
 void PutText(DemBytes& block, size_t offset, const std::string& text, size_t fieldSize) {
   DemBytes bytes(text.begin(), text.end());
@@ -97,7 +101,9 @@ DemBytes EncodeRowDeltas(const HeightRow& heights) {
 
 DemBytes LiteralToken(const DemBytes& bytes) {
   Require(bytes.size() >= 2 && bytes.size() <= LongestLiteral, "a literal carries 2 to 128 bytes");
-  DemBytes token{static_cast<uint8_t>(bytes.size() - 1)};
+  DemBytes token;
+  token.reserve(bytes.size() + 1);
+  token.push_back(static_cast<uint8_t>(bytes.size() - 1));
   Append(token, bytes);
   return token;
 }
@@ -134,7 +140,10 @@ DemBytes PackTokens(const DemBytes& unpacked) {
 }
 
 DemBytes RawRowRecord(uint16_t packedLength, const DemBytes& tokens) {
-  DemBytes record{static_cast<uint8_t>(packedLength >> 8), static_cast<uint8_t>(packedLength)};
+  DemBytes record;
+  record.reserve(tokens.size() + 2);
+  record.push_back(static_cast<uint8_t>(packedLength >> 8));
+  record.push_back(static_cast<uint8_t>(packedLength));
   Append(record, tokens);
   return record;
 }

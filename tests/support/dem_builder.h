@@ -16,7 +16,7 @@ using HeightRows = std::vector<HeightRow>;
 // The header fields the program reads. The defaults are those of a sound
 // 258 x 258 file, as in the sample VALLEY.DEM.
 struct DemFields {
-  std::string Name = "VALLEY";        // 0x020, at most 32 bytes written
+  std::string Name = "VALLEY";          // 0x020, at most 32 bytes written
   std::string Comment = "SAMPLE-GRID";  // 0x040, at most 72 bytes written
   int32_t ColumnCount = 258;
   int32_t RowCount = 258;

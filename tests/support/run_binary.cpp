@@ -64,6 +64,25 @@ std::string PlaceFiles(const fs::path& directory, const std::map<std::string, Ru
   return {};
 }
 
+// The named pipes, then the directories with their modes; a failure text or "".
+std::string PlaceSpecialEntries(const fs::path& directory, const RunSetup& setup) {
+  for (const std::string& name : setup.Fifos) {
+    fs::path path = directory / name;
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    if (error) return "cannot make the directory of " + name + ": " + error.message();
+    if (mkfifo(path.c_str(), 0644) != 0) return ErrnoText(("mkfifo " + name).c_str());
+  }
+  for (const auto& [name, mode] : setup.Directories) {
+    fs::path path = directory / name;
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error) return "cannot make the directory " + name + ": " + error.message();
+    if (chmod(path.c_str(), mode) != 0) return ErrnoText(("chmod " + name).c_str());
+  }
+  return {};
+}
+
 std::string GiveToNobody(const fs::path& directory) {
   if (chown(directory.c_str(), NobodyUser, NobodyGroup) != 0) return ErrnoText("chown of the directory");
   if (chmod(directory.c_str(), 0755) != 0) return ErrnoText("chmod of the directory");
@@ -228,14 +247,19 @@ void Collect(pid_t pid, int output, int errors, int timeoutSeconds, RunResult& r
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
-RunResult RunBinary(const std::string& binary, const RunSetup& setup) {
-  RunResult result;
+StartedRun StartBinary(const std::string& binary, const RunSetup& setup) {
+  StartedRun run;
+  run.TimeoutSeconds = setup.TimeoutSeconds;
+  run.KeepDirectory = setup.KeepDirectory;
+  RunResult& result = run.Result;
   std::string directory = MakeTemporaryDirectory();
   if (directory.empty()) {
     result.SetupFailure = ErrnoText("mkdtemp");
-    return result;
+    return run;
   }
+  run.Directory = directory;
   result.SetupFailure = PlaceFiles(directory, setup.Files);
+  if (result.SetupFailure.empty()) result.SetupFailure = PlaceSpecialEntries(directory, setup);
   result.RanUnprivileged = setup.Unprivileged && RunningAsRoot();
   if (result.SetupFailure.empty() && result.RanUnprivileged) result.SetupFailure = GiveToNobody(directory);
 
@@ -291,19 +315,34 @@ RunResult RunBinary(const std::string& binary, const RunSetup& setup) {
   CloseIfOpen(outputWrite);
   CloseIfOpen(errorsWrite);
   if (pid > 0) {
-    Collect(pid, outputRead, errorsRead, setup.TimeoutSeconds, result);
+    run.Pid = pid;
+    run.Output = outputRead;
+    run.Errors = errorsRead;
   } else {
     CloseIfOpen(outputRead);
     CloseIfOpen(errorsRead);
   }
+  return run;
+}
 
-  result.Files = CollectFiles(directory);
-  if (setup.KeepDirectory) {
-    result.Directory = directory;
+RunResult FinishBinary(StartedRun& run) {
+  RunResult result = run.Result;
+  if (run.Pid > 0) Collect(run.Pid, run.Output, run.Errors, run.TimeoutSeconds, result);
+  run.Pid = -1;
+  run.Output = run.Errors = -1;
+  if (run.Directory.empty()) return result;
+  result.Files = CollectFiles(run.Directory);
+  if (run.KeepDirectory) {
+    result.Directory = run.Directory;
   } else {
-    RemoveDirectory(directory);
+    RemoveDirectory(run.Directory);
   }
   return result;
+}
+
+RunResult RunBinary(const std::string& binary, const RunSetup& setup) {
+  StartedRun run = StartBinary(binary, setup);
+  return FinishBinary(run);
 }
 
 std::vector<std::string> ScreenRows(const std::string& raw) {

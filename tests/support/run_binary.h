@@ -32,6 +32,11 @@ struct RunSetup {
   int TimeoutSeconds = 60;
   // The directory is left in place and its path returned.
   bool KeepDirectory = false;
+  // Named pipes made in the directory before the start.
+  std::vector<std::string> Fifos;
+  // Directories made in the directory after the files, with their mode; a
+  // mode without write permission keeps the binary from creating files there.
+  std::map<std::string, mode_t> Directories;
 };
 
 struct RunResult {
@@ -56,6 +61,24 @@ struct RunResult {
 // binary is the path of the program under test; the end-to-end tests pass
 // their TERVOLK_BINARY.
 RunResult RunBinary(const std::string& binary, const RunSetup& setup);
+
+// A run started by StartBinary, for a test that acts while the binary runs
+// (reads a named pipe, sends a signal). Pid is -1 when the set-up failed.
+struct StartedRun {
+  pid_t Pid = -1;
+  std::string Directory;
+  RunResult Result;
+  // The reading ends of standard output and standard error.
+  int Output = -1;
+  int Errors = -1;
+  int TimeoutSeconds = 60;
+  bool KeepDirectory = false;
+};
+
+// RunBinary in two halves: StartBinary returns once the binary is started,
+// FinishBinary collects its output, waits for its end and gives the result.
+StartedRun StartBinary(const std::string& binary, const RunSetup& setup);
+RunResult FinishBinary(StartedRun& run);
 
 // True when the tests themselves run as root.
 bool RunningAsRoot();

@@ -101,6 +101,8 @@ struct LogCase {
   std::string Log;
 };
 
+void PrintTo(const LogCase& c, std::ostream* os) { *os << c.Name; }
+
 class LogRendering : public testing::TestWithParam<LogCase> {};
 
 TEST_P(LogRendering, HoldsTheFinalScreenRows) {
@@ -192,6 +194,8 @@ struct TerminalCase {
   std::vector<std::string> Writes;
 };
 
+void PrintTo(const TerminalCase& c, std::ostream* os) { *os << c.Name; }
+
 class TerminalRendering : public testing::TestWithParam<TerminalCase> {};
 
 // A packet socket keeps the bounds of every write.
@@ -203,17 +207,22 @@ TEST_P(TerminalRendering, SendsEachOperationAtOnce) {
   Apply(c.Ops);
   ConsoleFinish();
   std::vector<std::string> writes;
+  auto bracketed = [](const std::vector<std::string>& list) {
+    std::string text;
+    for (const std::string& w : list) {
+      text += '[';
+      text += Escaped(w);
+      text += "] ";
+    }
+    return text;
+  };
   char packet[8192];
   for (ssize_t got; (got = recv(ends[1], packet, sizeof packet, MSG_DONTWAIT)) >= 0;)
     writes.emplace_back(packet, static_cast<size_t>(got));
   close(ends[0]);
   close(ends[1]);
-  std::string seen;
-  for (const std::string& w : writes) seen += "[" + Escaped(w) + "] ";
-  std::string expected;
-  for (const std::string& w : c.Writes) expected += "[" + Escaped(w) + "] ";
-  EXPECT_EQ(writes, c.Writes) << "operations: " << Describe(c.Ops) << "\nwrites:   " << seen
-                              << "\nexpected: " << expected;
+  EXPECT_EQ(writes, c.Writes) << "operations: " << Describe(c.Ops) << "\nwrites:   " << bracketed(writes)
+                              << "\nexpected: " << bracketed(c.Writes);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -36,7 +36,8 @@ std::string Hex(const DemBytes& bytes) { return Hex(bytes.data(), bytes.size());
 std::string Visible(const std::string& text) {
   std::string shown;
   char code[8];
-  for (unsigned char c : text) {
+  for (char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c >= 0x20 && c < 0x7F) {
       shown.push_back(static_cast<char>(c));
     } else {
@@ -255,8 +256,9 @@ TEST(SettleSpacingTest, ReplacesMagnitudesAbove200AndStopsOnNan) {
       }
       EXPECT_EQ(Hex(header.data() + offset, 4), Hex(c.Expected)) << what;
       // Nothing but the field changes.
-      PutBytes(header, offset, DemBytes(before.begin() + static_cast<std::ptrdiff_t>(offset),
-                                        before.begin() + static_cast<std::ptrdiff_t>(offset) + 4));
+      PutBytes(header, offset,
+               DemBytes(before.begin() + static_cast<std::ptrdiff_t>(offset),
+                        before.begin() + static_cast<std::ptrdiff_t>(offset) + 4));
       EXPECT_TRUE(header == before) << what;
     }
   }

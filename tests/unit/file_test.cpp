@@ -69,6 +69,8 @@ struct ReadCase {
   int Result;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.Name; }
+
 constexpr size_t SmallSize = 10;
 
 class ReadsAt : public FileDirectory, public testing::WithParamInterface<ReadCase> {
@@ -170,6 +172,8 @@ struct OpenCase {
   const char* Given;
   int Result;
 };
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.Name; }
 
 class InputOpens : public FileDirectory, public testing::WithParamInterface<OpenCase> {};
 

@@ -30,7 +30,10 @@ std::string Hex(const DemBytes& bytes) { return Hex(bytes.data(), bytes.size());
 
 std::string Heights(const HeightRow& row) {
   std::string text;
-  for (size_t i = 0; i < row.size(); ++i) text += (i == 0 ? "" : " ") + std::to_string(row[i]);
+  for (size_t i = 0; i < row.size(); ++i) {
+    if (i != 0) text += ' ';
+    text += std::to_string(row[i]);
+  }
   return text;
 }
 
@@ -40,6 +43,14 @@ DemBytes Join(std::initializer_list<DemBytes> parts) {
   DemBytes joined;
   for (const DemBytes& part : parts) Append(joined, part);
   return joined;
+}
+
+// A grid row of the heights height(column) gives.
+template <typename HeightOfColumn>
+HeightRow RowOf(HeightOfColumn height) {
+  HeightRow row;
+  for (int column = 0; column < GridColumns; ++column) row.push_back(static_cast<int16_t>(height(column)));
+  return row;
 }
 
 // The first index where two rows differ, for failure messages.
@@ -164,8 +175,7 @@ TEST_F(HeightGridTest, ThePackedLengthCountsOnlyTokenBytes) {
   ASSERT_EQ(record.size(), 302u);
   EXPECT_EQ(Hex(record.data(), 2), "01 2C");
 
-  HeightRow second(GridColumns);
-  for (int column = 0; column < GridColumns; ++column) second[column] = static_cast<int16_t>(-column);
+  const HeightRow second = RowOf([](int column) { return -column; });
   Input(Join({record, EncodeRow(second)}));
   ASSERT_FALSE(Failed(DecodeRow(0)));
   ASSERT_FALSE(Failed(DecodeRow(1)));
@@ -189,7 +199,8 @@ TEST_F(HeightGridTest, DecodesDifferencesAndEscapes) {
       {"escape to -32768", {0x00, 0x0A, 0x80, 0x80, 0x00}, {10, -32768}},
       {"escape to -1", {0x00, 0x0A, 0x80, 0xFF, 0xFF}, {10, -1}},
       {"escape to 32767", {0x00, 0x0A, 0x80, 0x7F, 0xFF}, {10, 32767}},
-      {"differences go on from an escaped height", {0x00, 0x00, 0x80, 0x12, 0x34, 0x01, 0xFF, 0xFE},
+      {"differences go on from an escaped height",
+       {0x00, 0x00, 0x80, 0x12, 0x34, 0x01, 0xFF, 0xFE},
        {0, 0x1234, 0x1235, 0x1234, 0x1232}},
       {"the bytes of an escape are data", {0x00, 0x00, 0x80, 0x80, 0x80, 0x02}, {0, -32640, -32638}},
       {"0x80 0x00 in column 0 is a plain height", {0x80, 0x00, 0x05}, {-32768, -32763}},
@@ -213,13 +224,9 @@ TEST_F(HeightGridTest, DecodesDifferencesAndEscapes) {
 }
 
 TEST_F(HeightGridTest, FullRowsOfDifferencesOrOfEscapes) {
-  HeightRow differences(GridColumns);
-  HeightRow escapes(GridColumns);
-  for (int column = 0; column < GridColumns; ++column) {
-    // Steps of +121 and -119.
-    differences[column] = static_cast<int16_t>((column % 2 ? 120 : 0) + column);
-    escapes[column] = static_cast<int16_t>(column % 2 == 0 ? 30000 - column : -30000 + column);
-  }
+  // Steps of +121 and -119; steps of about 60000.
+  const HeightRow differences = RowOf([](int column) { return (column % 2 ? 120 : 0) + column; });
+  const HeightRow escapes = RowOf([](int column) { return column % 2 == 0 ? 30000 - column : -30000 + column; });
   const DemBytes differenceBytes = EncodeRowDeltas(differences);
   const DemBytes escapeBytes = EncodeRowDeltas(escapes);
   ASSERT_EQ(differenceBytes.size(), 259u);
@@ -241,9 +248,7 @@ TEST_F(HeightGridTest, AShortRowReadsWhatEarlierRowsLeft) {
   Input(Join({RowRecord(PackTokens(row0)), RowRecord(PackTokens(row1))}));
   ASSERT_FALSE(Failed(DecodeRow(0)));
   ASSERT_FALSE(Failed(DecodeRow(1)));
-  HeightRow expected(GridColumns);
-  expected[0] = 100;
-  for (int column = 1; column < GridColumns; ++column) expected[column] = static_cast<int16_t>(101 + 2 * (column - 1));
+  const HeightRow expected = RowOf([](int column) { return column == 0 ? 100 : 101 + 2 * (column - 1); });
   EXPECT_EQ(GridRowOf(1), expected) << FirstDifference(GridRowOf(1), expected);
 }
 
@@ -259,8 +264,7 @@ TEST_F(HeightGridTest, AStaleEscapeIsStillAnEscape) {
 }
 
 TEST_F(HeightGridTest, UnusedBytesStayInTheBuffer) {
-  HeightRow escapes(GridColumns);
-  for (int column = 0; column < GridColumns; ++column) escapes[column] = static_cast<int16_t>(column % 2 ? 1000 : -1000);
+  const HeightRow escapes = RowOf([](int column) { return column % 2 ? 1000 : -1000; });
   const DemBytes row0 = EncodeRowDeltas(escapes);
   ASSERT_EQ(row0.size(), 773u);
   // 300 bytes: 259 used by the codes, 41 more that nothing reads.
@@ -283,13 +287,12 @@ struct BankCase {
 TEST_F(HeightGridTest, EachRowLandsInItsBank) {
   const BankCase cases[] = {{0, 0, 0}, {85, 0, 85}, {86, 1, 0}, {171, 1, 85}, {172, 2, 0}, {257, 2, 85}};
   for (const BankCase& c : cases) {
-    HeightRow heights(GridColumns);
-    for (int column = 0; column < GridColumns; ++column) heights[column] = static_cast<int16_t>(c.Row * 10 + column);
+    const HeightRow heights = RowOf([&c](int column) { return c.Row * 10 + column; });
     ASSERT_FALSE(Failed(DecodeFromMemory(EncodeRow(heights), c.Row))) << "row " << c.Row;
     CloseFile();
     const int16_t* stored = HeightBank[c.Bank] + c.RowInBank * GridColumns;
     for (int column = 0; column < GridColumns; ++column) {
-      ASSERT_EQ(stored[column], heights[column])
+      ASSERT_EQ(stored[column], heights[static_cast<size_t>(column)])
           << "row " << c.Row << " in bank " << c.Bank << " row " << c.RowInBank << ", column " << column;
     }
     EXPECT_EQ(GridRowOf(c.Row), heights) << "row " << c.Row;
@@ -313,8 +316,8 @@ struct DamagedCase {
 
 TEST_F(HeightGridTest, ADamagedRowIsCode6AndNothingPassesTheBuffer) {
   const DemBytes soundRow = EncodeRow(HeightRow(GridColumns, 1));
-  const DemBytes fiveRuns = Join({RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129),
-                                  RunToken(0x11, 129), RunToken(0x11, 129)});
+  const DemBytes fiveRuns =
+      Join({RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129)});
   const DemBytes to773 = Join({fiveRuns, LiteralToken(Repeat(0x22, 128))});
   const DamagedCase cases[] = {
       {"packed length 0", Join({RawRowRecord(0, {}), soundRow}), 0},
@@ -334,7 +337,8 @@ TEST_F(HeightGridTest, ADamagedRowIsCode6AndNothingPassesTheBuffer) {
     std::memset(RowBuffer, 0, sizeof RowBuffer);
     RowIndex = 0;
     const StageOutcome outcome = DecodeFromMemory(c.Input, 5);
-    const std::string what = std::string(c.Name) + ": input " + Hex(c.Input.data(), std::min<size_t>(c.Input.size(), 24));
+    const std::string what =
+        std::string(c.Name) + ": input " + Hex(c.Input.data(), std::min<size_t>(c.Input.size(), 24));
     EXPECT_EQ(outcome.Code, DamagedDemError) << what;
     EXPECT_EQ(outcome.RunTimeError, 0) << what;
     EXPECT_EQ(RowIndex, 5) << what;
@@ -360,12 +364,6 @@ struct RoundTripCase {
   HeightRow Heights;
 };
 
-HeightRow RowOf(int16_t (*height)(int column)) {
-  HeightRow row(GridColumns);
-  for (int column = 0; column < GridColumns; ++column) row[column] = height(column);
-  return row;
-}
-
 TEST_F(HeightGridTest, EncodedRowsDecodeToTheirHeights) {
   uint32_t seed = 12345;
   HeightRow noise(GridColumns);
@@ -375,11 +373,11 @@ TEST_F(HeightGridTest, EncodedRowsDecodeToTheirHeights) {
   }
   const RoundTripCase cases[] = {
       {"flat", HeightRow(GridColumns, 500)},
-      {"ramp by 1", RowOf([](int c) { return static_cast<int16_t>(c - 100); })},
-      {"steps of +127 and -127", RowOf([](int c) { return static_cast<int16_t>(c % 2 ? 127 : 0); })},
-      {"steps of -128 and +128", RowOf([](int c) { return static_cast<int16_t>(c % 2 ? -128 : 0); })},
-      {"extremes", RowOf([](int c) { return static_cast<int16_t>(c % 2 ? -32768 : 32767); })},
-      {"plateaus", RowOf([](int c) { return static_cast<int16_t>(c / 40 * 3); })},
+      {"ramp by 1", RowOf([](int c) { return c - 100; })},
+      {"steps of +127 and -127", RowOf([](int c) { return c % 2 ? 127 : 0; })},
+      {"steps of -128 and +128", RowOf([](int c) { return c % 2 ? -128 : 0; })},
+      {"extremes", RowOf([](int c) { return c % 2 ? -32768 : 32767; })},
+      {"plateaus", RowOf([](int c) { return c / 40 * 3; })},
       {"noise", noise},
   };
   for (const RoundTripCase& c : cases) {
@@ -457,19 +455,18 @@ TEST(DemBuilderTest, BuildsTheHeaderAndPlacesTheRows) {
 }
 
 TEST_F(HeightGridTest, ReadsTheWholeGridAndClosesTheFile) {
-  HeightRows grid(GridRows, HeightRow(GridColumns));
+  HeightRows grid;
   for (int row = 0; row < GridRows; ++row) {
-    for (int column = 0; column < GridColumns; ++column) {
-      grid[row][column] = static_cast<int16_t>((row * 37 + column * column * 3) % 5000 - 2500);
-    }
+    grid.push_back(RowOf([row](int column) { return (row * 37 + column * column * 3) % 5000 - 2500; }));
   }
   Input(EncodeRows(grid));
   const StageOutcome outcome = ReadHeightGrid();
   ASSERT_FALSE(Failed(outcome)) << "code " << int{outcome.Code} << ", run-time error " << outcome.RunTimeError;
   EXPECT_EQ(RowIndex, 258);
   EXPECT_FALSE(FileIsOpen());
-  for (int row = 0; row < GridRows; ++row) {
-    ASSERT_EQ(GridRowOf(row), grid[row]) << "row " << row << ": " << FirstDifference(GridRowOf(row), grid[row]);
+  for (size_t row = 0; row < grid.size(); ++row) {
+    const HeightRow decoded = GridRowOf(static_cast<int>(row));
+    ASSERT_EQ(decoded, grid[row]) << "row " << row << ": " << FirstDifference(decoded, grid[row]);
   }
 }
 
@@ -484,12 +481,9 @@ TEST_F(HeightGridTest, AFileEndingInsideARowIsAShortRead) {
   // Length 2 bytes, then a literal token at 2..6, a run token at 7..8.
   const DemBytes row10 = RowRecord(Join({LiteralToken({0x00, 0x04, 0x00, 0x00}), RunToken(0x00, 100)}));
   const CutCase cases[] = {
-      {"no byte of the record", 0, PlaceRowLength},
-      {"inside the packed length", 1, PlaceRowLength},
-      {"before the first count byte", 2, PlaceCountByte},
-      {"inside a literal", 4, PlaceLiteralBytes},
-      {"before the second count byte", 7, PlaceCountByte},
-      {"before a run value", 8, PlaceRunValue},
+      {"no byte of the record", 0, PlaceRowLength},        {"inside the packed length", 1, PlaceRowLength},
+      {"before the first count byte", 2, PlaceCountByte},  {"inside a literal", 4, PlaceLiteralBytes},
+      {"before the second count byte", 7, PlaceCountByte}, {"before a run value", 8, PlaceRunValue},
   };
   for (const CutCase& c : cases) {
     DemBytes file = Join({nine, row10});

@@ -60,6 +60,8 @@ struct NameCase {
   std::string Resolved;
 };
 
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.Name; }
+
 class ResolvedNames : public NameDirectory, public testing::WithParamInterface<NameCase> {};
 
 TEST_P(ResolvedNames, MatchTheEntriesIgnoringCase) {

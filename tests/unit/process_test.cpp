@@ -45,6 +45,8 @@ struct SplitCase {
   std::vector<std::string> Words;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.Name; }
+
 class ArgumentWords : public testing::TestWithParam<SplitCase> {};
 
 TEST_P(ArgumentWords, AreRunsOfBytesAbove32) {
@@ -65,6 +67,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"OnlyBlanksAndEmpty", {"tervolk", "  \t ", ""}, {}},
                     SplitCase{"Code33IsAWordCharacter", {"tervolk", "! !"}, {"!", "!"}},
                     SplitCase{"CodesAbove126AreWordCharacters", {"tervolk", "-i\x7F\x80\xE9\xFF"}, {"-i\x7F\x80\xE9\xFF"}},
+                    SplitCase{"WordStartsWithCodeAbove127", {"tervolk", "\xC9T\xC9 \x80"}, {"\xC9T\xC9", "\x80"}},
                     SplitCase{"QuotesAreOrdinary", {"tervolk", "\"-ia b\""}, {"\"-ia", "b\""}},
                     SplitCase{"BlankAfterTheLetter", {"tervolk", "-I", "TERRAIN"}, {"-I", "TERRAIN"}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.Name); });
