@@ -32,6 +32,36 @@ void BM_ReadSample(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadSample);
 
+// The same from the file itself, through the buffered reads a run uses.
+void BM_ReadSampleFile(benchmark::State& state) {
+  const char* why = nullptr;
+  if (!DecodeSample(why)) {
+    state.SkipWithError(why);
+    return;
+  }
+  const std::string& path = SampleFilePath();
+  if (path.empty()) {
+    state.SkipWithError("no temporary copy of the sample");
+    return;
+  }
+  for (auto _ : state) {
+    if (OpenInputFile(path) != 0) {
+      state.SkipWithError("the copy of the sample cannot be opened");
+      return;
+    }
+    StageOutcome header = ReadOpenedDemHeader();
+    StageOutcome grid = ReadHeightGrid();
+    benchmark::DoNotOptimize(HeightBank[2][0]);
+    if (Failed(header) || Failed(grid)) {
+      state.SkipWithError("the sample does not decode");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SampleBytes().size()));
+  state.SetItemsProcessed(state.iterations() * GridRows);
+}
+BENCHMARK(BM_ReadSampleFile);
+
 // The same 258 rows through DecodeRow alone: the difference to the above is
 // what the header and the row counter cost.
 void BM_DecodeRows(benchmark::State& state) {

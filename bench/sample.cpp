@@ -1,6 +1,9 @@
 #include "bench/sample.h"
 
 #include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <fstream>
 #include <iterator>
@@ -17,6 +20,34 @@ const std::vector<uint8_t>& SampleBytes() {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }();
   return bytes;
+}
+
+namespace {
+
+struct TemporaryFile {
+  std::string Path;
+  ~TemporaryFile() {
+    if (!Path.empty()) unlink(Path.c_str());
+  }
+};
+
+}  // namespace
+
+const std::string& SampleFilePath() {
+  static const TemporaryFile file = [] {
+    const std::vector<uint8_t>& bytes = SampleBytes();
+    char path[] = "/tmp/tervolk-bench-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0) return TemporaryFile{};
+    bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    close(fd);
+    if (!written || bytes.empty()) {
+      unlink(path);
+      return TemporaryFile{};
+    }
+    return TemporaryFile{path};
+  }();
+  return file.Path;
 }
 
 bool PrepareRun() {

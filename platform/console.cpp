@@ -118,7 +118,8 @@ void EndLine() {
   Send(TerminalEndLine);
 }
 
-// The break key is acted on only here, after a write is complete.
+// The break key is acted on after the text of a write, so "^C" follows the
+// text on the screen (a counter shows its last value, then "^C").
 void StopOnBreakKey() {
   if (!BreakRequested()) return;
   WriteText(BreakEcho);
@@ -139,10 +140,7 @@ void ConsoleWrite(std::string_view bytes) {
   StopOnBreakKey();
 }
 
-void ConsoleEndLine() {
-  EndLine();
-  StopOnBreakKey();
-}
+void ConsoleEndLine() { EndLine(); }
 
 void ConsoleMoveToColumn(int column) {
   if (column < 1) column = 1;
@@ -150,7 +148,6 @@ void ConsoleMoveToColumn(int column) {
     Screen.Column = static_cast<size_t>(column - 1);
   else
     Send("\x1b[" + std::to_string(column) + "G");
-  StopOnBreakKey();
 }
 
 void ConsoleWriteRunTimeError(std::string_view line) {

@@ -275,13 +275,26 @@ const ShownField ShownFields[] = {
     {LightOffset, LightOffset + 8, 21},        // the light line
 };
 
-// A copy of the sample with some bytes changed or cut off.
+struct ByteChange {
+  size_t At;
+  uint8_t Value;
+};
+
+// A copy of the sample cut off after Size bytes, with some bytes changed.
+// The bytes are made only for the run, so that thousands of cases stay small.
 struct SweepCase {
   std::string Name;
-  std::string Bytes;
+  size_t Size = 0;
+  std::vector<ByteChange> Changes;
   // Offsets whose bytes differ from the sample's.
   std::vector<size_t> Changed;
+  std::string Bytes;
 };
+
+void MakeBytes(SweepCase& sweep) {
+  sweep.Bytes = Sample().substr(0, sweep.Size);
+  for (const ByteChange& change : sweep.Changes) sweep.Bytes[change.At] = static_cast<char>(change.Value);
+}
 
 bool ChangedWithin(const SweepCase& sweep, size_t begin, size_t end) {
   return std::any_of(sweep.Changed.begin(), sweep.Changed.end(), [&](size_t at) { return at >= begin && at < end; });
@@ -461,11 +474,13 @@ void RunSweep(const std::vector<SweepCase>& cases) {
   std::atomic<size_t> next{0};
   auto worker = [&] {
     for (size_t index = next++; index < cases.size(); index = next++) {
+      SweepCase sweep = cases[index];
+      MakeBytes(sweep);
       RunSetup setup;
       setup.Arguments = {"-iVALLEY"};
-      setup.Files = {{"VALLEY.DEM", RunFile{cases[index].Bytes}}};
+      setup.Files = {{"VALLEY.DEM", RunFile{sweep.Bytes}}};
       setup.TimeoutSeconds = 30;
-      problems[index] = CheckSweepRun(cases[index], RunTervolk(setup));
+      problems[index] = CheckSweepRun(sweep, RunTervolk(setup));
     }
   };
   const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 16u);
@@ -481,10 +496,7 @@ void RunSweep(const std::vector<SweepCase>& cases) {
   EXPECT_EQ(failures, 0u) << "of " << cases.size() << " runs";
 }
 
-SweepCase CutAt(size_t size) {
-  SweepCase sweep{"cut at " + std::to_string(size), Sample().substr(0, size), {}};
-  return sweep;
-}
+SweepCase CutAt(size_t size) { return SweepCase{"cut at " + std::to_string(size), size, {}, {}, {}}; }
 
 // The byte ranges of the sample's row records, from its data offset.
 std::vector<std::pair<size_t, size_t>> SampleRecords() {
@@ -530,13 +542,16 @@ TEST(Sweep, SampleCutThroughItsRows) {
 // count changes at offsets from begin to end, each to a value other than the
 // byte's own.
 SweepCase Changed(std::mt19937& random, int number, size_t begin, size_t end, int count) {
-  SweepCase sweep{"", Sample(), {}};
+  SweepCase sweep{"", Sample().size(), {}, {}, {}};
   std::string what;
   for (int i = 0; i < count; ++i) {
     const size_t at = begin + random() % (end - begin);
-    const auto old = static_cast<uint8_t>(sweep.Bytes[at]);
+    // A second change at the same offset changes the first one's value.
+    uint8_t old = ByteAt(Sample(), at);
+    for (const ByteChange& earlier : sweep.Changes)
+      if (earlier.At == at) old = earlier.Value;
     const auto value = static_cast<uint8_t>(old ^ (1 + random() % 255));
-    sweep.Bytes[at] = static_cast<char>(value);
+    sweep.Changes.push_back({at, value});
     sweep.Changed.push_back(at);
     char text[48];
     std::snprintf(text, sizeof text, " [%zu] %02X->%02X", at, old, value);
@@ -566,11 +581,11 @@ TEST(Sweep, SampleWithChangedHeaderBytes) {
   }
   // The fields that decide the outcome, set whole.
   auto with = [](const std::string& name, size_t offset, uint32_t value) {
-    SweepCase sweep{name, Sample(), {}};
+    SweepCase sweep{name, Sample().size(), {}, {}, {}};
     for (size_t i = 0; i < 4; ++i) {
-      const auto byte = static_cast<char>(value >> (24 - 8 * i));
-      if (sweep.Bytes[offset + i] != byte) sweep.Changed.push_back(offset + i);
-      sweep.Bytes[offset + i] = byte;
+      const auto byte = static_cast<uint8_t>(value >> (24 - 8 * i));
+      sweep.Changes.push_back({offset + i, byte});
+      if (ByteAt(Sample(), offset + i) != byte) sweep.Changed.push_back(offset + i);
     }
     return sweep;
   };

@@ -257,4 +257,33 @@ TEST(ClosedReport, KeepsTheExitStatus) {
   }
 }
 
+// Memory for the three banks is taken before the command line is looked at.
+// Under a falling limit on the data segment the run either still opens its
+// input (status 3), stops at the banks with run-time error 203, or never gets
+// as far as its own code; somewhere in between lies a limit that gives 203.
+TEST(NoMemory, StopsAtTheBanksWithRunTimeError203) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more memory than any limit that shows this";
+#else
+  const std::vector<std::string> stopped = Screen({"Runtime error 203 at 0001:0001."});
+  const std::vector<std::string> opened = Screen({"Could not open NOFILE.DEM"});
+  bool seen = false;
+  for (unsigned long limit = 4UL << 20; limit >= 64UL << 10 && !seen; limit -= 16UL << 10) {
+    RunSetup setup;
+    setup.Arguments = {"-iNOFILE"};
+    setup.DataLimitBytes = limit;
+    RunResult run = RunBinary(TERVOLK_BINARY, setup);
+    ASSERT_TRUE(run.SetupFailure.empty()) << run.SetupFailure;
+    if (run.ExitStatus == 3) {
+      EXPECT_EQ(ScreenRows(run.Output), opened) << "limit " << limit;
+      continue;
+    }
+    if (run.ExitStatus != 203) break;  // the limit is below what the process needs to start
+    EXPECT_EQ(ScreenRows(run.Output), stopped) << "limit " << limit;
+    seen = true;
+  }
+  EXPECT_TRUE(seen) << "no limit on the data segment made the banks fail";
+#endif
+}
+
 }  // namespace

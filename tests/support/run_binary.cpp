@@ -4,8 +4,10 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -101,8 +103,14 @@ std::map<std::string, std::string> CollectFiles(const fs::path& directory) {
   for (auto it = fs::recursive_directory_iterator(directory, error); !error && it != fs::recursive_directory_iterator();
        it.increment(error)) {
     if (!it->is_regular_file(error)) continue;
+    // One read of the whole file: byte-wise iteration is slow in a
+    // sanitizer build, and a scene is 462033 bytes.
     std::ifstream stream(it->path(), std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    std::error_code sizeError;
+    const std::uintmax_t size = it->file_size(sizeError);
+    std::string bytes(sizeError ? 0 : static_cast<size_t>(size), '\0');
+    stream.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(stream.gcount()));
     files[fs::relative(it->path(), directory).generic_string()] = std::move(bytes);
   }
   return files;
@@ -158,6 +166,7 @@ struct ChildSetup {
   int errors;    // becomes standard error
   bool terminal; // output is a pseudo-terminal's slave
   bool nobody;
+  rlim_t dataLimit; // 0: the inherited limit
 };
 
 [[noreturn]] void RunChild(const ChildSetup& child) {
@@ -174,6 +183,10 @@ struct ChildSetup {
     if (setgid(NobodyGroup) != 0) ChildFails("setgid");
     if (setuid(NobodyUser) != 0) ChildFails("setuid");
   }
+  if (child.dataLimit != 0) {
+    struct rlimit limit = {child.dataLimit, child.dataLimit};
+    if (setrlimit(RLIMIT_DATA, &limit) != 0) ChildFails("setrlimit");
+  }
   umask(022);
   signal(SIGPIPE, SIG_DFL);
   signal(SIGINT, SIG_DFL);
@@ -183,6 +196,42 @@ struct ChildSetup {
   execve(child.argv[0], child.argv, child.envp);
   ChildFails("execve");
   _exit(127);
+}
+
+// The plain case (a pipe, the tests' own user, no limit) without fork: a
+// sanitizer build of the tests has a large address space, and copying its
+// page tables made each start cost tens of milliseconds. posix_spawn shares
+// the memory until the exec instead. Returns the pid, or -1 with errno set.
+pid_t SpawnPlain(const ChildSetup& child) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, child.output, 1);
+  posix_spawn_file_actions_adddup2(&actions, child.errors, 2);
+  posix_spawn_file_actions_addchdir_np(&actions, child.directory);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // As RunChild sets it; the same value every time, so other threads of the
+  // tests see no change.
+  umask(022);
+  pid_t pid = -1;
+  int error = posix_spawn(&pid, child.argv[0], &actions, &attributes, child.argv, child.envp);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    errno = error;
+    return -1;
+  }
+  return pid;
 }
 
 // Reads both streams until they end or the deadline passes; kills the child
@@ -307,10 +356,15 @@ StartedRun StartBinary(const std::string& binary, const RunSetup& setup) {
   pid_t pid = -1;
   if (result.SetupFailure.empty()) {
     ChildSetup child{directory.c_str(), argv.data(), envp.data(), outputWrite, errorsWrite,
-                     setup.Terminal,    result.RanUnprivileged};
-    pid = fork();
-    if (pid == 0) RunChild(child);
-    if (pid < 0) result.SetupFailure = ErrnoText("fork");
+                     setup.Terminal,    result.RanUnprivileged, static_cast<rlim_t>(setup.DataLimitBytes)};
+    if (!child.terminal && !child.nobody && child.dataLimit == 0) {
+      pid = SpawnPlain(child);
+      if (pid < 0) result.SetupFailure = ErrnoText("posix_spawn");
+    } else {
+      pid = fork();
+      if (pid == 0) RunChild(child);
+      if (pid < 0) result.SetupFailure = ErrnoText("fork");
+    }
   }
   CloseIfOpen(outputWrite);
   CloseIfOpen(errorsWrite);

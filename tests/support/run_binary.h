@@ -32,6 +32,9 @@ struct RunSetup {
   int TimeoutSeconds = 60;
   // The directory is left in place and its path returned.
   bool KeepDirectory = false;
+  // A limit on the binary's data segment and private mappings, in bytes (0:
+  // none), to make memory run out.
+  unsigned long DataLimitBytes = 0;
   // Named pipes made in the directory before the start.
   std::vector<std::string> Fifos;
   // Directories made in the directory after the files, with their mode; a

@@ -353,7 +353,8 @@ TEST_F(ConsoleFileDeathTest, BreakKeyOnATerminal) {
   EXPECT_EQ(FileBytes(Fd()), "  Line : 1\r  Line : 2^C\r\n");
 }
 
-TEST_F(ConsoleFileDeathTest, BreakKeyAfterALineEnd) {
+// A counter moves to column 1 before its text: "^C" must follow the count.
+TEST_F(ConsoleFileDeathTest, BreakKeyWaitsForTheNextText) {
   EXPECT_EXIT(
       {
         ProcessStart(1, ProgramOnly);
@@ -361,10 +362,13 @@ TEST_F(ConsoleFileDeathTest, BreakKeyAfterALineEnd) {
         ConsoleWrite("abc");
         raise(SIGINT);
         ConsoleEndLine();
+        ConsoleMoveToColumn(1);
+        ConsoleWrite("  Vertices : 129");
+        ConsoleWrite("never");
         _exit(0);
       },
       testing::ExitedWithCode(255), "");
-  EXPECT_EQ(FileBytes(Fd()), "abc\n^C\n");
+  EXPECT_EQ(FileBytes(Fd()), "abc\n  Vertices : 129^C\n");
 }
 
 TEST_F(ConsoleFileDeathTest, RunTimeErrorLineIgnoresTheBreakKey) {
