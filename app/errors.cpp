@@ -12,8 +12,9 @@
 
 std::string RunTimeErrorLine(int number, FailPlace place) {
   char line[64];
-  std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", number % 1000,
-                static_cast<unsigned>(place >> 16), static_cast<unsigned>(place & 0xFFFFu));
+  // The line always fits: three digits, two groups of four.
+  (void)std::snprintf(line, sizeof line, "Runtime error %03d at %04X:%04X.", number % 1000,
+                      static_cast<unsigned>(place >> 16), static_cast<unsigned>(place & 0xFFFFu));
   return line;
 }
 

@@ -25,6 +25,7 @@ void MultiplySmall(Limbs& n, uint32_t factor) {
 
 void AddOne(Limbs& n) {
   for (uint32_t& limb : n)
+    // cppcheck-suppress knownConditionTrueFalse ; a limb of 0xFFFFFFFF wraps to 0
     if (++limb != 0) return;
   n.push_back(1);
 }

@@ -1,5 +1,9 @@
 #include "app/report.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+
 #include "app/fixed.h"
 #include "app/text.h"
 #include "platform/console.h"
@@ -42,10 +46,13 @@ const std::string_view BannerMiddle = BannerMiddleBytes;
 const std::string_view BannerBottom = BannerBottomBytes;
 
 void ProgressCounter(std::string_view label, unsigned count) {
-  std::string text(label);
-  text += std::to_string(count);
+  // Called once a row: the text is formed on the stack, not on the heap.
+  char text[32];
+  const size_t length = std::min(label.size(), sizeof text - 10);
+  std::memcpy(text, label.data(), length);
+  char* end = std::to_chars(text + length, text + sizeof text, count).ptr;
   ConsoleMoveToColumn(1);
-  ConsoleWrite(text);
+  ConsoleWrite(std::string_view(text, static_cast<size_t>(end - text)));
 }
 
 void WriteLabelledLine(std::string_view label, std::string_view text) {

@@ -33,7 +33,7 @@ void BM_FormatFixedReport(benchmark::State& state) {
 BENCHMARK(BM_FormatFixedReport);
 
 // The longest texts the report can show: a camera coordinate of the lowest
-// 32-bit integer, and the smallest light value of the specified cases.
+// 32-bit integer, and the light's y for an elevation of 90 degrees.
 void BM_FormatFixedLongest(benchmark::State& state) {
   const long double values[] = {-2147483648.0L, 0.0018335598L, -0.0L};
   for (auto _ : state) {

@@ -14,7 +14,9 @@ namespace {
 
 inline constexpr uint8_t EscapeByte = 0x80;
 
-int16_t* GridRow(int row) { return HeightBank[row / BankRows] + (row % BankRows) * GridColumns; }
+int16_t* GridRow(int row) {
+  return HeightBank[row / BankRows] + static_cast<ptrdiff_t>(row % BankRows) * GridColumns;
+}
 
 int16_t BigEndianHeight(const uint8_t* bytes) {
   return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
@@ -63,19 +65,31 @@ StageOutcome UnpackRow() {
 // those an earlier row left. After the plain first height, 257 codes of at
 // most three bytes reach position 772 at the highest.
 void DecodeDeltas(int16_t* heights) {
-  heights[0] = BigEndianHeight(RowBuffer);
+  // The previous height stays in a register: a store to heights may alias
+  // RowBuffer, so heights[column - 1] would be loaded again every column.
+  auto height = static_cast<uint16_t>(BigEndianHeight(RowBuffer));
+  heights[0] = static_cast<int16_t>(height);
+  // Without an escape among positions 2 to 258, column j's code is the
+  // difference at position j + 1: a plain running sum.
+  if (std::memchr(RowBuffer + 2, EscapeByte, GridColumns - 1) == nullptr) {
+    for (int column = 1; column < GridColumns; ++column) {
+      height = static_cast<uint16_t>(height + static_cast<uint16_t>(static_cast<int8_t>(RowBuffer[column + 1])));
+      heights[column] = static_cast<int16_t>(height);
+    }
+    return;
+  }
   size_t read = 2;
   for (int column = 1; column < GridColumns; ++column) {
-    if (RowBuffer[read] == EscapeByte) {
-      heights[column] = BigEndianHeight(RowBuffer + read + 1);
+    const uint8_t code = RowBuffer[read];
+    if (code == EscapeByte) {
+      height = static_cast<uint16_t>(BigEndianHeight(RowBuffer + read + 1));
       read += 3;
     } else {
-      const auto previous = static_cast<uint16_t>(heights[column - 1]);
-      const auto difference = static_cast<uint16_t>(static_cast<int8_t>(RowBuffer[read]));
       // Wraps around in 16 bits: 32767 + 1 gives -32768.
-      heights[column] = static_cast<int16_t>(static_cast<uint16_t>(previous + difference));
+      height = static_cast<uint16_t>(height + static_cast<uint16_t>(static_cast<int8_t>(code)));
       read += 1;
     }
+    heights[column] = static_cast<int16_t>(height);
   }
 }
 
@@ -96,7 +110,6 @@ void ReleaseHeightBanks() {
   }
 }
 
-int16_t Height(int row, int column) { return GridRow(row)[column]; }
 
 StageOutcome DecodeRow(uint16_t row) {
   RowIndex = row;

@@ -10,8 +10,8 @@ inline constexpr int GridRows = 258;
 inline constexpr int GridColumns = 258;
 inline constexpr int BankCount = 3;
 inline constexpr int BankRows = 86;
-inline constexpr size_t HeightBankBytes = BankRows * GridColumns * sizeof(int16_t);  // 44,376
-inline constexpr size_t RowBufferSize = 3 * GridColumns;                         // 774
+inline constexpr size_t HeightBankBytes = size_t{BankRows} * GridColumns * sizeof(int16_t);  // 44,376
+inline constexpr size_t RowBufferSize = size_t{3} * GridColumns;                 // 774
 
 // Allocated separately by run control, 0 first; released 2, 1, 0.
 extern int16_t* HeightBank[BankCount];
@@ -28,7 +28,9 @@ bool AllocateHeightBanks();
 // Releases bank 2, then 1, then 0. Harmless when they are not allocated.
 void ReleaseHeightBanks();
 
-int16_t Height(int row, int column);
+inline int16_t Height(int row, int column) {
+  return HeightBank[row / BankRows][(row % BankRows) * GridColumns + column];
+}
 
 // Reads row record row from the file position, unpacks it into RowBuffer and
 // sets the 258 heights of that grid row. A damaged record (a token passing

@@ -20,16 +20,21 @@ namespace {
 
 int ConsoleSink = -1;
 
+// From memory the only failures are those of the bytes themselves: a grid
+// that is not 258 x 258, a damaged row, a file that ends early, a NaN spacing.
 bool IsExpected(const StageOutcome& outcome) {
-  if (outcome.Code != 0) return outcome.RunTimeError == 0 && (outcome.Code == GridSizeError || outcome.Code == DamagedDemError);
+  if (outcome.Code != 0)
+    return outcome.RunTimeError == 0 && (outcome.Code == GridSizeError || outcome.Code == DamagedDemError);
   return outcome.RunTimeError == 0 || outcome.RunTimeError == ShortReadError ||
          outcome.RunTimeError == InvalidOperationError;
 }
 
 // A run of the DEM stage as run control makes it: a fresh process has a
-// zero RowBuffer, a row index of 0 and an empty screen.
+// zero RowBuffer, a row index of 0 and an empty screen. The header is
+// cleared too, so that no input sees what an earlier one left.
 StageOutcome DecodeInput(const uint8_t* data, size_t size) {
   std::memset(RowBuffer, 0, sizeof RowBuffer);
+  std::memset(DemHeader, 0, sizeof DemHeader);
   RowIndex = 0;
   ConsoleStart(ConsoleSink, ConsoleRendering::Log);
   OpenMemoryInput(data, size);

@@ -7,6 +7,7 @@
 #include <errno.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 
 #include "platform/cp437.h"
@@ -75,27 +76,37 @@ void SendRow() {
   Screen.Row.clear();
 }
 
-void PutCell(uint8_t byte) {
+bool IsControl(char c) {
+  const auto byte = static_cast<uint8_t>(c);
+  return byte == Bell || byte == Backspace || byte == LineFeed || byte == CarriageReturn;
+}
+
+// Cells written from the cursor on, over what the row held there.
+void PutCells(std::string_view cells) {
   // Cells skipped by a column move and never written are blanks.
   if (Screen.Row.size() < Screen.Column) Screen.Row.append(Screen.Column - Screen.Row.size(), static_cast<char>(Blank));
-  if (Screen.Column < Screen.Row.size())
-    Screen.Row[Screen.Column] = static_cast<char>(byte);
-  else
-    Screen.Row += static_cast<char>(byte);
-  ++Screen.Column;
+  Screen.Row.replace(Screen.Column, std::min(cells.size(), Screen.Row.size() - Screen.Column), cells);
+  Screen.Column += cells.size();
 }
 
 void ApplyToRow(std::string_view bytes) {
-  for (char c : bytes) {
-    switch (static_cast<uint8_t>(c)) {
-      case Bell: break;
+  while (!bytes.empty()) {
+    if (!IsControl(bytes.front())) {
+      size_t run = 1;
+      while (run < bytes.size() && !IsControl(bytes[run])) ++run;
+      PutCells(bytes.substr(0, run));
+      bytes.remove_prefix(run);
+      continue;
+    }
+    switch (static_cast<uint8_t>(bytes.front())) {
       case Backspace:
         if (Screen.Column > 0) --Screen.Column;
         break;
       case CarriageReturn: Screen.Column = 0; break;
       case LineFeed: SendRow(); break;
-      default: PutCell(static_cast<uint8_t>(c));
+      default: break;  // the bell
     }
+    bytes.remove_prefix(1);
   }
 }
 

@@ -24,9 +24,6 @@ struct FileHandle {
   const uint8_t* Data = nullptr;
   size_t Size = 0;
   uint64_t Position = 0;
-  // File input: the bytes read ahead of the position, Buffer[Next..Filled).
-  size_t Next = 0;
-  size_t Filled = 0;
 };
 
 FileHandle Handle;
@@ -47,6 +44,7 @@ int CloseDescriptor(int fd) {
 void Release() {
   if (Handle.Mode == HandleMode::File) CloseDescriptor(Handle.Fd);
   Handle = FileHandle{};
+  InputWindow = ReadWindow{};
 }
 
 // Reads more of the file into the empty buffer: 0, ShortReadError at the end
@@ -55,8 +53,7 @@ int Refill() {
   for (;;) {
     ssize_t got = read(Handle.Fd, ReadBuffer, sizeof ReadBuffer);
     if (got > 0) {
-      Handle.Next = 0;
-      Handle.Filled = static_cast<size_t>(got);
+      InputWindow = ReadWindow{ReadBuffer, ReadBuffer + got};
       return 0;
     }
     if (got == 0) return ShortReadError;
@@ -76,12 +73,12 @@ int ReadMemory(uint8_t* destination, size_t count) {
 
 int ReadFile(uint8_t* destination, size_t count) {
   while (count > 0) {
-    if (Handle.Next == Handle.Filled) {
+    if (InputWindow.Next == InputWindow.End) {
       if (int number = Refill(); number != 0) return number;
     }
-    size_t take = std::min(count, Handle.Filled - Handle.Next);
-    std::memcpy(destination, ReadBuffer + Handle.Next, take);
-    Handle.Next += take;
+    size_t take = std::min(count, static_cast<size_t>(InputWindow.End - InputWindow.Next));
+    std::memcpy(destination, InputWindow.Next, take);
+    InputWindow.Next += take;
     destination += take;
     count -= take;
   }
@@ -108,7 +105,9 @@ void OpenMemoryInput(const uint8_t* data, size_t size) {
   Handle.Size = size;
 }
 
-int ReadBlock(uint8_t* destination, size_t count) {
+ReadWindow InputWindow;
+
+int ReadBlockBeyondWindow(uint8_t* destination, size_t count) {
   switch (Handle.Mode) {
     case HandleMode::Memory: return ReadMemory(destination, count);
     case HandleMode::File: return ReadFile(destination, count);
@@ -117,7 +116,6 @@ int ReadBlock(uint8_t* destination, size_t count) {
   return EBADF;
 }
 
-int ReadByte(uint8_t& destination) { return ReadBlock(&destination, 1); }
 
 int SetFilePosition(uint64_t position) {
   switch (Handle.Mode) {
@@ -126,7 +124,7 @@ int SetFilePosition(uint64_t position) {
     case HandleMode::Closed: return EBADF;
   }
   if (position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return EINVAL;
-  Handle.Next = Handle.Filled = 0;
+  InputWindow = ReadWindow{};
   if (lseek(Handle.Fd, static_cast<off_t>(position), SEEK_SET) < 0) return errno;
   return 0;
 }
@@ -162,6 +160,7 @@ int CloseFile() {
   HandleMode mode = Handle.Mode;
   int fd = Handle.Fd;
   Handle = FileHandle{};
+  InputWindow = ReadWindow{};
   if (mode == HandleMode::Closed) return EBADF;
   if (mode == HandleMode::Memory) return 0;
   return CloseDescriptor(fd);

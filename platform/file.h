@@ -5,6 +5,7 @@
 // for a short write or a full device, otherwise the system's errno.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 inline constexpr int ShortReadError = 100;
@@ -19,9 +20,34 @@ int OpenInputFile(std::string_view name);
 // alive while the handle reads them.
 void OpenMemoryInput(const uint8_t* data, size_t size);
 
+// The bytes of the input file read ahead and not yet taken. ReadByte and
+// ReadBlock take from here without a call; only file.cpp moves the ends.
+struct ReadWindow {
+  const uint8_t* Next = nullptr;
+  const uint8_t* End = nullptr;
+};
+extern ReadWindow InputWindow;
+
+// ReadBlock past what the window holds.
+int ReadBlockBeyondWindow(uint8_t* destination, size_t count);
+
 // Reads exactly count bytes.
-int ReadBlock(uint8_t* destination, size_t count);
-int ReadByte(uint8_t& destination);
+inline int ReadBlock(uint8_t* destination, size_t count) {
+  if (count <= static_cast<size_t>(InputWindow.End - InputWindow.Next) && count > 0) {
+    std::memcpy(destination, InputWindow.Next, count);
+    InputWindow.Next += count;
+    return 0;
+  }
+  return ReadBlockBeyondWindow(destination, count);
+}
+
+inline int ReadByte(uint8_t& destination) {
+  if (InputWindow.Next != InputWindow.End) {
+    destination = *InputWindow.Next++;
+    return 0;
+  }
+  return ReadBlockBeyondWindow(&destination, 1);
+}
 
 // Sets the read position, counted from the start of the file.
 int SetFilePosition(uint64_t position);

@@ -40,7 +40,7 @@ void ProcessStart(int argc, const char* const* argv) {
   Words = SplitArgumentWords(argc, argv);
 
   // A reader that went away must not end the conversion.
-  signal(SIGPIPE, SIG_IGN);
+  (void)signal(SIGPIPE, SIG_IGN);
 
   // Restarted system calls keep a break key from failing a read or a write.
   struct sigaction action = {};

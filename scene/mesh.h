@@ -9,7 +9,7 @@ inline constexpr int CellRows = 128;
 inline constexpr size_t VertexRecordBytes = 12;
 inline constexpr size_t FaceRecordBytes = 8;
 inline constexpr size_t VertexRowBytes = MeshSize * VertexRecordBytes;  // 1548
-inline constexpr size_t FaceRowBytes = 2 * CellRows * FaceRecordBytes;  // 2048
+inline constexpr size_t FaceRowBytes = size_t{2} * CellRows * FaceRecordBytes;  // 2048
 inline constexpr uint16_t FirstTriangleFlags = 0x04B3;
 inline constexpr uint16_t SecondTriangleFlags = 0x04B5;
 

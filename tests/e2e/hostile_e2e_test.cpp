@@ -128,10 +128,14 @@ std::vector<std::string> Then(std::vector<std::string> rows, const std::vector<s
   return rows;
 }
 
-// The rows of a run of the sample up to the "Size Y" line.
+// The rows of a run of the sample up to the "Writing" line, and up to the
+// "Size Y" line.
+std::vector<std::string> RowsToWriting(const std::string& inputShown, const std::string& outputShown) {
+  return Then(Then(ReadingRows(inputShown), SampleTextRows), {"  Line : 258", "", "Writing 3DS file : " + outputShown});
+}
+
 std::vector<std::string> RowsToSizes(const std::string& inputShown, const std::string& outputShown) {
-  return Then(Then(Then(ReadingRows(inputShown), SampleTextRows), {"  Line : 258", "", "Writing 3DS file : " + outputShown}),
-              SampleSizeRows);
+  return Then(RowsToWriting(inputShown, outputShown), SampleSizeRows);
 }
 
 std::vector<std::string> CompleteRows(const std::string& inputShown, const std::string& outputShown) {
@@ -166,7 +170,8 @@ std::string Describe(const RunSetup& setup, const RunResult& result) {
   if (!result.Errors.empty()) text += "standard error:\n" + result.Errors + "\n";
   text += "screen:\n" + ShowRows(setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output));
   text += "files:";
-  for (const auto& [name, bytes] : result.Files) text += " " + Printable(name) + " (" + std::to_string(bytes.size()) + ")";
+  for (const auto& [name, bytes] : result.Files)
+    text += " " + Printable(name) + " (" + std::to_string(bytes.size()) + ")";
   return text + "\n";
 }
 
@@ -539,13 +544,30 @@ TEST(Sweep, SampleCutThroughItsRows) {
   RunSweep(cases);
 }
 
-// count changes at offsets from begin to end, each to a value other than the
-// byte's own.
-SweepCase Changed(std::mt19937& random, int number, size_t begin, size_t end, int count) {
+// The offsets of the sample's packed lengths and count bytes: a change there
+// changes how the rest of the row, or of the file, is read.
+std::vector<size_t> SampleStructure() {
+  std::vector<size_t> offsets;
+  for (const auto& [begin, end] : SampleRecords()) {
+    offsets.push_back(begin);
+    offsets.push_back(begin + 1);
+    for (size_t at = begin + 2; at < end;) {
+      offsets.push_back(at);
+      const int count = static_cast<int8_t>(ByteAt(Sample(), at));
+      at += count >= 1 ? static_cast<size_t>(count) + 2 : 2;
+    }
+  }
+  return offsets;
+}
+
+// count changes at offsets drawn from the list, or from begin to end when it
+// is empty, each to a value other than the byte's own.
+SweepCase Changed(std::mt19937& random, int number, size_t begin, size_t end, int count,
+                  const std::vector<size_t>& offsets = {}) {
   SweepCase sweep{"", Sample().size(), {}, {}, {}};
   std::string what;
   for (int i = 0; i < count; ++i) {
-    const size_t at = begin + random() % (end - begin);
+    const size_t at = offsets.empty() ? begin + random() % (end - begin) : offsets[random() % offsets.size()];
     // A second change at the same offset changes the first one's value.
     uint8_t old = ByteAt(Sample(), at);
     for (const ByteChange& earlier : sweep.Changes)
@@ -565,8 +587,32 @@ TEST(Sweep, SampleWithChangedRowBytes) {
   std::mt19937 random(5);
   std::vector<SweepCase> cases;
   const size_t rowsBegin = static_cast<size_t>(DataOffsetOf(Sample()));
-  for (int number = 0; number < 2400; ++number)
+  const std::vector<size_t> structure = SampleStructure();
+  // Any byte of the rows (mostly heights), then packed lengths and count
+  // bytes only (mostly damaged rows and files that end early).
+  for (int number = 0; number < 1600; ++number)
     cases.push_back(Changed(random, number, rowsBegin, Sample().size(), 1 + static_cast<int>(random() % 3)));
+  for (int number = 1600; number < 2400; ++number)
+    cases.push_back(Changed(random, number, 0, 0, 1 + static_cast<int>(random() % 2), structure));
+  // Packed lengths set whole: 0 and 1, which even the first token passes, and
+  // longer last rows, whose reading runs into the end of the file.
+  const auto records = SampleRecords();
+  auto withLength = [&](size_t row, size_t length) {
+    const size_t at = records[row].first;
+    SweepCase sweep{"row " + std::to_string(row) + " packed length " + std::to_string(length),
+                    Sample().size(),
+                    {{at, static_cast<uint8_t>(length >> 8)}, {at + 1, static_cast<uint8_t>(length)}},
+                    {at, at + 1},
+                    {}};
+    return sweep;
+  };
+  const size_t lastLength = records.back().second - records.back().first - 2;
+  for (size_t row : {size_t{0}, size_t{85}, size_t{257}}) {
+    cases.push_back(withLength(row, 0));
+    cases.push_back(withLength(row, 1));
+  }
+  for (size_t more : {1, 2, 3, 300, 0xFFFF - 1000})
+    cases.push_back(withLength(GridRows - 1, std::min<size_t>(lastLength + more, 0xFFFF)));
   RunSweep(cases);
 }
 
@@ -631,31 +677,65 @@ std::vector<FaultCase> FaultCases() {
   return {
       // The first write, ScenePrologue, fails: the error line stands on the
       // row after the Size Y line.
-      {"FullDevice", {"-iVALLEY", "-o/dev/./full"}, sample, {}, 101,
-       Then(RowsToSizes("VALLEY.DEM", "/DEV/./FULL"), {RunTimeErrorRow(101, PlaceScenePrologue)}), sampleAfter},
-      {"MissingDirectory", {"-iVALLEY", "-oNODIR/OUT"}, sample, {}, 2,
-       Then(Then(Then(ReadingRows("VALLEY.DEM"), SampleTextRows), {"  Line : 258", "", "Writing 3DS file : NODIR/OUT.3DS"}),
-            {RunTimeErrorRow(2, PlaceOutputCreate)}),
+      {"FullDevice",
+       {"-iVALLEY", "-o/dev/./full"},
+       sample,
+       {},
+       101,
+       Then(RowsToSizes("VALLEY.DEM", "/DEV/./FULL"), {RunTimeErrorRow(101, PlaceScenePrologue)}),
+       sampleAfter},
+      {"MissingDirectory",
+       {"-iVALLEY", "-oNODIR/OUT"},
+       sample,
+       {},
+       2,
+       Then(RowsToWriting("VALLEY.DEM", "NODIR/OUT.3DS"), {RunTimeErrorRow(2, PlaceOutputCreate)}),
        sampleAfter},
       // As nobody when the tests run as root, so that the mode holds.
-      {"DirectoryNotWritable", {"-iVALLEY", "-oLOCKED/OUT"}, sample, {{"LOCKED", 0555}}, 13,
-       Then(Then(Then(ReadingRows("VALLEY.DEM"), SampleTextRows), {"  Line : 258", "", "Writing 3DS file : LOCKED/OUT.3DS"}),
-            {RunTimeErrorRow(13, PlaceOutputCreate)}),
-       sampleAfter, true},
-      {"OutputIsADirectory", {"-iVALLEY"}, sample, {{"VALLEY.3DS", 0755}}, 21,
-       Then(Then(Then(ReadingRows("VALLEY.DEM"), SampleTextRows), {"  Line : 258", "", "Writing 3DS file : VALLEY.3DS"}),
-            {RunTimeErrorRow(21, PlaceOutputCreate)}),
+      {"DirectoryNotWritable",
+       {"-iVALLEY", "-oLOCKED/OUT"},
+       sample,
+       {{"LOCKED", 0555}},
+       13,
+       Then(RowsToWriting("VALLEY.DEM", "LOCKED/OUT.3DS"), {RunTimeErrorRow(13, PlaceOutputCreate)}),
+       sampleAfter,
+       true},
+      {"OutputIsADirectory",
+       {"-iVALLEY"},
+       sample,
+       {{"VALLEY.3DS", 0755}},
+       21,
+       Then(RowsToWriting("VALLEY.DEM", "VALLEY.3DS"), {RunTimeErrorRow(21, PlaceOutputCreate)}),
        sampleAfter},
-      {"InputIsADirectory", {"-iVALLEY"}, {}, {{"VALLEY.DEM", 0755}}, 3,
-       {"", BannerTopRow, BannerMiddleRow, BannerBottomRow, "Could not open VALLEY.DEM"}, {}},
+      {"InputIsADirectory",
+       {"-iVALLEY"},
+       {},
+       {{"VALLEY.DEM", 0755}},
+       3,
+       {"", BannerTopRow, BannerMiddleRow, BannerBottomRow, "Could not open VALLEY.DEM"},
+       {}},
       // The input is closed before the output is made in its place.
-      {"OutputIsTheInput", {"-iVALLEY", "-oValley.Dem"}, sample, {}, 0, CompleteRows("VALLEY.DEM", "VALLEY.DEM"),
+      {"OutputIsTheInput",
+       {"-iVALLEY", "-oValley.Dem"},
+       sample,
+       {},
+       0,
+       CompleteRows("VALLEY.DEM", "VALLEY.DEM"),
        {{"VALLEY.DEM", SceneMark}}},
-      {"OutputIsTheInputInOtherCase", {"-ivalley", "-oVALLEY.DEM"}, {{"valley.dem", RunFile{Sample()}}}, {}, 0,
-       CompleteRows("VALLEY.DEM", "VALLEY.DEM"), {{"valley.dem", SceneMark}}},
-      {"LongerOutputReplaced", {"-iVALLEY"},
-       {{"VALLEY.DEM", RunFile{Sample()}}, {"VALLEY.3DS", RunFile{std::string(SceneFileSize + 40000, '\xAA')}}}, {}, 0,
-       CompleteRows("VALLEY.DEM", "VALLEY.3DS"), withScene("VALLEY.3DS")},
+      {"OutputIsTheInputInOtherCase",
+       {"-ivalley", "-oVALLEY.DEM"},
+       {{"valley.dem", RunFile{Sample()}}},
+       {},
+       0,
+       CompleteRows("VALLEY.DEM", "VALLEY.DEM"),
+       {{"valley.dem", SceneMark}}},
+      {"LongerOutputReplaced",
+       {"-iVALLEY"},
+       {{"VALLEY.DEM", RunFile{Sample()}}, {"VALLEY.3DS", RunFile{std::string(SceneFileSize + 40000, '\xAA')}}},
+       {},
+       0,
+       CompleteRows("VALLEY.DEM", "VALLEY.3DS"),
+       withScene("VALLEY.3DS")},
   };
 }
 
@@ -824,31 +904,65 @@ std::vector<NameCase> NameCases() {
   const std::string d79(79, 'D');
   // Code page 437: 0xE9 is Θ, 0xC9 is ╔, 0xFF is a no-break space, 0x85 is à.
   return {
-      {"HighBytesKeptAsTheyAre", {"-i\xE9t\xC9"}, {{"\xE9T\xC9.DEM", Sample()}}, 0,
-       BelowBanner(CompleteRows("ΘT╔.DEM", "ΘT╔.3DS")), {{"\xE9T\xC9.DEM", Sample()}, {"\xE9T\xC9.3DS", SceneMark}}},
+      {"HighBytesKeptAsTheyAre",
+       {"-i\xE9t\xC9"},
+       {{"\xE9T\xC9.DEM", Sample()}},
+       0,
+       BelowBanner(CompleteRows("ΘT╔.DEM", "ΘT╔.3DS")),
+       {{"\xE9T\xC9.DEM", Sample()}, {"\xE9T\xC9.3DS", SceneMark}}},
       // 0xE9 and 0xC9 are é and É in Latin-1; only a to z change case.
-      {"HighBytesNotMatchedIgnoringCase", {"-i\xE9"}, {{"\xC9.DEM", Sample()}}, 3, {"Could not open Θ.DEM"},
+      {"HighBytesNotMatchedIgnoringCase",
+       {"-i\xE9"},
+       {{"\xC9.DEM", Sample()}},
+       3,
+       {"Could not open Θ.DEM"},
        {{"\xC9.DEM", Sample()}}},
       {"HighByteInsideAWord", {"-iA\xFF-oB"}, {}, 3, {"Could not open A\u00A0-OB.DEM"}, {}},
-      {"HighByteBeginsAWord", {"\x85-iVALLEY"}, {{"VALLEY.DEM", Sample()}}, 1, {"Error in command line.", SyntaxRow},
+      {"HighByteBeginsAWord",
+       {"\x85-iVALLEY"},
+       {{"VALLEY.DEM", Sample()}},
+       1,
+       {"Error in command line.", SyntaxRow},
        {{"VALLEY.DEM", Sample()}}},
       // 254 characters and the "." of ".DEM": the output name derived from it
       // is the same 255 characters, so the scene replaces the input.
-      {"Name254", {"-i" + std::string(254, 'A')}, {{a79, Sample()}}, 0,
-       BelowBanner(CompleteRows(std::string(236, 'A'), std::string(236, 'A'))), {{a79, SceneMark}}},
+      {"Name254",
+       {"-i" + std::string(254, 'A')},
+       {{a79, Sample()}},
+       0,
+       BelowBanner(CompleteRows(std::string(236, 'A'), std::string(236, 'A'))),
+       {{a79, SceneMark}}},
       // No room for ".DEM": no "." to derive from, so the output is 3DS.3DS.
-      {"Name255", {"-i" + std::string(255, 'A')}, {{a79, Sample()}}, 0,
-       BelowBanner(CompleteRows(std::string(236, 'A'), "3DS.3DS")), {{a79, Sample()}, {"3DS.3DS", SceneMark}}},
-      {"Name256", {"-i" + std::string(256, 'A')}, {{a79, Sample()}}, 0,
-       BelowBanner(CompleteRows(std::string(236, 'A'), "3DS.3DS")), {{a79, Sample()}, {"3DS.3DS", SceneMark}}},
-      {"OutputName256", {"-iVALLEY", "-o" + std::string(256, 'B')}, {{"VALLEY.DEM", Sample()}}, 0,
+      {"Name255",
+       {"-i" + std::string(255, 'A')},
+       {{a79, Sample()}},
+       0,
+       BelowBanner(CompleteRows(std::string(236, 'A'), "3DS.3DS")),
+       {{a79, Sample()}, {"3DS.3DS", SceneMark}}},
+      {"Name256",
+       {"-i" + std::string(256, 'A')},
+       {{a79, Sample()}},
+       0,
+       BelowBanner(CompleteRows(std::string(236, 'A'), "3DS.3DS")),
+       {{a79, Sample()}, {"3DS.3DS", SceneMark}}},
+      {"OutputName256",
+       {"-iVALLEY", "-o" + std::string(256, 'B')},
+       {{"VALLEY.DEM", Sample()}},
+       0,
        BelowBanner(CompleteRows("VALLEY.DEM", std::string(236, 'B'))),
        {{"VALLEY.DEM", Sample()}, {std::string(79, 'B'), SceneMark}}},
       // The file named with all 84 characters is never opened; the derived
       // output shares the first 79 characters with the input and replaces it.
-      {"InputDiffersAtThe80th", {"-i" + c79 + "X"}, {{c79, Sample()}, {c79 + "X.DEM", "not a DEM file"}}, 0,
-       BelowBanner(CompleteRows(c79 + "X.DEM", c79 + "X.3DS")), {{c79, SceneMark}, {c79 + "X.DEM", "not a DEM file"}}},
-      {"OutputDiffersAtThe80th", {"-iVALLEY", "-o" + d79 + "Y"}, {{"VALLEY.DEM", Sample()}, {d79 + "Y.3DS", "old"}}, 0,
+      {"InputDiffersAtThe80th",
+       {"-i" + c79 + "X"},
+       {{c79, Sample()}, {c79 + "X.DEM", "not a DEM file"}},
+       0,
+       BelowBanner(CompleteRows(c79 + "X.DEM", c79 + "X.3DS")),
+       {{c79, SceneMark}, {c79 + "X.DEM", "not a DEM file"}}},
+      {"OutputDiffersAtThe80th",
+       {"-iVALLEY", "-o" + d79 + "Y"},
+       {{"VALLEY.DEM", Sample()}, {d79 + "Y.3DS", "old"}},
+       0,
        BelowBanner(CompleteRows("VALLEY.DEM", d79 + "Y.3DS")),
        {{"VALLEY.DEM", Sample()}, {d79 + "Y.3DS", "old"}, {d79, SceneMark}}},
   };
@@ -869,8 +983,7 @@ TEST_P(NameTest, BehavesAsTheCommandLineSays) {
   EXPECT_EQ(result.Signal, 0);
   EXPECT_EQ(result.ExitStatus, nameCase.Status);
   EXPECT_EQ(result.Errors, "");
-  const std::vector<std::string> expected =
-      Then({"", BannerTopRow, BannerMiddleRow, BannerBottomRow}, nameCase.Rows);
+  const std::vector<std::string> expected = Then({"", BannerTopRow, BannerMiddleRow, BannerBottomRow}, nameCase.Rows);
   EXPECT_EQ(ScreenRows(result.Output), expected) << "expected:\n" << ShowRows(expected);
   std::map<std::string, std::string> after = nameCase.FilesAfter;
   for (auto& [name, bytes] : after)
