@@ -8,24 +8,32 @@
 
 namespace {
 
+// The sample decodes once outside the timing, or the benchmark is skipped.
+bool SampleDecodes(benchmark::State& state) {
+  const char* why = nullptr;
+  if (DecodeSample(why)) return true;
+  state.SkipWithError(why);
+  return false;
+}
+
+// Header and grid from the opened input, as a run reads them.
+bool ReadOpenedSample(benchmark::State& state) {
+  StageOutcome header = ReadOpenedDemHeader();
+  StageOutcome grid = ReadHeightGrid();
+  benchmark::DoNotOptimize(HeightBank[2][0]);
+  if (!Failed(header) && !Failed(grid)) return true;
+  state.SkipWithError("the sample does not decode");
+  return false;
+}
+
 // Header and rows as a run reads them, with the console lines and the row
 // counter after every row.
 void BM_ReadSample(benchmark::State& state) {
-  const char* why = nullptr;
-  if (!DecodeSample(why)) {
-    state.SkipWithError(why);
-    return;
-  }
+  if (!SampleDecodes(state)) return;
   const std::vector<uint8_t>& bytes = SampleBytes();
   for (auto _ : state) {
     OpenMemoryInput(bytes.data(), bytes.size());
-    StageOutcome header = ReadOpenedDemHeader();
-    StageOutcome grid = ReadHeightGrid();
-    benchmark::DoNotOptimize(HeightBank[2][0]);
-    if (Failed(header) || Failed(grid)) {
-      state.SkipWithError("the sample does not decode");
-      return;
-    }
+    if (!ReadOpenedSample(state)) return;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
   state.SetItemsProcessed(state.iterations() * GridRows);
@@ -34,11 +42,7 @@ BENCHMARK(BM_ReadSample);
 
 // The same from the file itself, through the buffered reads a run uses.
 void BM_ReadSampleFile(benchmark::State& state) {
-  const char* why = nullptr;
-  if (!DecodeSample(why)) {
-    state.SkipWithError(why);
-    return;
-  }
+  if (!SampleDecodes(state)) return;
   const std::string& path = SampleFilePath();
   if (path.empty()) {
     state.SkipWithError("no temporary copy of the sample");
@@ -49,13 +53,7 @@ void BM_ReadSampleFile(benchmark::State& state) {
       state.SkipWithError("the copy of the sample cannot be opened");
       return;
     }
-    StageOutcome header = ReadOpenedDemHeader();
-    StageOutcome grid = ReadHeightGrid();
-    benchmark::DoNotOptimize(HeightBank[2][0]);
-    if (Failed(header) || Failed(grid)) {
-      state.SkipWithError("the sample does not decode");
-      return;
-    }
+    if (!ReadOpenedSample(state)) return;
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * SampleBytes().size()));
   state.SetItemsProcessed(state.iterations() * GridRows);
@@ -65,11 +63,7 @@ BENCHMARK(BM_ReadSampleFile);
 // The same 258 rows through DecodeRow alone: the difference to the above is
 // what the header and the row counter cost.
 void BM_DecodeRows(benchmark::State& state) {
-  const char* why = nullptr;
-  if (!DecodeSample(why)) {
-    state.SkipWithError(why);
-    return;
-  }
+  if (!SampleDecodes(state)) return;
   const std::vector<uint8_t>& bytes = SampleBytes();
   uint32_t offset = static_cast<uint32_t>(SwapLong(DemHeader + DemDataOffsetOffset));
   if (offset == 0) offset = DefaultDataOffset;

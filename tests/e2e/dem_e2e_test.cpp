@@ -12,38 +12,17 @@
 #include "dem/dem_header.h"
 #include "tests/support/dem_builder.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/screen.h"
 
 namespace {
 
 enum class Rendering { Log, Terminal };
 
-std::string Repeat(const std::string& piece, size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) text += piece;
-  return text;
-}
-
-const std::string BannerTopRow = "┌" + Repeat("─", 54) + "┐";
-const std::string BannerMiddleRow = "│ TERVOLK 1.0ß : converts a DEM terrain to a 3DS scene │";
-const std::string BannerBottomRow = "└" + Repeat("─", 54) + "┘";
-
 constexpr size_t SceneFileSize = 462033;
-
-// The empty first row and the banner, then the rows of the run.
-std::vector<std::string> Screen(const std::vector<std::string>& rows) {
-  std::vector<std::string> screen{"", BannerTopRow, BannerMiddleRow, BannerBottomRow};
-  screen.insert(screen.end(), rows.begin(), rows.end());
-  return screen;
-}
 
 // The rows of a run on TERRAIN.DEM up to its comment line.
 std::vector<std::string> HeaderRows(const std::string& name = "VALLEY", const std::string& comment = "SAMPLE-GRID") {
   return {"Reading DEM file : TERRAIN.DEM", "  Name    : " + name, "  Comment : " + comment};
-}
-
-std::vector<std::string> Then(std::vector<std::string> rows, const std::vector<std::string>& more) {
-  rows.insert(rows.end(), more.begin(), more.end());
-  return rows;
 }
 
 std::string AsText(const DemBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
@@ -239,11 +218,7 @@ TEST_P(DemStopTest, ShowsTheScreenAndEndsWithItsStatus) {
   const RunSetup setup = SetupFor(stopCase.File, rendering);
   const RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
-  ASSERT_EQ(result.SetupFailure, "");
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.Signal, 0);
-  EXPECT_EQ(result.ExitStatus, stopCase.Status);
-  EXPECT_EQ(result.Errors, "");
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, stopCase.Status));
   ExpectScreen(setup, result, Screen(stopCase.Rows));
   const std::map<std::string, std::string> files = {{"TERRAIN.DEM", AsText(stopCase.File)}};
   EXPECT_EQ(result.Files, files) << "the input was changed or an output made";
@@ -312,11 +287,7 @@ TEST_P(DemPassTest, DecodesTheGridAndGoesOn) {
   const RunSetup setup = SetupFor(passCase.File, rendering);
   const RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
-  ASSERT_EQ(result.SetupFailure, "");
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.Signal, 0);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.Errors, "");
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 0));
   const std::vector<std::string> expected = Screen(passCase.Rows);
   std::vector<std::string> rows = RowsOf(setup, result);
   if (rows.size() > expected.size()) rows.resize(expected.size());

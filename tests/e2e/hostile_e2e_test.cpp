@@ -27,19 +27,9 @@
 
 #include "app/errors.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/screen.h"
 
 namespace {
-
-std::string Repeat(const std::string& piece, size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) text += piece;
-  return text;
-}
-
-const std::string BannerTopRow = "┌" + Repeat("─", 54) + "┐";
-const std::string BannerMiddleRow = "│ TERVOLK 1.0ß : converts a DEM terrain to a 3DS scene │";
-const std::string BannerBottomRow = "└" + Repeat("─", 54) + "┘";
-const std::string SyntaxRow = "Syntax : TERVOLK -iInputFile[.DEM] [-oOutputFile[.3DS]]";
 
 constexpr size_t SceneFileSize = 462033;
 // A lens of 0 stops the file after CameraPrologue.
@@ -79,7 +69,7 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 const std::string& Sample() {
-  static const std::string bytes = ReadWholeFile(std::string(TERVOLK_SOURCE_DIR) + "/samples/VALLEY.DEM");
+  static const std::string bytes = SampleDemBytes();
   return bytes;
 }
 
@@ -107,26 +97,11 @@ std::string RunTimeErrorRow(int number, FailPlace place) {
 // The rows of the sample's complete run, as the report documents them for
 // its header: VALLEY, SAMPLE-GRID, spacing 30, the camera and the light.
 std::vector<std::string> ReadingRows(const std::string& inputShown) {
-  return {"", BannerTopRow, BannerMiddleRow, BannerBottomRow, "Reading DEM file : " + inputShown};
+  return Screen({"Reading DEM file : " + inputShown});
 }
 
 const std::vector<std::string> SampleTextRows = {"  Name    : VALLEY", "  Comment : SAMPLE-GRID"};
 const std::vector<std::string> SampleSizeRows = {"  Size X   :  7740", "  Size Y   :  7740"};
-const std::vector<std::string> SampleCameraRows = {
-    "  Camera :",
-    "    Position X = 3870.000    Target X = 3870.000",
-    "    Position Y = -2000.000   Target Y = 3870.000",
-    "    Position Z = 3000.000    Target Z =  0.000",
-    "    Bank       =  0.000",
-    "    focal      = 67.626",
-    "  Light :",
-    "    X = -61237.242     Y = 61237.242     Z = 50000.000",
-};
-
-std::vector<std::string> Then(std::vector<std::string> rows, const std::vector<std::string>& more) {
-  rows.insert(rows.end(), more.begin(), more.end());
-  return rows;
-}
 
 // The rows of a run of the sample up to the "Writing" line, and up to the
 // "Size Y" line.
@@ -140,7 +115,7 @@ std::vector<std::string> RowsToSizes(const std::string& inputShown, const std::s
 
 std::vector<std::string> CompleteRows(const std::string& inputShown, const std::string& outputShown) {
   return Then(Then(RowsToSizes(inputShown, outputShown), {"  Vertices : 16641", "  Faces    : 32768"}),
-              SampleCameraRows);
+              ValleyCameraRows);
 }
 
 RunResult RunTervolk(const RunSetup& setup) { return RunBinary(TERVOLK_BINARY, setup); }
@@ -755,10 +730,7 @@ TEST_P(FaultTest, EndsWithTheStatusTheScreenAndTheFilesOfTheFailure) {
   setup.Terminal = terminal;
   RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
-  ASSERT_EQ(result.SetupFailure, "");
-  EXPECT_EQ(result.Signal, 0);
-  EXPECT_EQ(result.ExitStatus, fault.Status);
-  EXPECT_EQ(result.Errors, "");
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, fault.Status));
   if (terminal) {
     EXPECT_EQ(TerminalRows(result.Output), fault.Rows) << "expected:\n" << ShowRows(fault.Rows);
     const TerminalCursor cursor = TerminalCursorAfter(result.Output);
@@ -979,11 +951,8 @@ TEST_P(NameTest, BehavesAsTheCommandLineSays) {
   for (const auto& [name, bytes] : nameCase.Files) setup.Files[name] = RunFile{bytes};
   RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
-  ASSERT_EQ(result.SetupFailure, "");
-  EXPECT_EQ(result.Signal, 0);
-  EXPECT_EQ(result.ExitStatus, nameCase.Status);
-  EXPECT_EQ(result.Errors, "");
-  const std::vector<std::string> expected = Then({"", BannerTopRow, BannerMiddleRow, BannerBottomRow}, nameCase.Rows);
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, nameCase.Status));
+  const std::vector<std::string> expected = Screen(nameCase.Rows);
   EXPECT_EQ(ScreenRows(result.Output), expected) << "expected:\n" << ShowRows(expected);
   std::map<std::string, std::string> after = nameCase.FilesAfter;
   for (auto& [name, bytes] : after)

@@ -9,7 +9,6 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <ostream>
@@ -20,7 +19,9 @@
 #include <unistd.h>
 
 #include "tests/support/dem_builder.h"
+#include "tests/support/bytes_text.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/screen.h"
 
 namespace {
 
@@ -67,16 +68,6 @@ std::string RegionAt(size_t offset) {
     return text;
   }
   return "past the end";
-}
-
-std::string Hex(const std::string& bytes, size_t start, size_t count) {
-  std::string text;
-  for (size_t i = start; i < bytes.size() && i < start + count; ++i) {
-    char piece[4];
-    std::snprintf(piece, sizeof piece, "%02X ", static_cast<unsigned char>(bytes[i]));
-    text += piece;
-  }
-  return text;
 }
 
 // Equal bytes, or the first place that differs with its region and the
@@ -258,24 +249,6 @@ std::vector<std::string> Rows(const RunSetup& setup, const RunResult& result) {
   return setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output);
 }
 
-std::string Repeat(const std::string& piece, size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) text += piece;
-  return text;
-}
-
-const std::vector<std::string> BannerRows = {
-    "",
-    "┌" + Repeat("─", 54) + "┐",
-    "│ TERVOLK 1.0ß : converts a DEM terrain to a 3DS scene │",
-    "└" + Repeat("─", 54) + "┘",
-};
-
-std::vector<std::string> Joined(std::vector<std::string> first, const std::vector<std::string>& more) {
-  first.insert(first.end(), more.begin(), more.end());
-  return first;
-}
-
 // From "Reading DEM file" to the size lines, for the VALLEY names and 30.0
 // spacing.
 const std::vector<std::string> ValleyInputRows = {
@@ -293,20 +266,9 @@ const std::vector<std::string> ValleyMeshRows = {
     "  Faces    : 32768",
 };
 
-const std::vector<std::string> ValleySceneRows = {
-    "  Camera :",
-    "    Position X = 3870.000    Target X = 3870.000",
-    "    Position Y = -2000.000   Target Y = 3870.000",
-    "    Position Z = 3000.000    Target Z =  0.000",
-    "    Bank       =  0.000",
-    "    focal      = 67.626",
-    "  Light :",
-    "    X = -61237.242     Y = 61237.242     Z = 50000.000",
-};
-
 std::vector<std::string> ValleyScreen() {
-  return Joined(Joined(Joined(Joined(BannerRows, ValleyInputRows), {"Writing 3DS file : VALLEY.3DS"}), ValleyMeshRows),
-                ValleySceneRows);
+  return Then(Then(Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : VALLEY.3DS"}), ValleyMeshRows),
+                ValleyCameraRows);
 }
 
 const std::regex RunTimeErrorPattern("Runtime error (\\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.");
@@ -327,10 +289,7 @@ TEST_P(ValleyRunTest, ShowsTheWholeReportAndWritesTheScene) {
   setup.Terminal = GetParam();
   RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
-  ASSERT_EQ(result.SetupFailure, "");
-  EXPECT_EQ(result.Signal, 0);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.Errors, "");
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 0));
   std::vector<std::string> expected = ValleyScreen();
   EXPECT_EQ(Rows(setup, result), expected) << "expected:\n" << ShowRows(expected);
   if (setup.Terminal) {
@@ -423,10 +382,7 @@ TEST_P(SceneBytesTest, MatchesTheSceneBuiltFromTheGrid) {
   RunSetup setup = ConversionSetup(sceneCase.Fields, sceneCase.Heights);
   RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
-  ASSERT_EQ(result.SetupFailure, "");
-  EXPECT_EQ(result.Signal, 0);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.Errors, "");
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 0));
   ASSERT_EQ(result.Files.count("VALLEY.3DS"), 1u);
   EXPECT_TRUE(SameBytes(result.Files["VALLEY.3DS"], ExpectedScene(sceneCase.Fields, sceneCase.Heights)));
 }
@@ -584,12 +540,9 @@ TEST_P(LensZeroTest, StopsAfterTheCameraPrologue) {
   setup.Terminal = GetParam();
   RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
-  ASSERT_EQ(result.SetupFailure, "");
-  EXPECT_EQ(result.Signal, 0);
-  EXPECT_EQ(result.ExitStatus, 200);
-  EXPECT_EQ(result.Errors, "");
-  std::vector<std::string> expected = Joined(Joined(BannerRows, ValleyInputRows), {"Writing 3DS file : VALLEY.3DS"});
-  expected = Joined(expected, {ValleyMeshRows[0], ValleyMeshRows[1], ValleyMeshRows[2]});
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 200));
+  std::vector<std::string> expected = Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : VALLEY.3DS"});
+  expected = Then(expected, {ValleyMeshRows[0], ValleyMeshRows[1], ValleyMeshRows[2]});
   std::vector<std::string> rows = Rows(setup, result);
   ASSERT_EQ(rows.size(), expected.size() + 1);
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end() - 1), expected);
@@ -633,10 +586,7 @@ TEST_P(OverwriteTest, ReplacesTheExistingFile) {
   for (const auto& [name, bytes] : overwrite.Before) setup.Files[name] = RunFile{bytes};
   RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
-  ASSERT_EQ(result.SetupFailure, "");
-  EXPECT_EQ(result.Signal, 0);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.Errors, "");
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 0));
   std::vector<std::string> rows = ScreenRows(result.Output);
   std::vector<std::string> expected = ValleyScreen();
   expected[BannerRows.size() + ValleyInputRows.size()] = "Writing 3DS file : " + overwrite.Shown;
@@ -700,12 +650,9 @@ TEST(WriteFailures, CreateFailsWithTheSystemsNumber) {
       setup.Terminal = terminal;
       RunResult result = RunTervolk(setup);
       SCOPED_TRACE(std::string(createCase.Name) + "\n" + Describe(setup, result));
-      ASSERT_EQ(result.SetupFailure, "");
-      EXPECT_EQ(result.Signal, 0);
-      EXPECT_EQ(result.ExitStatus, createCase.Status);
-      EXPECT_EQ(result.Errors, "");
+      ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, createCase.Status));
       std::vector<std::string> expected =
-          Joined(Joined(BannerRows, ValleyInputRows), {std::string("Writing 3DS file : ") + createCase.Shown});
+          Then(Then(BannerRows, ValleyInputRows), {std::string("Writing 3DS file : ") + createCase.Shown});
       std::vector<std::string> rows = Rows(setup, result);
       ASSERT_EQ(rows.size(), expected.size() + 1);
       EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end() - 1), expected);
@@ -726,12 +673,9 @@ TEST(WriteFailures, FullDeviceStopsAtTheFirstWrite) {
     setup.Terminal = terminal;
     RunResult result = RunTervolk(setup);
     SCOPED_TRACE(Describe(setup, result));
-    ASSERT_EQ(result.SetupFailure, "");
-    EXPECT_EQ(result.Signal, 0);
-    EXPECT_EQ(result.ExitStatus, 101);
-    EXPECT_EQ(result.Errors, "");
-    std::vector<std::string> expected = Joined(Joined(BannerRows, ValleyInputRows), {"Writing 3DS file : /DEV/./FULL"});
-    expected = Joined(expected, {ValleyMeshRows[0], ValleyMeshRows[1]});
+    ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 101));
+    std::vector<std::string> expected = Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : /DEV/./FULL"});
+    expected = Then(expected, {ValleyMeshRows[0], ValleyMeshRows[1]});
     std::vector<std::string> rows = Rows(setup, result);
     ASSERT_EQ(rows.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end() - 1), expected);
@@ -749,10 +693,7 @@ TEST(ClosedReport, LeavesTheSceneAndTheStatus) {
   setup.ClosedPipe = true;
   RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
-  ASSERT_EQ(result.SetupFailure, "");
-  EXPECT_EQ(result.Signal, 0);
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.Errors, "");
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 0));
   EXPECT_TRUE(SameBytes(result.Files["VALLEY.3DS"], ExpectedScene(DemFields{}, ValleyGrid())));
 }
 
@@ -774,11 +715,9 @@ TEST_P(CameraReportTest, ShowsTheValuesWritten) {
   setup.Terminal = terminal;
   RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
-  ASSERT_EQ(result.SetupFailure, "");
-  EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.Errors, "");
-  std::vector<std::string> expected = Joined(
-      Joined(Joined(Joined(BannerRows, ValleyInputRows), {"Writing 3DS file : VALLEY.3DS"}), ValleyMeshRows),
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 0));
+  std::vector<std::string> expected = Then(
+      Then(Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : VALLEY.3DS"}), ValleyMeshRows),
       report.Rows);
   EXPECT_EQ(Rows(setup, result), expected) << "expected:\n" << ShowRows(expected);
   EXPECT_TRUE(SameBytes(result.Files["VALLEY.3DS"], ExpectedScene(report.Fields, UniformGrid(0))));

@@ -12,28 +12,11 @@
 
 #include "tests/support/dem_builder.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/screen.h"
 
 namespace {
 
 enum class Rendering { Log, Terminal };
-
-std::string Repeat(const std::string& piece, size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count; ++i) text += piece;
-  return text;
-}
-
-const std::string BannerTopRow = "┌" + Repeat("─", 54) + "┐";
-const std::string BannerMiddleRow = "│ TERVOLK 1.0ß : converts a DEM terrain to a 3DS scene │";
-const std::string BannerBottomRow = "└" + Repeat("─", 54) + "┘";
-const std::string SyntaxRow = "Syntax : TERVOLK -iInputFile[.DEM] [-oOutputFile[.3DS]]";
-
-// The empty first row and the banner, then the rows of the run.
-std::vector<std::string> Screen(const std::vector<std::string>& rows) {
-  std::vector<std::string> screen{"", BannerTopRow, BannerMiddleRow, BannerBottomRow};
-  screen.insert(screen.end(), rows.begin(), rows.end());
-  return screen;
-}
 
 // Rows as a terminal of 80 columns shows them: a longer row continues on the
 // next. Only ASCII rows (one byte a character) are long enough to wrap.
@@ -166,11 +149,7 @@ TEST_P(ErrorScreenTest, ShowsTheMessageAndEndsWithItsStatus) {
   setup.Unprivileged = errorCase.Unprivileged;
   RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
-  ASSERT_EQ(result.SetupFailure, "");
-  ASSERT_FALSE(result.TimedOut);
-  EXPECT_EQ(result.Signal, 0);
-  EXPECT_EQ(result.ExitStatus, errorCase.Status);
-  EXPECT_EQ(result.Errors, "");
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, errorCase.Status));
   ExpectScreen(setup, result, Screen(errorCase.Rows));
   EXPECT_EQ(result.Files, FileBytes(errorCase.Files)) << "a file was made or changed";
   if (errorCase.Unprivileged) {
@@ -208,10 +187,7 @@ TEST_P(NameResolutionTest, OpensTheFileWhateverItsCase) {
   setup.Terminal = rendering == Rendering::Terminal;
   RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
-  ASSERT_EQ(result.SetupFailure, "");
-  EXPECT_EQ(result.Signal, 0);
-  EXPECT_EQ(result.ExitStatus, 100);
-  EXPECT_EQ(result.Errors, "");
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 100));
   std::vector<std::string> rows = setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output);
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 5),
@@ -249,10 +225,7 @@ TEST(ClosedReport, KeepsTheExitStatus) {
     setup.ClosedPipe = true;
     RunResult result = RunTervolk(setup);
     SCOPED_TRACE(Describe(setup, result));
-    ASSERT_EQ(result.SetupFailure, "");
-    EXPECT_EQ(result.Signal, 0);
-    EXPECT_EQ(result.ExitStatus, closedCase.Status);
-    EXPECT_EQ(result.Errors, "");
+    ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, closedCase.Status));
     EXPECT_TRUE(result.Files.empty());
   }
 }

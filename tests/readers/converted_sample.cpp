@@ -1,18 +1,10 @@
 #include "tests/readers/converted_sample.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "tests/support/run_binary.h"
+#include "tests/support/screen.h"
 #include "tools/valley_terrain.h"
-
-std::string SampleDemBytes() {
-  std::ifstream stream(std::string(TERVOLK_SOURCE_DIR) + "/samples/VALLEY.DEM", std::ios::binary);
-  if (!stream) return {};
-  return std::string(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-}
 
 namespace {
 
@@ -63,14 +55,4 @@ SceneFace ExpectedFace(int index) {
   const auto vertex = [](int row, int column) { return static_cast<uint16_t>(MeshSide * row + column); };
   if (index % 2 == 0) return SceneFace{vertex(i, j), vertex(i + 1, j + 1), vertex(i + 1, j), FirstTriangleFlags};
   return SceneFace{vertex(i, j + 1), vertex(i + 1, j + 1), vertex(i, j), SecondTriangleFlags};
-}
-
-std::string Hex(const std::string& bytes, size_t offset, size_t count) {
-  std::string text;
-  for (size_t i = offset; i < offset + count && i < bytes.size(); ++i) {
-    char piece[4];
-    std::snprintf(piece, sizeof piece, "%02X ", static_cast<unsigned char>(bytes[i]));
-    text += piece;
-  }
-  return text;
 }

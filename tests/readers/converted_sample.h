@@ -5,9 +5,6 @@
 #include <cstdint>
 #include <string>
 
-// The committed sample file, or "" when it cannot be read.
-std::string SampleDemBytes();
-
 struct ConvertedScene {
   std::string Bytes;    // VALLEY.3DS as tervolk left it
   std::string Failure;  // why there is no scene; "" when the run succeeded
@@ -58,6 +55,3 @@ inline constexpr float LightColour = 0.705882370471954345703125f;  // 180 / 255
 inline constexpr float LightOuterRange = 100.0f;
 inline constexpr float LightInnerRange = 10.0f;
 inline constexpr float LightMultiplier = 1.0f;
-
-// Bytes to a short printable text for failure messages.
-std::string Hex(const std::string& bytes, size_t offset, size_t count);

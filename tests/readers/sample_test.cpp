@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "tests/readers/converted_sample.h"
+#include "tests/support/bytes_text.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/screen.h"
 #include "tools/valley_terrain.h"
 
 namespace {
@@ -125,7 +127,7 @@ TEST(Sample, ConvertingItShowsTheValleyScreen) {
   ASSERT_NE(scene, result.Files.end());
   EXPECT_EQ(scene->second.size(), SceneFileSize);
 
-  const std::vector<std::string> expected = {
+  const std::vector<std::string> expected = Then({
       "Reading DEM file : VALLEY.DEM",
       "  Name    : VALLEY",
       "  Comment : SAMPLE-GRID",
@@ -136,15 +138,7 @@ TEST(Sample, ConvertingItShowsTheValleyScreen) {
       "  Size Y   :  7740",
       "  Vertices : 16641",
       "  Faces    : 32768",
-      "  Camera :",
-      "    Position X = 3870.000    Target X = 3870.000",
-      "    Position Y = -2000.000   Target Y = 3870.000",
-      "    Position Z = 3000.000    Target Z =  0.000",
-      "    Bank       =  0.000",
-      "    focal      = 67.626",
-      "  Light :",
-      "    X = -61237.242     Y = 61237.242     Z = 50000.000",
-  };
+  }, ValleyCameraRows);
   ASSERT_EQ(rows.size(), 4 + expected.size()) << ShowRows(rows);
   EXPECT_EQ(rows[0], "");
   EXPECT_EQ(rows[1].rfind("┌", 0), 0u) << rows[1];

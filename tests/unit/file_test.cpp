@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "tests/support/fresh_directory.h"
 
 namespace {
 
@@ -22,23 +23,12 @@ std::vector<uint8_t> Pattern(size_t size) {
 
 // A fresh working directory of real files; the handle is closed after each
 // test so that no test sees another's file.
-class FileDirectory : public testing::Test {
+class FileDirectory : public FreshDirectoryTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/tervolk-file-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    char* cwd = getcwd(nullptr, 0);
-    ASSERT_NE(cwd, nullptr);
-    previous_ = cwd;
-    free(cwd);
-    ASSERT_EQ(chdir(root_.c_str()), 0);
-  }
+  FileDirectory() : FreshDirectoryTest("file") {}
   void TearDown() override {
     if (FileIsOpen()) CloseFile();
-    ASSERT_EQ(chdir(previous_.c_str()), 0);
-    std::string command = "rm -rf '" + root_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
+    FreshDirectoryTest::TearDown();
   }
   static void Put(const std::string& path, const std::vector<uint8_t>& bytes) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -56,8 +46,6 @@ class FileDirectory : public testing::Test {
     return bytes;
   }
   static bool Exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
-  std::string root_;
-  std::string previous_;
 };
 
 // ---- Reads: the same rules from memory and from a file.

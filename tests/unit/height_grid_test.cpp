@@ -12,21 +12,10 @@
 
 #include "platform/console.h"
 #include "platform/file.h"
+#include "tests/support/bytes_text.h"
 #include "tests/support/dem_builder.h"
 
 namespace {
-
-std::string Hex(const uint8_t* bytes, size_t count) {
-  std::string text;
-  char digits[4];
-  for (size_t i = 0; i < count; ++i) {
-    std::snprintf(digits, sizeof digits, i == 0 ? "%02X" : " %02X", bytes[i]);
-    text += digits;
-  }
-  return text;
-}
-
-std::string Hex(const DemBytes& bytes) { return Hex(bytes.data(), bytes.size()); }
 
 std::string Heights(const HeightRow& row) {
   std::string text;

@@ -9,22 +9,17 @@
 #include <vector>
 
 #include "platform/names.h"
+#include "tests/support/fresh_directory.h"
 
 namespace {
 
 // A fresh directory of real files, made the working directory while a test
 // runs, so that relative names resolve in it.
-class NameDirectory : public testing::Test {
+class NameDirectory : public FreshDirectoryTest {
  protected:
+  NameDirectory() : FreshDirectoryTest("names") {}
   void SetUp() override {
-    char pattern[] = "/tmp/tervolk-names-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    char* cwd = getcwd(nullptr, 0);
-    ASSERT_NE(cwd, nullptr);
-    previous_ = cwd;
-    free(cwd);
-    ASSERT_EQ(chdir(root_.c_str()), 0);
+    ASSERT_NO_FATAL_FAILURE(FreshDirectoryTest::SetUp());
     for (const char* dir : {"samples", "Mixed", "dup", "deep", "deep/Inner"}) ASSERT_EQ(mkdir(dir, 0755), 0) << dir;
     for (const std::string& file :
          {std::string("samples/valley.dem"), std::string("Mixed/File.TXT"), std::string("dup/abc"),
@@ -32,19 +27,12 @@ class NameDirectory : public testing::Test {
           std::string("caf\xE9"), std::string("samples/") + std::string(71, 'a')})
       MakeFile(file);
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(previous_.c_str()), 0);
-    std::string command = "rm -rf '" + root_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-  }
   void MakeFile(const std::string& path) {
     created_.push_back(path);
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
     ASSERT_GE(fd, 0) << path;
     close(fd);
   }
-  std::string root_;
-  std::string previous_;
   std::vector<std::string> created_;
 };
 

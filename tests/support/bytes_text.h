@@ -1,0 +1,12 @@
+#pragma once
+// Bytes as text for failure messages and comparisons.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Two hex digits a byte, a blank between bytes: "01 2C".
+std::string Hex(const uint8_t* bytes, size_t count);
+std::string Hex(const std::vector<uint8_t>& bytes);
+// The bytes from offset on, at most count of them, as far as there are.
+std::string Hex(const std::string& bytes, size_t offset, size_t count);

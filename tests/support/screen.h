@@ -1,0 +1,47 @@
+#pragma once
+// The screen of the built program as end-to-end tests expect it: the empty
+// first row and the banner, the syntax row, the rows of the bundled VALLEY
+// sample's run; the sample's bytes; and the check that a run was set up and
+// ended by itself with a status.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_binary.h"
+
+std::string Repeat(const std::string& piece, size_t count);
+
+// Inline, so that every file's own constants built from these come after them.
+inline const std::string BannerTopRow = "┌" + Repeat("─", 54) + "┐";
+inline const std::string BannerMiddleRow = "│ TERVOLK 1.0ß : converts a DEM terrain to a 3DS scene │";
+inline const std::string BannerBottomRow = "└" + Repeat("─", 54) + "┘";
+inline const std::string SyntaxRow = "Syntax : TERVOLK -iInputFile[.DEM] [-oOutputFile[.3DS]]";
+
+// The empty first row and the banner.
+inline const std::vector<std::string> BannerRows = {"", BannerTopRow, BannerMiddleRow, BannerBottomRow};
+
+// The sample's camera and light rows, the last of a complete run.
+inline const std::vector<std::string> ValleyCameraRows = {
+    "  Camera :",
+    "    Position X = 3870.000    Target X = 3870.000",
+    "    Position Y = -2000.000   Target Y = 3870.000",
+    "    Position Z = 3000.000    Target Z =  0.000",
+    "    Bank       =  0.000",
+    "    focal      = 67.626",
+    "  Light :",
+    "    X = -61237.242     Y = 61237.242     Z = 50000.000",
+};
+
+// The rows, then more.
+std::vector<std::string> Then(std::vector<std::string> rows, const std::vector<std::string>& more);
+
+// The empty first row and the banner, then the rows of the run.
+std::vector<std::string> Screen(const std::vector<std::string>& rows);
+
+// The committed samples/VALLEY.DEM, or "" when it cannot be read.
+std::string SampleDemBytes();
+
+// The run was set up and not stopped by the test; it ended by itself, not by
+// a signal, with the status and nothing on standard error. A set-up failure
+// or a timeout is fatal: ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 0)).
+void ExpectRunEnded(const RunResult& result, int status);
