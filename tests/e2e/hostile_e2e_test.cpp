@@ -3,6 +3,7 @@
 // changes of it, outputs that cannot be written, the break key, and names
 // that stretch the command line. Every run must end with a documented status
 // and exactly the screen and files that status leaves, never with a signal.
+#include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -756,6 +757,67 @@ INSTANTIATE_TEST_SUITE_P(Hostile, FaultTest, testing::Combine(testing::ValuesIn(
                            return std::string(std::get<0>(info.param).Name) +
                                   (std::get<1>(info.param) ? "_Terminal" : "_Log");
                          });
+
+// A device that fills up at a given size, at every kind of write of the
+// output stage: a limit on the file size, with SIGXFSZ ignored, makes the
+// write that passes it fail with EFBIG (27). The file keeps every byte up to
+// the limit, and the error line stands where the failed write leaves the
+// cursor: after a counter's last digit, or on the row after a line.
+struct FillCase {
+  const char* Name;
+  size_t Limit;
+  std::vector<std::string> RowsAfterSizes;
+};
+
+class DeviceFillsUp : public testing::TestWithParam<FillCase> {};
+
+TEST_P(DeviceFillsUp, StopsAtTheWriteThatPassesTheLimit) {
+  const FillCase& fill = GetParam();
+  ASSERT_EQ(SampleScene().size(), SceneFileSize) << "the sample itself does not convert";
+  RunSetup setup;
+  setup.Arguments = {"-iVALLEY"};
+  setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
+  setup.FileSizeLimitBytes = fill.Limit;
+  RunResult result = RunTervolk(setup);
+  SCOPED_TRACE(Describe(setup, result));
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, EFBIG));
+  const std::vector<std::string> expected = Then(RowsToSizes("VALLEY.DEM", "VALLEY.3DS"), fill.RowsAfterSizes);
+  EXPECT_EQ(ScreenRows(result.Output), expected) << "expected:\n" << ShowRows(expected);
+  ASSERT_EQ(result.Files.count("VALLEY.3DS"), 1u);
+  const std::string& written = result.Files.at("VALLEY.3DS");
+  EXPECT_EQ(written.size(), fill.Limit);
+  EXPECT_TRUE(written == SampleScene().substr(0, fill.Limit)) << "the bytes written before the failure differ";
+}
+
+std::vector<std::string> CameraRowsToFocal() {
+  return std::vector<std::string>(ValleyCameraRows.begin(), ValleyCameraRows.begin() + 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, DeviceFillsUp,
+    testing::Values(
+        // 42 + 64 x 1548 = 99114 bytes hold 64 vertex rows; the 65th passes 100000.
+        FillCase{"InsideTheVertexRows", 100000, {"  Vertices : 8256" + RunTimeErrorRow(EFBIG, PlaceVertexRow)}},
+        FillCase{"InsideTheVertexCount", 41, {RunTimeErrorRow(EFBIG, PlaceVertexCount)}},
+        FillCase{"AtTheFaceListHeader",
+                 199734,
+                 {"  Vertices : 16641", RunTimeErrorRow(EFBIG, PlaceFaceListHeader)}},
+        // 199742 + 48 x 2048 = 298046 bytes hold 48 face rows.
+        FillCase{"InsideTheFaceRows",
+                 300000,
+                 {"  Vertices : 16641", "  Faces    : 12288" + RunTimeErrorRow(EFBIG, PlaceFaceRow)}},
+        FillCase{"AtTheCameraPrologue",
+                 461886,
+                 {"  Vertices : 16641", "  Faces    : 32768" + RunTimeErrorRow(EFBIG, PlaceCameraPrologue)}},
+        FillCase{"AtTheCameraRecord",
+                 461907,
+                 Then(Then({"  Vertices : 16641", "  Faces    : 32768"}, CameraRowsToFocal()),
+                      {RunTimeErrorRow(EFBIG, PlaceCameraRecord)})},
+        FillCase{"AtTheLightSettings",
+                 461985,
+                 Then(Then({"  Vertices : 16641", "  Faces    : 32768"}, ValleyCameraRows),
+                      {RunTimeErrorRow(EFBIG, PlaceLightSettings)})}),
+    [](const testing::TestParamInfo<FillCase>& info) { return std::string(info.param.Name); });
 
 // ---------------------------------------------------------------------------
 // The break key. The output goes into a named pipe that the test reads: once

@@ -167,6 +167,7 @@ struct ChildSetup {
   bool terminal; // output is a pseudo-terminal's slave
   bool nobody;
   rlim_t dataLimit; // 0: the inherited limit
+  rlim_t fileSizeLimit; // 0: the inherited limit
 };
 
 [[noreturn]] void RunChild(const ChildSetup& child) {
@@ -186,6 +187,13 @@ struct ChildSetup {
   if (child.dataLimit != 0) {
     struct rlimit limit = {child.dataLimit, child.dataLimit};
     if (setrlimit(RLIMIT_DATA, &limit) != 0) ChildFails("setrlimit");
+  }
+  if (child.fileSizeLimit != 0) {
+    struct rlimit limit = {child.fileSizeLimit, child.fileSizeLimit};
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFails("setrlimit");
+    // Ignored across the exec: a write past the limit then fails with EFBIG
+    // instead of killing the process, as a device that is full would.
+    signal(SIGXFSZ, SIG_IGN);
   }
   umask(022);
   signal(SIGPIPE, SIG_DFL);
@@ -356,8 +364,9 @@ StartedRun StartBinary(const std::string& binary, const RunSetup& setup) {
   pid_t pid = -1;
   if (result.SetupFailure.empty()) {
     ChildSetup child{directory.c_str(), argv.data(), envp.data(), outputWrite, errorsWrite,
-                     setup.Terminal,    result.RanUnprivileged, static_cast<rlim_t>(setup.DataLimitBytes)};
-    if (!child.terminal && !child.nobody && child.dataLimit == 0) {
+                     setup.Terminal,    result.RanUnprivileged, static_cast<rlim_t>(setup.DataLimitBytes),
+                     static_cast<rlim_t>(setup.FileSizeLimitBytes)};
+    if (!child.terminal && !child.nobody && child.dataLimit == 0 && child.fileSizeLimit == 0) {
       pid = SpawnPlain(child);
       if (pid < 0) result.SetupFailure = ErrnoText("posix_spawn");
     } else {

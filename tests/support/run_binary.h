@@ -35,6 +35,9 @@ struct RunSetup {
   // A limit on the binary's data segment and private mappings, in bytes (0:
   // none), to make memory run out.
   unsigned long DataLimitBytes = 0;
+  // A limit on the size of the files the binary writes, in bytes (0: none);
+  // a write past it fails with EFBIG (27).
+  unsigned long FileSizeLimitBytes = 0;
   // Named pipes made in the directory before the start.
   std::vector<std::string> Fifos;
   // Directories made in the directory after the files, with their mode; a
