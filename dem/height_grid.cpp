@@ -110,7 +110,6 @@ void ReleaseHeightBanks() {
   }
 }
 
-
 StageOutcome DecodeRow(uint16_t row) {
   RowIndex = row;
   if (StageOutcome outcome = UnpackRow(); Failed(outcome)) return outcome;

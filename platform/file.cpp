@@ -20,10 +20,10 @@ enum class HandleMode { Closed, Memory, File };
 struct FileHandle {
   HandleMode Mode = HandleMode::Closed;
   int Fd = -1;
-  // Memory input: the bytes and the read position, which may lie past the end.
+  // Memory input: the caller's bytes. The read window runs over them, so
+  // both inputs are read the same way; only a refill differs.
   const uint8_t* Data = nullptr;
   size_t Size = 0;
-  uint64_t Position = 0;
 };
 
 FileHandle Handle;
@@ -48,8 +48,9 @@ void Release() {
 }
 
 // Reads more of the file into the empty buffer: 0, ShortReadError at the end
-// of the file, or errno.
+// of the file, or errno. Memory input has nothing more than its window.
 int Refill() {
+  if (Handle.Mode == HandleMode::Memory) return ShortReadError;
   for (;;) {
     ssize_t got = read(Handle.Fd, ReadBuffer, sizeof ReadBuffer);
     if (got > 0) {
@@ -61,17 +62,7 @@ int Refill() {
   }
 }
 
-int ReadMemory(uint8_t* destination, size_t count) {
-  if (Handle.Position > Handle.Size || Handle.Size - Handle.Position < count) {
-    Handle.Position = Handle.Size;
-    return ShortReadError;
-  }
-  if (count > 0) std::memcpy(destination, Handle.Data + Handle.Position, count);
-  Handle.Position += count;
-  return 0;
-}
-
-int ReadFile(uint8_t* destination, size_t count) {
+int ReadWindowed(uint8_t* destination, size_t count) {
   while (count > 0) {
     if (InputWindow.Next == InputWindow.End) {
       if (int number = Refill(); number != 0) return number;
@@ -103,23 +94,24 @@ void OpenMemoryInput(const uint8_t* data, size_t size) {
   Handle.Mode = HandleMode::Memory;
   Handle.Data = data;
   Handle.Size = size;
+  InputWindow = ReadWindow{data, data + size};
 }
 
 ReadWindow InputWindow;
 
 int ReadBlockBeyondWindow(uint8_t* destination, size_t count) {
-  switch (Handle.Mode) {
-    case HandleMode::Memory: return ReadMemory(destination, count);
-    case HandleMode::File: return ReadFile(destination, count);
-    case HandleMode::Closed: break;
-  }
-  return EBADF;
+  if (Handle.Mode == HandleMode::Closed) return EBADF;
+  return ReadWindowed(destination, count);
 }
-
 
 int SetFilePosition(uint64_t position) {
   switch (Handle.Mode) {
-    case HandleMode::Memory: Handle.Position = position; return 0;
+    case HandleMode::Memory: {
+      // Past the end is allowed: the next read then ends early.
+      const size_t offset = position < Handle.Size ? static_cast<size_t>(position) : Handle.Size;
+      InputWindow = ReadWindow{Handle.Data + offset, Handle.Data + Handle.Size};
+      return 0;
+    }
     case HandleMode::File: break;
     case HandleMode::Closed: return EBADF;
   }

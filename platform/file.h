@@ -20,8 +20,9 @@ int OpenInputFile(std::string_view name);
 // alive while the handle reads them.
 void OpenMemoryInput(const uint8_t* data, size_t size);
 
-// The bytes of the input file read ahead and not yet taken. ReadByte and
-// ReadBlock take from here without a call; only file.cpp moves the ends.
+// The bytes of the input read ahead and not yet taken: part of the read
+// buffer, or the rest of a memory input. ReadByte and ReadBlock take from
+// here without a call; only file.cpp moves the ends.
 struct ReadWindow {
   const uint8_t* Next = nullptr;
   const uint8_t* End = nullptr;

@@ -22,7 +22,9 @@ constexpr Extended FocalNumerator = 2400.0L;
 constexpr Extended LightDistance = 100000.0L;
 
 // A zero divisor is caught before its division and a result that is not
-// finite counts as an overflow, so the outcome never rests on a trap.
+// finite counts as an overflow, so the outcome never rests on a trap. Only
+// the quotients and products can be checked meaningfully: every 32-bit
+// integer converts to a finite single.
 bool AllFinite(std::initializer_list<float> values) {
   for (float value : values) {
     if (!std::isfinite(value)) return false;
@@ -38,9 +40,7 @@ int FieldOfView(int32_t lens, float& degrees) {
   if (lens == 0) return DivisionByZeroError;
   const Extended halfAngle = atanl(LensTangentNumerator / static_cast<Extended>(lens));
   // Both products on the extended value; only the last one is rounded.
-  const float result = static_cast<float>(halfAngle * 2.0L * static_cast<Extended>(DegreesPerRadian));
-  if (!std::isfinite(result)) return OverflowError;
-  degrees = result;
+  degrees = static_cast<float>(halfAngle * 2.0L * static_cast<Extended>(DegreesPerRadian));
   return 0;
 }
 
@@ -48,9 +48,9 @@ int ComputeCamera(const uint8_t* header, CameraRecord& record) {
   const int32_t lens = SwapLong(header + DemLensOffset);
   float fieldOfView = 0.0f;
   if (int number = FieldOfView(lens, fieldOfView); number != 0) return number;
-  // Never true for a non-zero lens; it keeps the focal's division safe.
-  if (fieldOfView == 0.0f) return DivisionByZeroError;
+  // The field of view of a non-zero lens is never 0, so the focal is finite.
   const float focal = static_cast<float>(FocalNumerator / static_cast<Extended>(fieldOfView));
+  if (!AllFinite({focal})) return OverflowError;
 
   CameraRecord filled;
   filled.PositionX = SingleAt(header, DemCameraPositionOffset);
@@ -61,10 +61,6 @@ int ComputeCamera(const uint8_t* header, CameraRecord& record) {
   filled.TargetZ = SingleAt(header, DemCameraTargetOffset + 8);
   filled.Bank = SingleAt(header, DemCameraBankOffset);
   filled.Focal = focal;
-  if (!AllFinite({filled.PositionX, filled.PositionY, filled.PositionZ, filled.TargetX, filled.TargetY,
-                  filled.TargetZ, filled.Bank, filled.Focal})) {
-    return OverflowError;
-  }
   record = filled;
   return 0;
 }
