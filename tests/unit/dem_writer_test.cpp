@@ -392,4 +392,130 @@ TEST(DemWriter, RefusesWhatItCannotWriteAsGiven) {
   EXPECT_EQ(EncodeRow(HeightRow(259, 0)).size(), 0u);
 }
 
+// Random rows of every kind a terrain or a hostile caller gives: gentle and
+// steep slopes, noise, the extremes next to each other, long flat runs with
+// jumps at the edges of a difference byte.
+using RowMaker = HeightRow (*)(std::mt19937&);
+
+int16_t Wrapped(int value) { return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)); }
+
+HeightRow WalkRow(std::mt19937& random, int step) {
+  HeightRow row(GridColumns);
+  int height = static_cast<int>(random() % 65536) - 32768;
+  for (int16_t& h : row) {
+    height += static_cast<int>(random() % static_cast<unsigned>(2 * step + 1)) - step;
+    h = Wrapped(height);
+  }
+  return row;
+}
+
+HeightRow SmoothRow(std::mt19937& random) { return WalkRow(random, 3); }
+
+HeightRow SteepRow(std::mt19937& random) { return WalkRow(random, 140); }
+
+HeightRow NoisyRow(std::mt19937& random) {
+  HeightRow row(GridColumns);
+  for (int16_t& h : row) h = Wrapped(static_cast<int>(random()));
+  return row;
+}
+
+HeightRow ExtremeRow(std::mt19937& random) {
+  constexpr int16_t extremes[] = {-32768, -32767, -32641, -32640, -1, 0, 1, 32639, 32640, 32766, 32767};
+  HeightRow row(GridColumns);
+  for (int16_t& h : row) h = extremes[random() % std::size(extremes)];
+  return row;
+}
+
+HeightRow FlatRunsRow(std::mt19937& random) {
+  constexpr int jumps[] = {0, 1, -1, 127, -127, 128, -128, 129, -129, 40000};
+  HeightRow row(GridColumns);
+  int height = static_cast<int>(random() % 65536) - 32768;
+  size_t column = 0;
+  while (column < row.size()) {
+    const size_t plateau = 1 + random() % 300;
+    for (size_t i = 0; i < plateau && column < row.size(); ++i) row[column++] = Wrapped(height);
+    height += jumps[random() % std::size(jumps)];
+  }
+  return row;
+}
+
+HeightRow MixedRow(std::mt19937& random) {
+  constexpr RowMaker makers[] = {SmoothRow, SteepRow, NoisyRow, ExtremeRow, FlatRunsRow};
+  return makers[random() % std::size(makers)](random);
+}
+
+// The bytes a row needs when every wrapped difference of -127 to 127 is
+// one byte and every other an escape of three.
+size_t NeededDeltaBytes(const HeightRow& row) {
+  size_t bytes = 2;
+  for (size_t column = 1; column < row.size(); ++column) {
+    int difference = (row[column] - row[column - 1]) & 0xFFFF;
+    if (difference >= 32768) difference -= 65536;
+    bytes += difference >= -127 && difference <= 127 ? 1 : 3;
+  }
+  return bytes;
+}
+
+// The banks allocated, the input a file in memory.
+class DemWriterReadBack : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(AllocateHeightBanks()); }
+
+  void TearDown() override {
+    if (FileIsOpen()) CloseFile();
+    ReleaseHeightBanks();
+  }
+
+  static HeightRow GridRowOf(int row) {
+    HeightRow heights;
+    for (int column = 0; column < GridColumns; ++column) heights.push_back(Height(row, column));
+    return heights;
+  }
+};
+
+// Written and read back, every grid gives its heights exactly, every record
+// takes its own bytes, and no row leans on what an earlier one left in the
+// RowBuffer: before each row the buffer is filled with other bytes.
+TEST_F(DemWriterReadBack, EveryKindOfGridReadsBackExactly) {
+  const struct {
+    const char* Name;
+    RowMaker Maker;
+  } kinds[] = {{"smooth", SmoothRow},       {"steep", SteepRow},          {"noisy", NoisyRow},
+               {"extremes", ExtremeRow},    {"flat runs", FlatRunsRow},   {"mixed", MixedRow}};
+  std::mt19937 random(4242);
+  for (const auto& kind : kinds) {
+    for (int grid = 0; grid < 2; ++grid) {
+      const std::string what = std::string(kind.Name) + " grid " + std::to_string(grid);
+      HeightRows rows;
+      for (int row = 0; row < GridRows; ++row) rows.push_back(kind.Maker(random));
+      DemFields fields;
+      fields.DataOffset = grid == 0 ? 0 : 1024 + static_cast<uint32_t>(random() % 5000);
+      const DemBytes file = BuildDemFile(fields, rows);
+      ASSERT_FALSE(file.empty()) << what << ": " << DemFileProblem(fields, rows);
+      ASSERT_EQ(CheckGridSize(file.data()), 0) << what;
+
+      OpenMemoryInput(file.data(), file.size());
+      const uint32_t dataOffset = fields.DataOffset == 0 ? DefaultDataOffset : fields.DataOffset;
+      ASSERT_EQ(static_cast<uint32_t>(SwapLong(file.data() + DemDataOffsetOffset)), fields.DataOffset) << what;
+      ASSERT_EQ(SetFilePosition(dataOffset), 0) << what;
+      for (int row = 0; row < GridRows; ++row) {
+        const HeightRow& heights = rows[static_cast<size_t>(row)];
+        for (uint8_t& stale : RowBuffer) stale = static_cast<uint8_t>(random());
+        ASSERT_FALSE(Failed(DecodeRow(static_cast<uint16_t>(row)))) << what << ", row " << row;
+        ASSERT_EQ(GridRowOf(row), heights) << what << ", row " << row << ": heights " << Heights(heights);
+        ASSERT_EQ(EncodeRowDeltas(heights).size(), NeededDeltaBytes(heights)) << what << ", row " << row;
+      }
+      uint8_t after = 0;
+      EXPECT_EQ(ReadByte(after), ShortReadError) << what << ": bytes after the last row";
+      CloseFile();
+
+      // A smallest split for a few rows of each grid; the search is slow.
+      for (size_t row = 0; row < rows.size(); row += 37) {
+        const DemBytes deltas = EncodeRowDeltas(rows[row]);
+        EXPECT_EQ(EncodeRow(rows[row]).size(), 2 + SmallestSplit(deltas)) << what << ", row " << row;
+      }
+    }
+  }
+}
+
 }  // namespace
