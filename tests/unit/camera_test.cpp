@@ -34,6 +34,8 @@ struct Header {
 
 uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
+float FloatOfBits(uint32_t bits) { return std::bit_cast<float>(bits); }
+
 std::string Show(float value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.9g (bits %08X)", static_cast<double>(value), Bits(value));
@@ -246,7 +248,19 @@ INSTANTIATE_TEST_SUITE_P(
         LightCase{"Diagonal", 45, 45, -50000.0f, 50000.0f, 70710.68f},
         LightCase{"PastOverhead", 0, 135, 0.0f, -70710.68f, 70710.68f},
         LightCase{"FullTurn", 360, 0, 0.0073342393f, 100000.0f, 0.0f},
-        LightCase{"Valley", 45, 30, -61237.2421875f, 61237.2421875f, 50000.0f}),
+        LightCase{"Valley", 45, 30, -61237.2421875f, 61237.2421875f, 50000.0f},
+        // The bits below come from the formula worked at 300 bits, each
+        // rounding step applied on its own. At these angles a radius kept in
+        // extended precision moves x and y by one unit in the last place,
+        // angles rounded to singles move them by one or two, and products of
+        // singles in place of extended ones move y and z by one.
+        LightCase{"RadiusIsASingleFirst", 8, 1, FloatOfBits(0xC6596CC2), FloatOfBits(0x47C161DC),
+                  FloatOfBits(0x44DA27B3)},
+        LightCase{"BothRoundings", 15, 1, FloatOfBits(0xC6CA2BEC), FloatOfBits(0x47BCA0EF), FloatOfBits(0x44DA27B3)},
+        LightCase{"AnglesStayExtended", 71, 1, FloatOfBits(0xC7B8A4BA), FloatOfBits(0x46FE4FB7),
+                  FloatOfBits(0x44DA27B3)},
+        LightCase{"ProductsStayExtended", 45, 2, FloatOfBits(0xC78A05CD), FloatOfBits(0x478A05CE),
+                  FloatOfBits(0x455A1F32)}),
     [](const testing::TestParamInfo<LightCase>& info) { return std::string(info.param.Name); });
 
 TEST(Light, ExtremeAnglesStayFinite) {

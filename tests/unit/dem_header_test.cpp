@@ -401,7 +401,7 @@ TEST_F(DemFileTest, OpensAndReadsTheNamedFile) {
   EXPECT_TRUE(FileIsOpen());
 }
 
-TEST_F(DemFileTest, AMissingFileIsCode3) {
+TEST_F(DemFileTest, AMissingFileIsOpenInputError) {
   InputName = directory_ + "/NOFILE.DEM";
   const StageOutcome outcome = ReadDemHeader();
   EXPECT_EQ(outcome.Code, OpenInputError);

@@ -313,7 +313,7 @@ struct DamagedCase {
   size_t UntouchedFrom;  // RowBuffer keeps its zero bytes from here on
 };
 
-TEST_F(HeightGridTest, ADamagedRowIsCode6AndNothingPassesTheBuffer) {
+TEST_F(HeightGridTest, ADamagedRowIsDamagedDemErrorAndNothingPassesTheBuffer) {
   const DemBytes soundRow = EncodeRow(HeightRow(GridColumns, 1));
   const DemBytes fiveRuns =
       Join({RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129)});
@@ -349,12 +349,30 @@ TEST_F(HeightGridTest, ADamagedRowIsCode6AndNothingPassesTheBuffer) {
   }
 }
 
+struct FullRowCase {
+  const char* Name;
+  DemBytes LastToken;  // ends the row at position 774
+  size_t LastTokenFrom;
+};
+
 TEST_F(HeightGridTest, ARowOfExactly774BytesIsSound) {
-  const DemBytes tokens = Join({RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129),
-                                RunToken(0x00, 129), RunToken(0x99, 129)});
-  ASSERT_FALSE(Failed(DecodeFromMemory(RowRecord(tokens))));
-  EXPECT_EQ(RowBuffer[773], 0x99);
-  EXPECT_EQ(GridRowOf(0), HeightRow(GridColumns, 0));
+  const DemBytes fiveRuns =
+      Join({RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129)});
+  const FullRowCase cases[] = {
+      {"a run of 129 from position 645", RunToken(0x99, 129), 645},
+      // The longest literal that still fits: 128 bytes from position 646.
+      {"a literal of 128 from position 646", Join({RunToken(0x00, 1), LiteralToken(Repeat(0x99, 128))}), 646},
+  };
+  for (const FullRowCase& c : cases) {
+    std::memset(RowBuffer, 0, sizeof RowBuffer);
+    const StageOutcome outcome = DecodeFromMemory(RowRecord(Join({fiveRuns, c.LastToken})));
+    ASSERT_FALSE(Failed(outcome)) << c.Name << ": code " << int{outcome.Code};
+    EXPECT_EQ(Hex(RowBuffer + c.LastTokenFrom, RowBufferSize - c.LastTokenFrom),
+              Hex(Repeat(0x99, RowBufferSize - c.LastTokenFrom)))
+        << c.Name;
+    EXPECT_EQ(GridRowOf(0), HeightRow(GridColumns, 0)) << c.Name;
+    CloseFile();
+  }
 }
 
 struct RoundTripCase {
