@@ -56,7 +56,8 @@ std::string DemFieldsProblem(const DemFields& fields);
 
 // Tokens that unpack to exactly these bytes, in the fewest token bytes of
 // all the ways to split them into runs (1 to 129 copies of a byte, 2 token
-// bytes) and literals (2 to 128 bytes, one more token byte than they carry).
+// bytes) and literals (2 to 128 bytes, one more token byte than they carry);
+// of those splits, one with the fewest tokens, the fewest steps to unpack.
 [[nodiscard]] std::vector<uint8_t> PackTokens(const std::vector<uint8_t>& unpacked);
 
 // The row record of 258 heights: the big-endian packed length, then the
