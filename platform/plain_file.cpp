@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
 int OpenPlainFile(const std::string& path, PlainFile& file) {
@@ -17,6 +18,32 @@ int OpenPlainFile(const std::string& path, PlainFile& file) {
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
   file.Descriptor = fd;
+  return 0;
+}
+
+int OpenPlainFileForUpdate(const std::string& path, PlainFile& file) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  file.Descriptor = fd;
+  return 0;
+}
+
+int CreatePlainFile(const std::string& path, PlainFile& file) {
+  int fd;
+  do {
+    fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
+  file.Descriptor = fd;
+  return 0;
+}
+
+int SetPlainFilePosition(PlainFile& file, uint64_t position) {
+  if (position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return EINVAL;
+  if (lseek(file.Descriptor, static_cast<off_t>(position), SEEK_SET) < 0) return errno;
   return 0;
 }
 

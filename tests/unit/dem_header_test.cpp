@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/run_steps.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "tests/support/bytes_text.h"
