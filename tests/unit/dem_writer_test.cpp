@@ -49,28 +49,54 @@ std::optional<DemBytes> UnpackModel(const DemBytes& tokens) {
   return unpacked;
 }
 
-// The size of the smallest split of bytes into tokens, searched over every
-// token that can begin at each position: every run of 1 to 129 equal bytes
-// and every literal of 2 to 128 bytes. Remembering the best rest from each
-// position keeps the search exhaustive and its time bounded.
-size_t SmallestSplitFrom(const DemBytes& bytes, size_t from, std::vector<size_t>& known) {
-  if (from == bytes.size()) return 0;
-  if (known[from] != 0) return known[from];
-  size_t best = std::numeric_limits<size_t>::max();
+// The smallest split of bytes into tokens: the fewest token bytes, and of
+// those splits the fewest tokens.
+struct Split {
+  size_t Bytes = 0;
+  size_t Tokens = 0;
+  bool operator==(const Split&) const = default;
+};
+
+// Searched over every token that can begin at each position: every run of
+// 1 to 129 equal bytes and every literal of 2 to 128 bytes. Remembering the
+// best rest from each position keeps the search exhaustive and its time
+// bounded.
+Split SmallestSplitFrom(const DemBytes& bytes, size_t from, std::vector<std::optional<Split>>& known) {
+  if (from == bytes.size()) return {};
+  if (known[from]) return *known[from];
+  std::optional<Split> best;
+  const auto consider = [&best](Split rest, size_t tokenBytes) {
+    const Split split = {rest.Bytes + tokenBytes, rest.Tokens + 1};
+    if (!best || split.Bytes < best->Bytes || (split.Bytes == best->Bytes && split.Tokens < best->Tokens))
+      best = split;
+  };
   for (size_t copies = 1; copies <= 129 && from + copies <= bytes.size(); ++copies) {
     if (bytes[from + copies - 1] != bytes[from]) break;
-    best = std::min(best, 2 + SmallestSplitFrom(bytes, from + copies, known));
+    consider(SmallestSplitFrom(bytes, from + copies, known), 2);
   }
   for (size_t carried = 2; carried <= 128 && from + carried <= bytes.size(); ++carried) {
-    best = std::min(best, 1 + carried + SmallestSplitFrom(bytes, from + carried, known));
+    consider(SmallestSplitFrom(bytes, from + carried, known), 1 + carried);
   }
   known[from] = best;
-  return best;
+  return *best;
 }
 
-size_t SmallestSplit(const DemBytes& bytes) {
-  std::vector<size_t> known(bytes.size(), 0);
+Split SmallestSplit(const DemBytes& bytes) {
+  std::vector<std::optional<Split>> known(bytes.size());
   return SmallestSplitFrom(bytes, 0, known);
+}
+
+// How many tokens there are, by the model's own walk over the count bytes.
+size_t TokenCount(const DemBytes& tokens) {
+  size_t count = 0;
+  for (size_t at = 0; at < tokens.size(); ++count) at += tokens[at] >= 1 && tokens[at] <= 127 ? tokens[at] + 2u : 2u;
+  return count;
+}
+
+Split SplitOf(const DemBytes& tokens) { return {tokens.size(), TokenCount(tokens)}; }
+
+std::string Describe(const Split& split) {
+  return std::to_string(split.Bytes) + " bytes in " + std::to_string(split.Tokens) + " tokens";
 }
 
 std::string Heights(const HeightRow& row) {
@@ -170,7 +196,7 @@ TEST(DemWriter, PacksAtTheTokenLimitsIntoASmallestSplit) {
   for (const auto& c : cases) {
     const DemBytes tokens = PackTokens(c.Unpacked);
     EXPECT_EQ(tokens.size(), c.Size) << c.Name << ": tokens " << Hex(tokens);
-    EXPECT_EQ(tokens.size(), SmallestSplit(c.Unpacked)) << c.Name;
+    EXPECT_EQ(Describe(SplitOf(tokens)), Describe(SmallestSplit(c.Unpacked))) << c.Name;
     const std::optional<DemBytes> back = UnpackModel(tokens);
     ASSERT_TRUE(back.has_value()) << c.Name << ": tokens " << Hex(tokens);
     EXPECT_EQ(Hex(*back), Hex(c.Unpacked)) << c.Name;
@@ -196,7 +222,8 @@ TEST(DemWriter, PacksEveryShortStringIntoASmallestSplit) {
         const DemBytes tokens = PackTokens(bytes);
         const std::optional<DemBytes> back = UnpackModel(tokens);
         ASSERT_TRUE(back.has_value() && *back == bytes) << Hex(bytes) << " packed to " << Hex(tokens);
-        ASSERT_EQ(tokens.size(), SmallestSplit(bytes)) << Hex(bytes) << " packed to " << Hex(tokens);
+        ASSERT_EQ(SplitOf(tokens), SmallestSplit(bytes)) << Hex(bytes) << " packed to " << Hex(tokens) << ", not "
+                                                          << Describe(SmallestSplit(bytes));
       }
     }
   }
@@ -219,7 +246,7 @@ TEST(DemWriter, PacksLongMixedStringsIntoASmallestSplit) {
     const DemBytes tokens = PackTokens(bytes);
     const std::optional<DemBytes> back = UnpackModel(tokens);
     ASSERT_TRUE(back.has_value() && *back == bytes) << "string " << number << ": " << Hex(bytes);
-    ASSERT_EQ(tokens.size(), SmallestSplit(bytes)) << "string " << number << ": " << Hex(bytes);
+    ASSERT_EQ(Describe(SplitOf(tokens)), Describe(SmallestSplit(bytes))) << "string " << number << ": " << Hex(bytes);
   }
 }
 
@@ -512,7 +539,9 @@ TEST_F(DemWriterReadBack, EveryKindOfGridReadsBackExactly) {
       // A smallest split for a few rows of each grid; the search is slow.
       for (size_t row = 0; row < rows.size(); row += 37) {
         const DemBytes deltas = EncodeRowDeltas(rows[row]);
-        EXPECT_EQ(EncodeRow(rows[row]).size(), 2 + SmallestSplit(deltas)) << what << ", row " << row;
+        const DemBytes record = EncodeRow(rows[row]);
+        EXPECT_EQ(Describe(SplitOf(DemBytes(record.begin() + 2, record.end()))), Describe(SmallestSplit(deltas)))
+            << what << ", row " << row;
       }
     }
   }
