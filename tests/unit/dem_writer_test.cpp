@@ -4,14 +4,10 @@
 // refusals, and whole grids read back through the reader's DecodeRow.
 #include "dem/dem_writer.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <bit>
-#include <cmath>
-#include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <random>
