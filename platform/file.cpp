@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "platform/names.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -20,6 +22,9 @@ enum class HandleMode { Closed, Memory, File };
 struct FileHandle {
   HandleMode Mode = HandleMode::Closed;
   int Fd = -1;
+  // Not a regular file (a named pipe, a terminal, a device): a read or a
+  // write on it may wait, and the break key must be able to end that wait.
+  bool MayWait = false;
   // Memory input: the caller's bytes. The read window runs over them, so
   // both inputs are read the same way; only a refill differs.
   const uint8_t* Data = nullptr;
@@ -27,6 +32,38 @@ struct FileHandle {
 };
 
 FileHandle Handle;
+
+// Any open may wait: a named pipe's for its other end, a device's for the
+// device. Which the name is, is known only once it is open.
+int OpenWaiting(const std::string& path, int flags) {
+  BeginWaitingCall();
+  const int fd = open(path.c_str(), flags, 0666);
+  EndWaitingCall();
+  return fd;
+}
+
+void TakeDescriptor(int fd) {
+  struct stat status = {};
+  Handle.Mode = HandleMode::File;
+  Handle.Fd = fd;
+  Handle.MayWait = fstat(fd, &status) != 0 || !S_ISREG(status.st_mode);
+}
+
+ssize_t ReadOnce(uint8_t* destination, size_t count) {
+  if (!Handle.MayWait) return read(Handle.Fd, destination, count);
+  BeginWaitingCall();
+  const ssize_t got = read(Handle.Fd, destination, count);
+  EndWaitingCall();
+  return got;
+}
+
+ssize_t WriteOnce(const uint8_t* source, size_t count) {
+  if (!Handle.MayWait) return write(Handle.Fd, source, count);
+  BeginWaitingCall();
+  const ssize_t written = write(Handle.Fd, source, count);
+  EndWaitingCall();
+  return written;
+}
 
 // The stream is read in large blocks; the stages ask for a header, a length
 // byte or a few bytes of a row at a time.
@@ -52,7 +89,7 @@ void Release() {
 int Refill() {
   if (Handle.Mode == HandleMode::Memory) return ShortReadError;
   for (;;) {
-    ssize_t got = read(Handle.Fd, ReadBuffer, sizeof ReadBuffer);
+    ssize_t got = ReadOnce(ReadBuffer, sizeof ReadBuffer);
     if (got > 0) {
       InputWindow = ReadWindow{ReadBuffer, ReadBuffer + got};
       return 0;
@@ -82,10 +119,9 @@ int OpenInputFile(std::string_view name) {
   Release();
   std::string path = FileSystemName(name);
   // Read and write access: a read-only file is one that cannot be opened.
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  int fd = OpenWaiting(path, O_RDWR | O_CLOEXEC);
   if (fd < 0) return errno;
-  Handle.Mode = HandleMode::File;
-  Handle.Fd = fd;
+  TakeDescriptor(fd);
   return 0;
 }
 
@@ -125,17 +161,16 @@ int CreateOutputFile(std::string_view name) {
   Release();
   // An existing file whose name matches ignoring case is the one replaced.
   std::string path = FileSystemName(name);
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = OpenWaiting(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
   if (fd < 0) return errno;
-  Handle.Mode = HandleMode::File;
-  Handle.Fd = fd;
+  TakeDescriptor(fd);
   return 0;
 }
 
 int WriteBlock(const uint8_t* source, size_t count) {
   if (Handle.Mode != HandleMode::File) return EBADF;
   while (count > 0) {
-    ssize_t written = write(Handle.Fd, source, count);
+    ssize_t written = WriteOnce(source, count);
     if (written > 0) {
       source += written;
       count -= static_cast<size_t>(written);

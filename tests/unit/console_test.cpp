@@ -384,6 +384,50 @@ TEST_F(ConsoleFileDeathTest, RunTimeErrorLineIgnoresTheBreakKey) {
   EXPECT_EQ(FileBytes(Fd()), "Runtime error 101 at 0005:0001.\n");
 }
 
+// The echo of a break key that ends a waiting file operation: the row as far
+// as kept, "^C" put at the cursor over what stood there, then the line end;
+// later finishing writes nothing more.
+struct WaitEchoCase {
+  const char* Name;
+  ConsoleRendering Rendering;
+  std::vector<ConsoleOp> Ops;
+  std::string Bytes;
+};
+
+void PrintTo(const WaitEchoCase& c, std::ostream* os) { *os << c.Name; }
+
+class BreakInsideWait : public testing::TestWithParam<WaitEchoCase> {};
+
+TEST_P(BreakInsideWait, EchoesAtTheCursor) {
+  const WaitEchoCase& c = GetParam();
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ConsoleStart(fileno(file), c.Rendering);
+  Apply(c.Ops);
+  ConsoleEchoBreakInsideWait();
+  ConsoleFinish();
+  std::string bytes = FileBytes(fileno(file));
+  std::fclose(file);
+  EXPECT_EQ(bytes, c.Bytes) << "operations: " << Describe(c.Ops) << "\nbytes:    " << Escaped(bytes)
+                            << "\nexpected: " << Escaped(c.Bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BreakInsideWait,
+    testing::Values(
+        WaitEchoCase{"AfterACounter", ConsoleRendering::Log, {W("  Size Y   :  7740"), End(), Move(1), W("  Vertices : 129")},
+                     "  Size Y   :  7740\n  Vertices : 129^C\n"},
+        WaitEchoCase{"OnAnEmptyRow", ConsoleRendering::Log, {W("Writing 3DS file : A.3DS"), End()},
+                     "Writing 3DS file : A.3DS\n^C\n"},
+        WaitEchoCase{"OverCellsAfterTheCursor", ConsoleRendering::Log, {W("abcdef"), Move(2)}, "a^Cdef\n"},
+        WaitEchoCase{"PastTheCellsWritten", ConsoleRendering::Log, {W("ab"), Move(5)}, "ab  ^C\n"},
+        // The row's code page 437 bytes leave as UTF-8, like any log row.
+        WaitEchoCase{"KeepsTheGlyphs", ConsoleRendering::Log, {W(Banner)}, "┌" + Repeat("─", 54) + "┐^C\n"},
+        // Longer than the echo's buffer: every cell still comes out.
+        WaitEchoCase{"LongRow", ConsoleRendering::Log, {W(std::string(255, '\xC4'))}, Repeat("─", 255) + "^C\n"},
+        WaitEchoCase{"OnATerminal", ConsoleRendering::Terminal, {W("  Line : 7")}, "  Line : 7^C\r\n"}),
+    [](const testing::TestParamInfo<WaitEchoCase>& info) { return std::string(info.param.Name); });
+
 // A report nobody reads must neither kill nor stop the run.
 TEST(ConsoleDeathTest, FailedWritesAreDropped) {
   EXPECT_EXIT(
