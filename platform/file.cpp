@@ -34,7 +34,7 @@ struct FileHandle {
 FileHandle Handle;
 
 // Any open may wait: a named pipe's for its other end, a device's for the
-// device. Which the name is, is known only once it is open.
+// device. What kind of file a name is becomes known only once it is open.
 int OpenWaiting(const std::string& path, int flags) {
   BeginWaitingCall();
   const int fd = open(path.c_str(), flags, 0666);
