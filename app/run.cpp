@@ -9,6 +9,7 @@
 #include "app/run_steps.h"
 #include "dem/dem_header.h"
 #include "dem/height_grid.h"
+#include "platform/break_key.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "platform/names.h"
@@ -24,7 +25,9 @@ void WriteSceneBlock(const uint8_t* block, size_t size, FailPlace place) { Check
 }  // namespace
 
 void RunConversion(int argc, const char* const* argv) {
-  // 1. Start-up: arguments, break key, floating-point environment, console.
+  // 1. Start-up: the break key first, then the standard descriptors, the
+  // arguments, the floating-point environment and the console.
+  ArmBreakKey();
   ProcessStart(argc, argv);
   ConsoleStart(1, ConsoleRenderingFor(1));
 

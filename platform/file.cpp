@@ -3,10 +3,12 @@
 #include "platform/file.h"
 
 #include <errno.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "platform/break_key.h"
 #include "platform/plain_file.h"
 
 #ifdef TERVOLK_FAULT_INJECTION
@@ -20,6 +22,9 @@ enum class HandleMode { Closed, Memory, Input, Output };
 struct FileHandle {
   HandleMode Mode = HandleMode::Closed;
   PlainFile File;
+  // Not a regular file (a named pipe, a terminal, a device): a read or a
+  // write on it may wait, and the break key must be able to end that wait.
+  bool MayWait = false;
   // Memory input: the caller's bytes. The read window runs over them, so
   // both inputs are read the same way; only a refill differs.
   const uint8_t* Data = nullptr;
@@ -27,6 +32,14 @@ struct FileHandle {
 };
 
 FileHandle Handle;
+
+// What kind of file a name is becomes known only once it is open, so every
+// open may wait: a named pipe's for its other end, a device's for the device.
+void TakeOpenedFile(HandleMode mode) {
+  struct stat status = {};
+  Handle.Mode = mode;
+  Handle.MayWait = fstat(Handle.File.Descriptor, &status) != 0 || !S_ISREG(status.st_mode);
+}
 
 // The stream is read in large blocks; the stages ask for a header, a length
 // byte or a few bytes of a row at a time.
@@ -67,7 +80,10 @@ void Release() {
 int Refill() {
   if (Handle.Mode != HandleMode::Input) return ShortReadError;
   size_t got = 0;
-  if (int number = ReadPlainFile(Handle.File, ReadBuffer, sizeof ReadBuffer, got); number != 0) return number;
+  if (Handle.MayWait) BeginWaitingCall();
+  const int number = ReadPlainFile(Handle.File, ReadBuffer, sizeof ReadBuffer, got);
+  if (Handle.MayWait) EndWaitingCall();
+  if (number != 0) return number;
   if (got == 0) return ShortReadError;
   InputWindow = ReadWindow{ReadBuffer, ReadBuffer + got};
   return 0;
@@ -92,8 +108,11 @@ int ReadWindowed(uint8_t* destination, size_t count) {
 int OpenInputFile(const std::string& path) {
   Release();
   // Read and write access: a read-only file is one that cannot be opened.
-  if (int number = OpenPlainFileForUpdate(path, Handle.File); number != 0) return number;
-  Handle.Mode = HandleMode::Input;
+  BeginWaitingCall();
+  const int number = OpenPlainFileForUpdate(path, Handle.File);
+  EndWaitingCall();
+  if (number != 0) return number;
+  TakeOpenedFile(HandleMode::Input);
   return 0;
 }
 
@@ -130,14 +149,21 @@ int SetFilePosition(uint64_t position) {
 
 int CreateOutputFile(const std::string& path) {
   Release();
-  if (int number = CreatePlainFile(path, Handle.File); number != 0) return number;
-  Handle.Mode = HandleMode::Output;
+  BeginWaitingCall();
+  const int number = CreatePlainFile(path, Handle.File);
+  EndWaitingCall();
+  if (number != 0) return number;
+  TakeOpenedFile(HandleMode::Output);
   return 0;
 }
 
 int WriteBlock(const uint8_t* source, size_t count) {
   if (Handle.Mode != HandleMode::Output) return EBADF;
-  return WriteNumber(WritePlainFile(Handle.File, source, count));
+  if (!Handle.MayWait) return WriteNumber(WritePlainFile(Handle.File, source, count));
+  BeginWaitingCall();
+  const int number = WritePlainFile(Handle.File, source, count);
+  EndWaitingCall();
+  return WriteNumber(number);
 }
 
 int CloseFile() {
