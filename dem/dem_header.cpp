@@ -36,6 +36,14 @@ void StoreSingle(uint8_t* bytes, float value) {
   bytes[3] = static_cast<uint8_t>(word);
 }
 
+void StoreLong(uint8_t* bytes, int32_t value) {
+  const auto word = static_cast<uint32_t>(value);
+  bytes[0] = static_cast<uint8_t>(word >> 24);
+  bytes[1] = static_cast<uint8_t>(word >> 16);
+  bytes[2] = static_cast<uint8_t>(word >> 8);
+  bytes[3] = static_cast<uint8_t>(word);
+}
+
 std::string TakeHeaderText(const uint8_t* header, size_t start) {
   std::string text(1, static_cast<char>(header[start]));
   // A checked header has a zero at the column count (0x088); the end of the

@@ -37,9 +37,10 @@ extern std::string DemName;
 extern std::string DemComment;
 
 // Big-endian field bytes, b0 first, to a signed 32-bit integer and to a
-// 32-bit float; StoreSingle writes a float's big-endian bytes.
+// 32-bit float; StoreLong and StoreSingle write their big-endian bytes.
 int32_t SwapLong(const uint8_t* bytes);
 float SwapSingle(const uint8_t* bytes);
+void StoreLong(uint8_t* bytes, int32_t value);
 void StoreSingle(uint8_t* bytes, float value);
 
 // The copy rule: the byte at start is always taken, then bytes up to the

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* path = argv[1];
-  const DemBytes file = ValleyDemFile();
+  const std::vector<uint8_t> file = ValleyDemFile();
 
   std::FILE* stream = std::fopen(path, "wb");
   if (stream == nullptr) {

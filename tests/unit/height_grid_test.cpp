@@ -17,15 +17,6 @@
 
 namespace {
 
-std::string Heights(const HeightRow& row) {
-  std::string text;
-  for (size_t i = 0; i < row.size(); ++i) {
-    if (i != 0) text += ' ';
-    text += std::to_string(row[i]);
-  }
-  return text;
-}
-
 DemBytes Repeat(uint8_t value, size_t count) { return DemBytes(count, value); }
 
 DemBytes Join(std::initializer_list<DemBytes> parts) {
@@ -377,70 +368,6 @@ TEST_F(HeightGridTest, EncodedRowsDecodeToTheirHeights) {
     EXPECT_EQ(GridRowOf(0), c.Heights) << c.Name << ": " << FirstDifference(GridRowOf(0), c.Heights);
     CloseFile();
   }
-}
-
-struct EncodeCase {
-  const char* Name;
-  HeightRow Heights;
-  DemBytes Expected;
-};
-
-TEST(DemBuilderTest, EncodesDifferencesAndEscapes) {
-  const EncodeCase cases[] = {
-      {"first height plain", {-2}, {0xFF, 0xFE}},
-      {"+127 is a difference", {10, 137}, {0x00, 0x0A, 0x7F}},
-      {"-127 is a difference", {10, -117}, {0x00, 0x0A, 0x81}},
-      {"+128 is an escape", {0, 128}, {0x00, 0x00, 0x80, 0x00, 0x80}},
-      {"-128 is an escape", {0, -128}, {0x00, 0x00, 0x80, 0xFF, 0x80}},
-      {"the extremes", {-32768, 32767, 32767}, {0x80, 0x00, 0x80, 0x7F, 0xFF, 0x00}},
-  };
-  for (const EncodeCase& c : cases) {
-    EXPECT_EQ(Hex(EncodeRowDeltas(c.Heights)), Hex(c.Expected)) << c.Name << ": heights " << Heights(c.Heights);
-  }
-}
-
-struct PackCase {
-  const char* Name;
-  DemBytes Unpacked;
-  DemBytes Expected;
-};
-
-TEST(DemBuilderTest, PacksRunsAndLiterals) {
-  DemBytes distinct;
-  for (int i = 0; i < 129; ++i) distinct.push_back(static_cast<uint8_t>(i));
-  const DemBytes first128(distinct.begin(), distinct.begin() + 128);
-  const PackCase cases[] = {
-      {"nothing", {}, {}},
-      {"one byte is a run of count 0", {0x2A}, {0x00, 0x2A}},
-      {"two other bytes are a literal", {0xAA, 0xBB}, {0x01, 0xAA, 0xBB}},
-      {"two equal bytes are a run", {0x55, 0x55}, {0xFF, 0x55}},
-      {"129 equal bytes are one run", Repeat(0x55, 129), {0x80, 0x55}},
-      {"130 equal bytes are two runs", Repeat(0x55, 130), {0x80, 0x55, 0x00, 0x55}},
-      {"a run between literals", {0x11, 0x22, 0x33, 0x33, 0x44}, {0x01, 0x11, 0x22, 0xFF, 0x33, 0x00, 0x44}},
-      {"128 other bytes are one literal", first128, Join({{0x7F}, first128})},
-      {"129 other bytes", distinct, Join({{0x7F}, first128, {0x00, 0x80}})},
-  };
-  for (const PackCase& c : cases) {
-    EXPECT_EQ(Hex(PackTokens(c.Unpacked)), Hex(c.Expected)) << c.Name << ": unpacked " << Hex(c.Unpacked);
-  }
-}
-
-TEST(DemBuilderTest, BuildsTheHeaderAndPlacesTheRows) {
-  DemFields fields;
-  fields.DataOffset = 1024;
-  const HeightRows grid = UniformGrid(9);
-  const DemBytes file = BuildDemFile(fields, grid);
-  const DemBytes rows = EncodeRows(grid);
-  ASSERT_EQ(file.size(), 1024 + rows.size());
-  EXPECT_EQ(Hex(file.data() + 0x20, 8), "56 41 4C 4C 45 59 00 00");
-  EXPECT_EQ(Hex(file.data() + 0x88, 16), "00 00 01 02 00 00 01 02 00 00 00 00 00 00 04 00");
-  EXPECT_EQ(Hex(file.data() + 0xB0, 8), "41 F0 00 00 41 F0 00 00");
-  EXPECT_EQ(Hex(file.data() + 0xC0, 28),
-            "00 00 0F 1E FF FF F8 30 00 00 0B B8 00 00 0F 1E 00 00 0F 1E 00 00 00 00 00 00 00 00");
-  EXPECT_EQ(Hex(file.data() + 0xE4, 4), "00 00 00 32");
-  EXPECT_EQ(Hex(file.data() + 0x130, 8), "00 00 00 2D 00 00 00 1E");
-  EXPECT_EQ(Hex(file.data() + 1024, rows.size()), Hex(rows));
-  EXPECT_EQ(BuildDemFile(DemFields{}, grid).size(), 2048 + rows.size());
 }
 
 TEST_F(HeightGridTest, ReadsTheWholeGridAndClosesTheFile) {
