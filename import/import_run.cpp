@@ -232,6 +232,7 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
     }
   }
   result.Dem = BuildDemFile(fields, rows);
+  if (result.Dem.empty()) return "cannot build the DEM: " + DemFileProblem(fields, rows);
   return {};
 }
 
