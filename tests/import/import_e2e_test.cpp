@@ -59,11 +59,11 @@ double MetresPerUnit(const ReadDem& dem) {
   return std::stod(dem.Comment.substr(at + 9));
 }
 
-// GDAL's own 258 x 258 average of Jacksboro, as the raster stores it: row 0
+// One of GDAL's own 258 x 258 resamplings, as the raster stores it: row 0
 // the northern edge.
-std::vector<std::vector<double>> GdalAverage() {
+std::vector<std::vector<double>> GdalRaster(const std::string& name) {
   std::vector<std::vector<double>> rows(258, std::vector<double>(258));
-  GDALDatasetH dataset = GDALOpen((MakeRealRasters().Directory + "/gdal_average.tif").c_str(), GA_ReadOnly);
+  GDALDatasetH dataset = GDALOpen((MakeRealRasters().Directory + "/" + name).c_str(), GA_ReadOnly);
   if (dataset == nullptr) return {};
   for (int row = 0; row < 258; ++row) {
     if (GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Read, 0, row, 258, 1, rows[static_cast<size_t>(row)].data(),
@@ -75,6 +75,9 @@ std::vector<std::vector<double>> GdalAverage() {
   GDALClose(dataset);
   return rows;
 }
+
+// GDAL's own 258 x 258 average of the whole of Jacksboro.
+std::vector<std::vector<double>> GdalAverage() { return GdalRaster("gdal_average.tif"); }
 
 // Pearson's correlation of the DEM with the reference, its row r against the
 // reference's row 257 - r when flipped.
@@ -160,6 +163,51 @@ TEST_F(ImportTest, EveryFormatOfJacksboroGivesTheSameGrid) {
     EXPECT_NEAR(imported.Dem.SpacingX, reference.Dem.SpacingX, 1e-3 * reference.Dem.SpacingX);
     EXPECT_NEAR(imported.Dem.SpacingY, reference.Dem.SpacingY, 1e-3 * reference.Dem.SpacingY);
   }
+}
+
+TEST_F(ImportTest, RowsAndColumnsStoredTheOtherWayGiveTheSameGrid) {
+  const Imported reference = Import("jacksboro.tif");
+  ASSERT_IMPORTED(reference);
+  for (const char* source : {"southfirst.tif", "eastsouthfirst.tif"}) {
+    SCOPED_TRACE(source);
+    const Imported imported = Import(source);
+    ASSERT_IMPORTED(imported);
+    int largest = 0;
+    const std::string where = LargestDifference(imported.Dem.Heights, reference.Dem.Heights, largest);
+    EXPECT_LE(largest, 1) << "largest difference at " << where;
+  }
+}
+
+TEST_F(ImportTest, AWindowIsResampledAsGdalResamplesIt) {
+  // 201 x 172 pixels enlarged to 258 x 258: bilinear, with the pixels around
+  // the window feeding its edges, as gdal_translate -srcwin does it.
+  const Imported window = Import("jacksboro.tif", {"--window", "40", "30", "201", "172"});
+  ASSERT_IMPORTED(window);
+  const auto reference = GdalRaster("gdal_window.tif");
+  ASSERT_EQ(reference.size(), 258u);
+  // The window's unit is finer than the whole raster's: its points are
+  // closer.
+  const double unit = MetresPerUnit(window.Dem);
+  EXPECT_EQ(unit, 0.5);
+  int largest = 0;
+  std::string where = "nowhere";
+  for (size_t r = 0; r < 258; ++r) {
+    for (size_t c = 0; c < 258; ++c) {
+      const int difference = static_cast<int>(std::lround(std::fabs(window.Dem.Heights[r][c] - reference[257 - r][c] / unit)));
+      if (difference <= largest) continue;
+      largest = difference;
+      where = "row " + std::to_string(r) + ", column " + std::to_string(c) + ": " +
+              std::to_string(window.Dem.Heights[r][c]) + " against " + std::to_string(reference[257 - r][c]);
+    }
+  }
+  EXPECT_LE(largest, 1) << "largest difference at " << where;
+  // 201 pixels of 3 arc-seconds at the window's central latitude.
+  const double latitude = JacksboroNorth - (30 + 172 / 2.0) / 1200;
+  const double metresX = 201.0 / 258 / 1200 * 111320.0 * std::cos(Radians(latitude));
+  EXPECT_NEAR(window.Dem.SpacingX * MetresPerUnit(window.Dem), metresX, 1e-3 * metresX);
+  EXPECT_NE(window.Run.Errors.find("  region: window, pixels 40 30 201 172, bilinear to 258 x 258\n"),
+            std::string::npos)
+      << window.Run.Errors;
 }
 
 TEST_F(ImportTest, NorthStaysUp) {

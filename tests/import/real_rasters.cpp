@@ -52,6 +52,25 @@ g[2] = 0.0001; g[4] = 0.0001
 out.SetGeoTransform(g)
 )";
 
+// Jacksboro stored the other ways round: rows from the south (a positive
+// pixel height), and also columns from the east (a negative pixel width).
+const char* TurnedScript = R"(
+import sys
+from osgeo import gdal
+gdal.UseExceptions()
+source = gdal.Open(sys.argv[1])
+heights = source.GetRasterBand(1).ReadAsArray()
+g = source.GetGeoTransform()
+south = g[3] + g[5] * source.RasterYSize
+east = g[0] + g[1] * source.RasterXSize
+for name, rows, columns, transform in (
+    (sys.argv[2], heights[::-1, :], None, (g[0], g[1], 0.0, south, 0.0, -g[5])),
+    (sys.argv[3], heights[::-1, ::-1], None, (east, -g[1], 0.0, south, 0.0, -g[5]))):
+    out = gdal.GetDriverByName('GTiff').CreateCopy(name, source)
+    out.SetGeoTransform(transform)
+    out.GetRasterBand(1).WriteArray(rows.copy())
+)";
+
 std::string WriteScript(const std::string& directory, const std::string& name, const char* text) {
   const std::string path = directory + "/" + name;
   std::ofstream(path) << text;
@@ -107,6 +126,9 @@ const RealRasters& MakeRealRasters() {
       Python + " " + WriteScript(d, "nodata.py", NoDataScript) + " " + d + "/jacksboro.tif " + d + "/holes.tif",
       Python + " " + WriteScript(d, "empty.py", EmptyScript) + " " + d + "/jacksboro.tif " + d + "/empty.tif",
       Python + " " + WriteScript(d, "rotated.py", RotatedScript) + " " + d + "/jacksboro.tif " + d + "/rotated.tif",
+      Python + " " + WriteScript(d, "turned.py", TurnedScript) + " " + d + "/jacksboro.tif " + d +
+          "/southfirst.tif " + d + "/eastsouthfirst.tif",
+      quiet + "-srcwin 40 30 201 172 -outsize 258 258 -r bilinear " + d + "/jacksboro.tif " + d + "/gdal_window.tif",
       "rm -f " + d + "/*.aux.xml " + d + "/*.py",
   };
   for (const std::string& command : commands) {

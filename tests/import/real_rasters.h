@@ -3,7 +3,9 @@
 // through tools/npz-to-raster and GDAL's own programs, in a directory of
 // their own: the same Jacksboro data as a GeoTIFF, an ESRI ASCII grid, a
 // 16-bit PNG without georeference and a padded SRTM tile, the bathymetry,
-// GDAL's own 258 x 258 average of Jacksboro, and rasters with NoData.
+// GDAL's own 258 x 258 average of Jacksboro, Jacksboro stored south first
+// and east first, GDAL's own 258 x 258 of a window of it, and rasters with NoData, a
+// rotation and no valid height at all.
 #include <map>
 #include <string>
 
