@@ -1,21 +1,21 @@
 #include "dem/dem_writer.h"
 
+#include <compare>
 #include <cstddef>
-#include <limits>
 
 #include "dem/dem_header.h"
 
 namespace {
 
 inline constexpr uint8_t EscapeByte = 0x80;
-inline constexpr size_t LongestRun = 129;     // count byte 0x80
-inline constexpr size_t ShortestLiteral = 2;  // count byte 0x01; one byte is a run of count 0
+inline constexpr size_t LongestRun = 129;      // count byte 0x80
+inline constexpr size_t ShortestLiteral = 2;   // count byte 0x01; one byte is a run of count 0
 inline constexpr size_t LongestLiteral = 128;  // count byte 0x7F
 inline constexpr size_t RunTokenSize = 2;      // count byte and value byte
 
-// The fields end where the next field begins; each text keeps a byte for
-// its terminating zero.
-inline constexpr size_t NameFieldSize = DemCommentOffset - DemNameOffset;        // 32
+// A field ends where the next one begins; each text keeps a byte of its
+// field for its terminating zero.
+inline constexpr size_t NameFieldSize = DemCommentOffset - DemNameOffset;            // 32
 inline constexpr size_t CommentFieldSize = DemColumnCountOffset - DemCommentOffset;  // 72
 
 void PushHeight(std::vector<uint8_t>& bytes, int16_t height) {
@@ -51,6 +51,13 @@ std::string HeightRowsProblem(const HeightRows& rows) {
   }
   return "";
 }
+
+// Compared bytes first, then tokens.
+struct Cost {
+  size_t Bytes = 0;
+  size_t Tokens = 0;
+  auto operator<=>(const Cost&) const = default;
+};
 
 struct Token {
   size_t Start = 0;  // first unpacked byte the token gives
@@ -125,43 +132,43 @@ std::vector<uint8_t> EncodeRowDeltas(const HeightRow& heights) {
 
 std::vector<uint8_t> PackTokens(const std::vector<uint8_t>& unpacked) {
   const size_t size = unpacked.size();
-  // Fewest[i]: the fewest token bytes that give the first i unpacked bytes;
-  // Last[i]: the last token of such a split. A split of i + 1 bytes gives one
-  // of i bytes that is no longer (drop the last byte from its last token; a
-  // literal of two becomes a run of one), so Fewest never falls as i grows.
-  constexpr size_t Unreached = std::numeric_limits<size_t>::max();
-  std::vector<size_t> fewest(size + 1, Unreached);
+  // best[i]: the fewest token bytes that give the first i unpacked bytes,
+  // and of those splits the fewest tokens (each token is one more step for
+  // the reader); last[i]: the last token of such a split. A split of i + 1
+  // bytes makes one of i bytes with no more bytes and no more tokens (drop
+  // the last byte of its last token, or the token if it gives one byte; a
+  // literal of two becomes a run of one), so best never falls as i grows.
+  std::vector<Cost> best(size + 1);
   std::vector<Token> last(size + 1);
-  fewest[0] = 0;
   size_t equalRun = 0;  // equal bytes ending at position i - 1
   for (size_t i = 1; i <= size; ++i) {
     equalRun = i >= 2 && unpacked[i - 1] == unpacked[i - 2] ? equalRun + 1 : 1;
-    // A run ending here: since Fewest never falls, the longest one allowed
-    // leaves the fewest bytes before it.
+    // A run ending here: since best never falls, the longest one allowed
+    // leaves the least before it.
     const size_t runStart = i - (equalRun < LongestRun ? equalRun : LongestRun);
-    fewest[i] = fewest[runStart] + RunTokenSize;
+    best[i] = {best[runStart].Bytes + RunTokenSize, best[runStart].Tokens + 1};
     last[i] = {runStart, true};
     // A literal ending here, any length from 2 to 128: its count byte and its
     // bytes. Ties keep the run, then the longer literal.
-    for (size_t length = ShortestLiteral; length <= LongestLiteral && length <= i; ++length) {
+    const size_t longestLiteral = i < LongestLiteral ? i : LongestLiteral;
+    for (size_t length = longestLiteral; length >= ShortestLiteral; --length) {
       const size_t start = i - length;
-      const size_t bytes = fewest[start] + 1 + length;
-      if (bytes < fewest[i]) {
-        fewest[i] = bytes;
+      const Cost literal = {best[start].Bytes + 1 + length, best[start].Tokens + 1};
+      if (literal < best[i]) {
+        best[i] = literal;
         last[i] = {start, false};
       }
     }
   }
 
-  std::vector<Token> order;
-  for (size_t end = size; end > 0; end = last[end].Start) order.push_back(last[end]);
+  // The split from its end back: the ends of its tokens, last first.
+  std::vector<size_t> ends;
+  for (size_t end = size; end > 0; end = last[end].Start) ends.push_back(end);
   std::vector<uint8_t> tokens;
-  tokens.reserve(fewest[size]);
-  size_t start = 0;
-  for (auto token = order.rbegin(); token != order.rend(); ++token) {
-    const size_t end = token + 1 == order.rend() ? size : (token + 1)->Start;
-    AppendToken(tokens, unpacked, start, end, token->Run);
-    start = end;
+  tokens.reserve(best[size].Bytes);
+  for (auto end = ends.rbegin(); end != ends.rend(); ++end) {
+    const Token& token = last[*end];
+    AppendToken(tokens, unpacked, token.Start, *end, token.Run);
   }
   return tokens;
 }

@@ -21,7 +21,7 @@ struct DemFields {
   // a file it refuses (the rows are 258 x 258 whatever these say).
   int32_t ColumnCount = 258;
   int32_t RowCount = 258;
-  uint32_t DataOffset = 0;  // 0 stands for 2048
+  uint32_t DataOffset = 0;  // 0 stands for 2048; zero bytes fill the file up to it
   // Written as given, NaN and infinities too; the converter replaces a
   // magnitude above 200.0 by 30.0 and stops on a NaN.
   float SpacingX = 30.0f;
@@ -48,15 +48,18 @@ std::string DemFieldsProblem(const DemFields& fields);
 [[nodiscard]] std::vector<uint8_t> BuildDemHeader(const DemFields& fields);
 
 // The unpacked bytes of a row: its first height plain (two bytes), then a
-// code per later height, a one-byte difference or the escape 0x80 with the
-// height in two bytes. A row of 258 heights comes to 259 to 773 bytes.
+// code per later height: one byte when the difference from the height
+// before, wrapped to 16 bits as the reader adds it (32767 to -32768 is +1),
+// lies from -127 to 127; otherwise the escape 0x80 and the height in two
+// bytes. A row of 258 heights comes to 259 to 773 bytes.
 // Rows of other lengths are coded the same way (for tests of single codes);
 // an empty row gives no bytes.
 [[nodiscard]] std::vector<uint8_t> EncodeRowDeltas(const HeightRow& heights);
 
 // Tokens that unpack to exactly these bytes, in the fewest token bytes of
 // all the ways to split them into runs (1 to 129 copies of a byte, 2 token
-// bytes) and literals (2 to 128 bytes, one more token byte than they carry).
+// bytes) and literals (2 to 128 bytes, one more token byte than they carry);
+// of those splits, one with the fewest tokens, the fewest steps to unpack.
 [[nodiscard]] std::vector<uint8_t> PackTokens(const std::vector<uint8_t>& unpacked);
 
 // The row record of 258 heights: the big-endian packed length, then the

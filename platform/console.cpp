@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/outcome.h"
 #include "platform/process.h"
 
 namespace {
@@ -135,7 +136,8 @@ void StopOnBreakKey() {
   if (!BreakRequested()) return;
   WriteText(BreakEcho);
   EndLine();
-  EndProcess(255);
+  ConsoleFinish();
+  EndProcess(BreakKeyStatus);
 }
 
 }  // namespace

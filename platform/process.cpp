@@ -3,9 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cfenv>
-
-#include "platform/console.h"
+#include "platform/float_environment.h"
 
 namespace {
 
@@ -49,8 +47,7 @@ void ProcessStart(int argc, const char* const* argv) {
   action.sa_flags = SA_RESTART;
   sigaction(SIGINT, &action, nullptr);
 
-  std::fesetround(FE_TONEAREST);
-  std::feclearexcept(FE_ALL_EXCEPT);
+  SetFloatEnvironment();
 }
 
 size_t ArgumentCount() { return Words.size(); }
@@ -62,7 +59,4 @@ std::string_view ArgumentWord(size_t number) {
 
 bool BreakRequested() { return BreakFlag != 0; }
 
-void EndProcess(int status) {
-  ConsoleFinish();
-  _exit(status & 0xFF);
-}
+void EndProcess(int status) { _exit(status & 0xFF); }

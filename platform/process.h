@@ -9,8 +9,8 @@
 // gives several words.
 std::vector<std::string> SplitArgumentWords(int argc, const char* const* argv);
 
-// Takes the process arguments, ignores SIGPIPE, and arms the break key
-// (SIGINT). Called once at start-up.
+// Takes the process arguments, ignores SIGPIPE, arms the break key (SIGINT)
+// and sets the floating-point environment. Called once at start-up.
 void ProcessStart(int argc, const char* const* argv);
 
 size_t ArgumentCount();
@@ -20,5 +20,6 @@ std::string_view ArgumentWord(size_t number);
 // Set once the user pressed the break key.
 bool BreakRequested();
 
-// Writes out the console's last row and ends the process with the status.
+// Ends the process at once with the status's low eight bits. Whatever the
+// console still holds is the caller's to write out first.
 [[noreturn]] void EndProcess(int status);

@@ -49,28 +49,54 @@ std::optional<DemBytes> UnpackModel(const DemBytes& tokens) {
   return unpacked;
 }
 
-// The size of the smallest split of bytes into tokens, searched over every
-// token that can begin at each position: every run of 1 to 129 equal bytes
-// and every literal of 2 to 128 bytes. Remembering the best rest from each
-// position keeps the search exhaustive and its time bounded.
-size_t SmallestSplitFrom(const DemBytes& bytes, size_t from, std::vector<size_t>& known) {
-  if (from == bytes.size()) return 0;
-  if (known[from] != 0) return known[from];
-  size_t best = std::numeric_limits<size_t>::max();
+// The smallest split of bytes into tokens: the fewest token bytes, and of
+// those splits the fewest tokens.
+struct Split {
+  size_t Bytes = 0;
+  size_t Tokens = 0;
+  bool operator==(const Split&) const = default;
+};
+
+// Searched over every token that can begin at each position: every run of
+// 1 to 129 equal bytes and every literal of 2 to 128 bytes. Remembering the
+// best rest from each position keeps the search exhaustive and its time
+// bounded.
+Split SmallestSplitFrom(const DemBytes& bytes, size_t from, std::vector<std::optional<Split>>& known) {
+  if (from == bytes.size()) return {};
+  if (known[from]) return *known[from];
+  std::optional<Split> best;
+  const auto consider = [&best](Split rest, size_t tokenBytes) {
+    const Split split = {rest.Bytes + tokenBytes, rest.Tokens + 1};
+    if (!best || split.Bytes < best->Bytes || (split.Bytes == best->Bytes && split.Tokens < best->Tokens))
+      best = split;
+  };
   for (size_t copies = 1; copies <= 129 && from + copies <= bytes.size(); ++copies) {
     if (bytes[from + copies - 1] != bytes[from]) break;
-    best = std::min(best, 2 + SmallestSplitFrom(bytes, from + copies, known));
+    consider(SmallestSplitFrom(bytes, from + copies, known), 2);
   }
   for (size_t carried = 2; carried <= 128 && from + carried <= bytes.size(); ++carried) {
-    best = std::min(best, 1 + carried + SmallestSplitFrom(bytes, from + carried, known));
+    consider(SmallestSplitFrom(bytes, from + carried, known), 1 + carried);
   }
   known[from] = best;
-  return best;
+  return *best;
 }
 
-size_t SmallestSplit(const DemBytes& bytes) {
-  std::vector<size_t> known(bytes.size(), 0);
+Split SmallestSplit(const DemBytes& bytes) {
+  std::vector<std::optional<Split>> known(bytes.size());
   return SmallestSplitFrom(bytes, 0, known);
+}
+
+// How many tokens there are, by the model's own walk over the count bytes.
+size_t TokenCount(const DemBytes& tokens) {
+  size_t count = 0;
+  for (size_t at = 0; at < tokens.size(); ++count) at += tokens[at] >= 1 && tokens[at] <= 127 ? tokens[at] + 2u : 2u;
+  return count;
+}
+
+Split SplitOf(const DemBytes& tokens) { return {tokens.size(), TokenCount(tokens)}; }
+
+std::string Describe(const Split& split) {
+  return std::to_string(split.Bytes) + " bytes in " + std::to_string(split.Tokens) + " tokens";
 }
 
 std::string Heights(const HeightRow& row) {
@@ -170,7 +196,7 @@ TEST(DemWriter, PacksAtTheTokenLimitsIntoASmallestSplit) {
   for (const auto& c : cases) {
     const DemBytes tokens = PackTokens(c.Unpacked);
     EXPECT_EQ(tokens.size(), c.Size) << c.Name << ": tokens " << Hex(tokens);
-    EXPECT_EQ(tokens.size(), SmallestSplit(c.Unpacked)) << c.Name;
+    EXPECT_EQ(Describe(SplitOf(tokens)), Describe(SmallestSplit(c.Unpacked))) << c.Name;
     const std::optional<DemBytes> back = UnpackModel(tokens);
     ASSERT_TRUE(back.has_value()) << c.Name << ": tokens " << Hex(tokens);
     EXPECT_EQ(Hex(*back), Hex(c.Unpacked)) << c.Name;
@@ -196,7 +222,8 @@ TEST(DemWriter, PacksEveryShortStringIntoASmallestSplit) {
         const DemBytes tokens = PackTokens(bytes);
         const std::optional<DemBytes> back = UnpackModel(tokens);
         ASSERT_TRUE(back.has_value() && *back == bytes) << Hex(bytes) << " packed to " << Hex(tokens);
-        ASSERT_EQ(tokens.size(), SmallestSplit(bytes)) << Hex(bytes) << " packed to " << Hex(tokens);
+        ASSERT_EQ(SplitOf(tokens), SmallestSplit(bytes)) << Hex(bytes) << " packed to " << Hex(tokens) << ", not "
+                                                          << Describe(SmallestSplit(bytes));
       }
     }
   }
@@ -219,7 +246,7 @@ TEST(DemWriter, PacksLongMixedStringsIntoASmallestSplit) {
     const DemBytes tokens = PackTokens(bytes);
     const std::optional<DemBytes> back = UnpackModel(tokens);
     ASSERT_TRUE(back.has_value() && *back == bytes) << "string " << number << ": " << Hex(bytes);
-    ASSERT_EQ(tokens.size(), SmallestSplit(bytes)) << "string " << number << ": " << Hex(bytes);
+    ASSERT_EQ(Describe(SplitOf(tokens)), Describe(SmallestSplit(bytes))) << "string " << number << ": " << Hex(bytes);
   }
 }
 
@@ -390,6 +417,134 @@ TEST(DemWriter, RefusesWhatItCannotWriteAsGiven) {
   EXPECT_EQ(BuildDemHeader(WithDataOffset(16)).size(), DemHeaderSize) << "a header alone may point anywhere";
   EXPECT_EQ(EncodeRow(HeightRow(257, 0)).size(), 0u) << "a row that leaves a column to an earlier row";
   EXPECT_EQ(EncodeRow(HeightRow(259, 0)).size(), 0u);
+}
+
+// Random rows of every kind a terrain or a hostile caller gives: gentle and
+// steep slopes, noise, the extremes next to each other, long flat runs with
+// jumps at the edges of a difference byte.
+using RowMaker = HeightRow (*)(std::mt19937&);
+
+int16_t Wrapped(int value) { return static_cast<int16_t>(static_cast<uint16_t>(value & 0xFFFF)); }
+
+HeightRow WalkRow(std::mt19937& random, int step) {
+  HeightRow row(GridColumns);
+  int height = static_cast<int>(random() % 65536) - 32768;
+  for (int16_t& h : row) {
+    height += static_cast<int>(random() % static_cast<unsigned>(2 * step + 1)) - step;
+    h = Wrapped(height);
+  }
+  return row;
+}
+
+HeightRow SmoothRow(std::mt19937& random) { return WalkRow(random, 3); }
+
+HeightRow SteepRow(std::mt19937& random) { return WalkRow(random, 140); }
+
+HeightRow NoisyRow(std::mt19937& random) {
+  HeightRow row(GridColumns);
+  for (int16_t& h : row) h = Wrapped(static_cast<int>(random()));
+  return row;
+}
+
+HeightRow ExtremeRow(std::mt19937& random) {
+  constexpr int16_t extremes[] = {-32768, -32767, -32641, -32640, -1, 0, 1, 32639, 32640, 32766, 32767};
+  HeightRow row(GridColumns);
+  for (int16_t& h : row) h = extremes[random() % std::size(extremes)];
+  return row;
+}
+
+HeightRow FlatRunsRow(std::mt19937& random) {
+  constexpr int jumps[] = {0, 1, -1, 127, -127, 128, -128, 129, -129, 40000};
+  HeightRow row(GridColumns);
+  int height = static_cast<int>(random() % 65536) - 32768;
+  size_t column = 0;
+  while (column < row.size()) {
+    const size_t plateau = 1 + random() % 300;
+    for (size_t i = 0; i < plateau && column < row.size(); ++i) row[column++] = Wrapped(height);
+    height += jumps[random() % std::size(jumps)];
+  }
+  return row;
+}
+
+HeightRow MixedRow(std::mt19937& random) {
+  constexpr RowMaker makers[] = {SmoothRow, SteepRow, NoisyRow, ExtremeRow, FlatRunsRow};
+  return makers[random() % std::size(makers)](random);
+}
+
+// The bytes a row needs when every wrapped difference of -127 to 127 is
+// one byte and every other an escape of three.
+size_t NeededDeltaBytes(const HeightRow& row) {
+  size_t bytes = 2;
+  for (size_t column = 1; column < row.size(); ++column) {
+    int difference = (row[column] - row[column - 1]) & 0xFFFF;
+    if (difference >= 32768) difference -= 65536;
+    bytes += difference >= -127 && difference <= 127 ? 1 : 3;
+  }
+  return bytes;
+}
+
+// The banks allocated, the input a file in memory.
+class DemWriterReadBack : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(AllocateHeightBanks()); }
+
+  void TearDown() override {
+    if (FileIsOpen()) CloseFile();
+    ReleaseHeightBanks();
+  }
+
+  static HeightRow GridRowOf(int row) {
+    HeightRow heights;
+    for (int column = 0; column < GridColumns; ++column) heights.push_back(Height(row, column));
+    return heights;
+  }
+};
+
+// Written and read back, every grid gives its heights exactly, every record
+// takes its own bytes, and no row leans on what an earlier one left in the
+// RowBuffer: before each row the buffer is filled with other bytes.
+TEST_F(DemWriterReadBack, EveryKindOfGridReadsBackExactly) {
+  const struct {
+    const char* Name;
+    RowMaker Maker;
+  } kinds[] = {{"smooth", SmoothRow},       {"steep", SteepRow},          {"noisy", NoisyRow},
+               {"extremes", ExtremeRow},    {"flat runs", FlatRunsRow},   {"mixed", MixedRow}};
+  std::mt19937 random(4242);
+  for (const auto& kind : kinds) {
+    for (int grid = 0; grid < 2; ++grid) {
+      const std::string what = std::string(kind.Name) + " grid " + std::to_string(grid);
+      HeightRows rows;
+      for (int row = 0; row < GridRows; ++row) rows.push_back(kind.Maker(random));
+      DemFields fields;
+      fields.DataOffset = grid == 0 ? 0 : 1024 + static_cast<uint32_t>(random() % 5000);
+      const DemBytes file = BuildDemFile(fields, rows);
+      ASSERT_FALSE(file.empty()) << what << ": " << DemFileProblem(fields, rows);
+      ASSERT_EQ(CheckGridSize(file.data()), 0) << what;
+
+      OpenMemoryInput(file.data(), file.size());
+      const uint32_t dataOffset = fields.DataOffset == 0 ? DefaultDataOffset : fields.DataOffset;
+      ASSERT_EQ(static_cast<uint32_t>(SwapLong(file.data() + DemDataOffsetOffset)), fields.DataOffset) << what;
+      ASSERT_EQ(SetFilePosition(dataOffset), 0) << what;
+      for (int row = 0; row < GridRows; ++row) {
+        const HeightRow& heights = rows[static_cast<size_t>(row)];
+        for (uint8_t& stale : RowBuffer) stale = static_cast<uint8_t>(random());
+        ASSERT_FALSE(Failed(DecodeRow(static_cast<uint16_t>(row)))) << what << ", row " << row;
+        ASSERT_EQ(GridRowOf(row), heights) << what << ", row " << row << ": heights " << Heights(heights);
+        ASSERT_EQ(EncodeRowDeltas(heights).size(), NeededDeltaBytes(heights)) << what << ", row " << row;
+      }
+      uint8_t after = 0;
+      EXPECT_EQ(ReadByte(after), ShortReadError) << what << ": bytes after the last row";
+      CloseFile();
+
+      // A smallest split for a few rows of each grid; the search is slow.
+      for (size_t row = 0; row < rows.size(); row += 37) {
+        const DemBytes deltas = EncodeRowDeltas(rows[row]);
+        const DemBytes record = EncodeRow(rows[row]);
+        EXPECT_EQ(Describe(SplitOf(DemBytes(record.begin() + 2, record.end()))), Describe(SmallestSplit(deltas)))
+            << what << ", row " << row;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file.h"
+#include "platform/names.h"
 #include "tests/support/fresh_directory.h"
 
 namespace {
@@ -82,7 +83,7 @@ TEST_P(ReadsAt, Memory) {
 TEST_P(ReadsAt, File) {
   std::vector<uint8_t> data = Pattern(SmallSize);
   Put("small.bin", data);
-  ASSERT_EQ(OpenInputFile("SMALL.BIN"), 0);
+  ASSERT_EQ(OpenInputFile("small.bin"), 0);
   Check(data);
 }
 
@@ -119,7 +120,7 @@ TEST_F(FileDirectory, LargeFileReadsAcrossTheBuffer) {
   const size_t size = 200'000;
   const std::vector<uint8_t> data = Pattern(size);
   Put("big.dem", data);
-  ASSERT_EQ(OpenInputFile("BIG.DEM"), 0);
+  ASSERT_EQ(OpenInputFile("big.dem"), 0);
 
   std::vector<uint8_t> header(1024);
   ASSERT_EQ(ReadBlock(header.data(), header.size()), 0);
@@ -153,7 +154,7 @@ TEST_F(FileDirectory, LargeFileReadsAcrossTheBuffer) {
   EXPECT_FALSE(FileIsOpen());
 }
 
-// ---- Opening the input.
+// ---- Opening the input, by the names run control resolves.
 
 struct OpenCase {
   const char* Name;
@@ -172,7 +173,7 @@ TEST_P(InputOpens, ReturnTheSystemsNumber) {
   // A failed open must also let go of what the handle held before.
   const uint8_t before[1] = {1};
   OpenMemoryInput(before, sizeof before);
-  EXPECT_EQ(OpenInputFile(c.Given), c.Result) << "name: " << c.Given;
+  EXPECT_EQ(OpenInputFile(FileSystemName(c.Given)), c.Result) << "name: " << c.Given;
   EXPECT_EQ(FileIsOpen(), c.Result == 0) << "name: " << c.Given;
   if (c.Result == 0) {
     uint8_t byte = 0;
@@ -195,7 +196,7 @@ TEST_F(FileDirectory, ReadOnlyInputDoesNotOpen) {
   if (geteuid() == 0) GTEST_SKIP() << "running as root";
   Put("locked.dem", Pattern(SmallSize));
   ASSERT_EQ(chmod("locked.dem", 0444), 0);
-  EXPECT_EQ(OpenInputFile("LOCKED.DEM"), EACCES);
+  EXPECT_EQ(OpenInputFile("locked.dem"), EACCES);
   EXPECT_FALSE(FileIsOpen());
 }
 
@@ -219,7 +220,7 @@ TEST_F(FileDirectory, OutputIsCreatedUnderTheGivenName) {
 TEST_F(FileDirectory, OutputReplacesAFileThatMatchesIgnoringCase) {
   ASSERT_EQ(mkdir("out", 0755), 0);
   Put("out/scene.3ds", Pattern(5000));
-  ASSERT_EQ(CreateOutputFile("OUT\\SCENE.3DS"), 0);
+  ASSERT_EQ(CreateOutputFile(FileSystemName("OUT\\SCENE.3DS")), 0);
   const uint8_t bytes[3] = {0x4D, 0x4D, 0x00};
   ASSERT_EQ(WriteBlock(bytes, sizeof bytes), 0);
   ASSERT_EQ(CloseFile(), 0);
@@ -230,9 +231,9 @@ TEST_F(FileDirectory, OutputReplacesAFileThatMatchesIgnoringCase) {
 
 TEST_F(FileDirectory, InputReplacedByTheOutput) {
   Put("valley.dem", Pattern(SmallSize));
-  ASSERT_EQ(OpenInputFile("VALLEY.DEM"), 0);
+  ASSERT_EQ(OpenInputFile(FileSystemName("VALLEY.DEM")), 0);
   ASSERT_EQ(CloseFile(), 0);
-  ASSERT_EQ(CreateOutputFile("VALLEY.DEM"), 0);
+  ASSERT_EQ(CreateOutputFile(FileSystemName("VALLEY.DEM")), 0);
   const uint8_t bytes[2] = {7, 8};
   ASSERT_EQ(WriteBlock(bytes, sizeof bytes), 0);
   ASSERT_EQ(CloseFile(), 0);
@@ -247,7 +248,7 @@ TEST_F(FileDirectory, OutputInAMissingDirectoryIsNotCreated) {
 
 TEST_F(FileDirectory, OutputOverADirectoryFails) {
   ASSERT_EQ(mkdir("scene.3ds", 0755), 0);
-  EXPECT_EQ(CreateOutputFile("SCENE.3DS"), EISDIR);
+  EXPECT_EQ(CreateOutputFile(FileSystemName("SCENE.3DS")), EISDIR);
   EXPECT_FALSE(FileIsOpen());
 }
 

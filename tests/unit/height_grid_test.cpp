@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_steps.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "tests/support/bytes_text.h"
@@ -48,11 +49,11 @@ std::string FirstDifference(const HeightRow& got, const HeightRow& expected) {
 constexpr uint16_t BankFiller = 0x5A5A;
 
 // Banks allocated and filled with a marker, a fresh zero RowBuffer, the
-// console going nowhere, the input a block of memory.
+// console into a temporary file, the input a block of memory.
 class HeightGridTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console_ = open("/dev/null", O_WRONLY);
+    console_ = fileno(console_file_);
     ASSERT_GE(console_, 0);
     ConsoleStart(console_, ConsoleRendering::Log);
     ASSERT_TRUE(AllocateHeightBanks());
@@ -60,14 +61,31 @@ class HeightGridTest : public ::testing::Test {
       for (size_t i = 0; i < HeightBankBytes / 2; ++i) bank[i] = static_cast<int16_t>(BankFiller);
     }
     std::memset(RowBuffer, 0, sizeof RowBuffer);
-    RowIndex = 0;
   }
 
   void TearDown() override {
     if (FileIsOpen()) CloseFile();
     ReleaseHeightBanks();
     ConsoleFinish();
-    close(console_);
+    std::fclose(console_file_);
+  }
+
+  // An empty console again.
+  void ClearScreen() {
+    ASSERT_EQ(ftruncate(console_, 0), 0);
+    ASSERT_EQ(lseek(console_, 0, SEEK_SET), 0);
+    ConsoleStart(console_, ConsoleRendering::Log);
+  }
+
+  // The console's rows so far, the cursor's row last.
+  std::string Screen() {
+    ConsoleFinish();
+    std::string text;
+    char chunk[4096];
+    ssize_t got = 0;
+    for (off_t at = 0; (got = pread(console_, chunk, sizeof chunk, at)) > 0; at += got)
+      text.append(chunk, static_cast<size_t>(got));
+    return text;
   }
 
   void Input(const DemBytes& bytes) {
@@ -94,6 +112,7 @@ class HeightGridTest : public ::testing::Test {
     return rest;
   }
 
+  std::FILE* console_file_ = std::tmpfile();
   int console_ = -1;
   DemBytes input_;
 };
@@ -294,7 +313,7 @@ struct DamagedCase {
   size_t UntouchedFrom;  // RowBuffer keeps its zero bytes from here on
 };
 
-TEST_F(HeightGridTest, ADamagedRowIsCode6AndNothingPassesTheBuffer) {
+TEST_F(HeightGridTest, ADamagedRowIsDamagedDemErrorAndNothingPassesTheBuffer) {
   const DemBytes soundRow = EncodeRow(HeightRow(GridColumns, 1));
   const DemBytes fiveRuns =
       Join({RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129)});
@@ -315,13 +334,12 @@ TEST_F(HeightGridTest, ADamagedRowIsCode6AndNothingPassesTheBuffer) {
   };
   for (const DamagedCase& c : cases) {
     std::memset(RowBuffer, 0, sizeof RowBuffer);
-    RowIndex = 0;
     const StageOutcome outcome = DecodeFromMemory(c.Input, 5);
     const std::string what =
         std::string(c.Name) + ": input " + Hex(c.Input.data(), std::min<size_t>(c.Input.size(), 24));
     EXPECT_EQ(outcome.Code, DamagedDemError) << what;
     EXPECT_EQ(outcome.RunTimeError, 0) << what;
-    EXPECT_EQ(RowIndex, 5) << what;
+    EXPECT_EQ(outcome.Row, 5) << what;
     if (c.UntouchedFrom < RowBufferSize) {
       EXPECT_EQ(Hex(RowBuffer + c.UntouchedFrom, RowBufferSize - c.UntouchedFrom),
                 Hex(Repeat(0, RowBufferSize - c.UntouchedFrom)))
@@ -331,12 +349,30 @@ TEST_F(HeightGridTest, ADamagedRowIsCode6AndNothingPassesTheBuffer) {
   }
 }
 
+struct FullRowCase {
+  const char* Name;
+  DemBytes LastToken;  // ends the row at position 774
+  size_t LastTokenFrom;
+};
+
 TEST_F(HeightGridTest, ARowOfExactly774BytesIsSound) {
-  const DemBytes tokens = Join({RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129),
-                                RunToken(0x00, 129), RunToken(0x99, 129)});
-  ASSERT_FALSE(Failed(DecodeFromMemory(RowRecord(tokens))));
-  EXPECT_EQ(RowBuffer[773], 0x99);
-  EXPECT_EQ(GridRowOf(0), HeightRow(GridColumns, 0));
+  const DemBytes fiveRuns =
+      Join({RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129)});
+  const FullRowCase cases[] = {
+      {"a run of 129 from position 645", RunToken(0x99, 129), 645},
+      // The longest literal that still fits: 128 bytes from position 646.
+      {"a literal of 128 from position 646", Join({RunToken(0x00, 1), LiteralToken(Repeat(0x99, 128))}), 646},
+  };
+  for (const FullRowCase& c : cases) {
+    std::memset(RowBuffer, 0, sizeof RowBuffer);
+    const StageOutcome outcome = DecodeFromMemory(RowRecord(Join({fiveRuns, c.LastToken})));
+    ASSERT_FALSE(Failed(outcome)) << c.Name << ": code " << int{outcome.Code};
+    EXPECT_EQ(Hex(RowBuffer + c.LastTokenFrom, RowBufferSize - c.LastTokenFrom),
+              Hex(Repeat(0x99, RowBufferSize - c.LastTokenFrom)))
+        << c.Name;
+    EXPECT_EQ(GridRowOf(0), HeightRow(GridColumns, 0)) << c.Name;
+    CloseFile();
+  }
 }
 
 struct RoundTripCase {
@@ -378,7 +414,8 @@ TEST_F(HeightGridTest, ReadsTheWholeGridAndClosesTheFile) {
   Input(EncodeRows(grid));
   const StageOutcome outcome = ReadHeightGrid();
   ASSERT_FALSE(Failed(outcome)) << "code " << int{outcome.Code} << ", run-time error " << outcome.RunTimeError;
-  EXPECT_EQ(RowIndex, 258);
+  // The counter was rewritten in place after every row: its last text stands.
+  EXPECT_EQ(Screen(), "  Line : 258\n");
   EXPECT_FALSE(FileIsOpen());
   for (size_t row = 0; row < grid.size(); ++row) {
     const HeightRow decoded = GridRowOf(static_cast<int>(row));
@@ -402,6 +439,7 @@ TEST_F(HeightGridTest, AFileEndingInsideARowIsAShortRead) {
       {"before the second count byte", 7, PlaceCountByte}, {"before a run value", 8, PlaceRunValue},
   };
   for (const CutCase& c : cases) {
+    ClearScreen();
     DemBytes file = Join({nine, row10});
     file.resize(nine.size() + c.KeptOfRow10);
     Input(file);
@@ -409,7 +447,7 @@ TEST_F(HeightGridTest, AFileEndingInsideARowIsAShortRead) {
     EXPECT_EQ(outcome.Code, 0) << c.Name;
     EXPECT_EQ(outcome.RunTimeError, ShortReadError) << c.Name;
     EXPECT_EQ(outcome.Place, c.Place) << c.Name;
-    EXPECT_EQ(RowIndex, 10) << c.Name;
+    EXPECT_EQ(Screen(), "  Line : 10\n") << c.Name;
     EXPECT_EQ(GridRowOf(9), HeightRow(GridColumns, 4)) << c.Name;
     CloseFile();
   }
@@ -422,7 +460,8 @@ TEST_F(HeightGridTest, ADamagedRowStopsThePassAtThatRow) {
   Input(file);
   const StageOutcome outcome = ReadHeightGrid();
   EXPECT_EQ(outcome.Code, DamagedDemError);
-  EXPECT_EQ(RowIndex, 5);
+  EXPECT_EQ(outcome.Row, 5);
+  EXPECT_EQ(Screen(), "  Line : 5\n");
   EXPECT_TRUE(FileIsOpen());
 }
 

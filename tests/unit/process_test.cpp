@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
 #include "platform/process.h"
 
 namespace {
@@ -158,22 +157,9 @@ struct EndCase {
   int Exit;
 };
 
-TEST(ProcessDeathTest, EndProcessWritesTheLastRowAndKeepsEightBits) {
+TEST(ProcessDeathTest, EndProcessKeepsEightBits) {
   for (EndCase c : {EndCase{0, 0}, EndCase{3, 3}, EndCase{207, 207}, EndCase{255, 255}, EndCase{256 + 5, 5}}) {
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    EXPECT_EXIT(
-        {
-          ConsoleStart(fileno(file), ConsoleRendering::Log);
-          ConsoleWrite("  Line : 258");
-          EndProcess(c.Status);
-        },
-        testing::ExitedWithCode(c.Exit), "")
-        << "status " << c.Status;
-    char text[64] = {};
-    ssize_t got = pread(fileno(file), text, sizeof text - 1, 0);
-    EXPECT_EQ(std::string(text, got > 0 ? static_cast<size_t>(got) : 0), "  Line : 258\n") << "status " << c.Status;
-    std::fclose(file);
+    EXPECT_EXIT(EndProcess(c.Status), testing::ExitedWithCode(c.Exit), "") << "status " << c.Status;
   }
 }
 
