@@ -178,6 +178,20 @@ TEST_F(ImportTest, RowsAndColumnsStoredTheOtherWayGiveTheSameGrid) {
   }
 }
 
+TEST_F(ImportTest, HeightsInFeetOrScaledBecomeMetres) {
+  const Imported reference = Import("jacksboro.tif");
+  ASSERT_IMPORTED(reference);
+  for (const char* source : {"feet.tif", "tenths.tif"}) {
+    SCOPED_TRACE(source);
+    const Imported imported = Import(source);
+    ASSERT_IMPORTED(imported);
+    EXPECT_EQ(MetresPerUnit(imported.Dem), 1.0) << imported.Dem.Comment;
+    int largest = 0;
+    const std::string where = LargestDifference(imported.Dem.Heights, reference.Dem.Heights, largest);
+    EXPECT_LE(largest, 1) << "largest difference at " << where;
+  }
+}
+
 TEST_F(ImportTest, AWindowIsResampledAsGdalResamplesIt) {
   // 201 x 172 pixels enlarged to 258 x 258: bilinear, with the pixels around
   // the window feeding its edges, as gdal_translate -srcwin does it.

@@ -71,6 +71,27 @@ for name, rows, columns, transform in (
     out.GetRasterBand(1).WriteArray(rows.copy())
 )";
 
+// Jacksboro in feet, and in tenths of a metre above 100 m through the band's
+// scale and offset.
+const char* UnitsScript = R"(
+import sys
+import numpy
+from osgeo import gdal
+gdal.UseExceptions()
+source = gdal.Open(sys.argv[1])
+metres = source.GetRasterBand(1).ReadAsArray().astype(numpy.float64)
+feet = gdal.GetDriverByName('GTiff').Create(sys.argv[2], source.RasterXSize, source.RasterYSize, 1, gdal.GDT_Float32)
+tenths = gdal.GetDriverByName('GTiff').Create(sys.argv[3], source.RasterXSize, source.RasterYSize, 1, gdal.GDT_Int32)
+for out in (feet, tenths):
+    out.SetGeoTransform(source.GetGeoTransform())
+    out.SetProjection(source.GetProjection())
+feet.GetRasterBand(1).WriteArray(metres / 0.3048)
+feet.GetRasterBand(1).SetUnitType('ft')
+tenths.GetRasterBand(1).WriteArray(numpy.rint((metres - 100.0) * 10.0).astype(numpy.int32))
+tenths.GetRasterBand(1).SetScale(0.1)
+tenths.GetRasterBand(1).SetOffset(100.0)
+)";
+
 std::string WriteScript(const std::string& directory, const std::string& name, const char* text) {
   const std::string path = directory + "/" + name;
   std::ofstream(path) << text;
@@ -128,6 +149,8 @@ const RealRasters& MakeRealRasters() {
       Python + " " + WriteScript(d, "rotated.py", RotatedScript) + " " + d + "/jacksboro.tif " + d + "/rotated.tif",
       Python + " " + WriteScript(d, "turned.py", TurnedScript) + " " + d + "/jacksboro.tif " + d +
           "/southfirst.tif " + d + "/eastsouthfirst.tif",
+      Python + " " + WriteScript(d, "units.py", UnitsScript) + " " + d + "/jacksboro.tif " + d + "/feet.tif " + d +
+          "/tenths.tif",
       quiet + "-srcwin 40 30 201 172 -outsize 258 258 -r bilinear " + d + "/jacksboro.tif " + d + "/gdal_window.tif",
       "rm -f " + d + "/*.aux.xml " + d + "/*.py",
   };
