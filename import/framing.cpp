@@ -10,6 +10,8 @@ constexpr double MeshSteps = 256.0;
 constexpr double LightDistance = 100000.0;
 // The converter's degrees per radian: the single 0x42652EE1.
 constexpr double ConverterDegreesPerRadian = 57.295780181884765625;
+// Header angles tried either side of the nearest to the exact solution.
+constexpr int32_t Neighbours = 3;
 
 double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
@@ -101,17 +103,20 @@ LightAngles PlaceLight(const TerrainBox& box, double azimuth, double elevation) 
   const double exactElevation = Degrees(std::asin(std::clamp(light[2] / LightDistance, -1.0, 1.0)));
 
   // Whole degrees seen from the origin are coarser seen from a centre nearer
-  // the light: try the neighbours and keep the closest.
+  // the light: try the neighbours and keep the closest. Up to 60 degrees
+  // both angles count in full; above, an azimuth error spans ever less of
+  // the sky and counts by twice the cosine of the elevation, so near the
+  // zenith the elevation decides.
   LightAngles best;
   double bestError = INFINITY;
   const auto baseAzimuth = static_cast<int32_t>(std::lround(exactAzimuth));
   const auto baseElevation = static_cast<int32_t>(std::lround(exactElevation));
-  for (int32_t da = -2; da <= 2; ++da) {
-    for (int32_t de = -2; de <= 2; ++de) {
+  const double arc = std::min(1.0, 2.0 * std::cos(Radians(elevation)));
+  for (int32_t da = -Neighbours; da <= Neighbours; ++da) {
+    for (int32_t de = -Neighbours; de <= Neighbours; ++de) {
       LightAngles candidate{baseAzimuth + da, std::clamp(baseElevation + de, -90, 90)};
       const Bearing seen = BearingFrom(centre, ConverterLight(candidate));
-      // At the zenith every azimuth is the same place.
-      const double azimuthError = elevation >= 90.0 ? 0.0 : std::fabs(AzimuthDifference(seen.Azimuth, azimuth));
+      const double azimuthError = std::fabs(AzimuthDifference(seen.Azimuth, azimuth)) * arc;
       const double error = std::max(azimuthError, std::fabs(seen.Elevation - elevation));
       if (error < bestError) {
         bestError = error;

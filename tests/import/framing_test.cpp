@@ -105,12 +105,21 @@ TEST(Framing, TheCameraStandsOnItsBearingAndFitsEveryCornerTightly) {
   }
 }
 
+// The angle on the sky between two directions given as bearing and elevation.
+double SkyAngle(double azimuth0, double elevation0, double azimuth1, double elevation1) {
+  const double r = std::numbers::pi / 180.0;
+  const double cosine = std::sin(elevation0 * r) * std::sin(elevation1 * r) +
+                        std::cos(elevation0 * r) * std::cos(elevation1 * r) * std::cos((azimuth1 - azimuth0) * r);
+  return Degrees(std::acos(std::min(1.0, cosine)));
+}
+
 TEST(Framing, TheLightStandsWhereAskedSeenFromTheCentre) {
   // From a small terrain to the largest the DEM holds (256 steps of 200
-  // units), with the default and other bearings.
+  // units) with peaks of 20000 units, with the default and other bearings.
   const TerrainBox terrains[] = {Box(30, 30, 0, 500), Box(116.3, 123.3, 248, 1071), Box(200, 200, 0, 8000),
-                                 Box(200, 120, -3000, 3000), Box(150, 200, 0, 20000)};
-  const double requests[][2] = {{315, 45}, {0, 10}, {90, 30}, {135, 60}, {180, 5}, {270, 80}, {45, 45}, {10, 0}};
+                                 Box(200, 120, -3000, 3000), Box(150, 200, 0, 20000), Box(200, 200, 0, 32000)};
+  const double requests[][2] = {{315, 45}, {0, 10}, {90, 30}, {135, 60}, {180, 5},
+                                {45, 45},  {10, 0}, {270, 80}, {200, 89}, {123, 90}};
   for (const TerrainBox& terrain : terrains) {
     for (const auto& request : requests) {
       const LightAngles angles = PlaceLight(terrain, request[0], request[1]);
@@ -120,8 +129,16 @@ TEST(Framing, TheLightStandsWhereAskedSeenFromTheCentre) {
       EXPECT_GE(angles.Azimuth, 0);
       EXPECT_LT(angles.Azimuth, 360);
       const Seen seen = SeenFrom(TerrainCentre(terrain), LightOfTheConverter(angles.Azimuth, angles.Elevation));
-      EXPECT_LE(AzimuthGap(seen.Azimuth, request[0]), 1.0);
       EXPECT_LE(std::fabs(seen.Elevation - request[1]), 1.0);
+      // Up to 60 degrees the azimuth too is within a degree. Above, whole
+      // degrees 100000 units from the corner are too coarse for that (at 89
+      // degrees a step of the header's azimuth swings the light by degrees
+      // about the zenith); the light still lies within about a degree of the
+      // asked place on the sky.
+      if (request[1] <= 60) {
+        EXPECT_LE(AzimuthGap(seen.Azimuth, request[0]), 1.0);
+      }
+      EXPECT_LE(SkyAngle(seen.Azimuth, seen.Elevation, request[0], request[1]), 1.2);
     }
   }
 }
