@@ -96,8 +96,8 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
   result.Summary = std::string(format == ExportFormat::Glb ? "glTF binary" : "glTF") + ", " +
                    Counted(meshes, "mesh", "meshes") + ", " + Counted(vertices, "vertex", "vertices") + ", " +
                    Counted(triangles, "triangle", "triangles") + ", " +
-                   Counted(scene.Cameras.size(), "camera", "cameras") + ", " +
-                   Counted(scene.Lights.size(), "light", "lights");
+                   Counted(document.CameraCount, "camera", "cameras") + ", " +
+                   Counted(document.LightCount, "light", "lights");
   return result;
 }
 

@@ -304,6 +304,8 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
     gltf["buffers"] = Json::array({buffer});
   }
   if (!lights.empty()) gltf["extensions"] = Json{{LightsExtension, {{"lights", lights}}}};
+  document.CameraCount = cameras.size();
+  document.LightCount = lights.size();
   document.Json = gltf.dump();
   if (!options.EmbedBuffer) document.Binary = std::move(builder.Binary);
   return document;

@@ -33,6 +33,10 @@ struct GltfDocument {
   std::string Json;
   // The one buffer's bytes; empty when embedded in the JSON.
   std::vector<uint8_t> Binary;
+  // The cameras and lights written; a camera without a direction is left
+  // out.
+  size_t CameraCount = 0;
+  size_t LightCount = 0;
   // Lines for standard error: what had to be changed on the way.
   std::vector<std::string> Notes;
   // Why the scene cannot be written; "" on success.

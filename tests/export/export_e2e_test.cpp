@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/export/made_scene.h"
 #include "tests/readers/converted_sample.h"
 #include "tests/support/run_binary.h"
 
@@ -195,6 +196,22 @@ TEST(ExportModels, SolidRefusesAMeshThatIsNotAHeightField) {
   const RunResult surface = Export({"cube.3ds", "cube.stl"}, {{"cube.3ds", {cube}}});
   EXPECT_EQ(surface.ExitStatus, 0) << surface.Errors;
   EXPECT_EQ(surface.Output, "cube.stl: STL surface, 12 triangles, 684 bytes\n");
+}
+
+TEST(ExportNotes, AnImpossibleFieldOfViewIsReportedAndTheFileWritten) {
+  DemFields fields;
+  fields.Lens = -50;  // focal -67.62593: a field of view of -35.49 degrees
+  std::string failure;
+  const std::string scene = SceneFromDem(fields, failure);
+  ASSERT_EQ(failure, "");
+  const RunResult result = Export({"neg.3ds", "neg.glb"}, {{"neg.3ds", {scene}}});
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(result.Errors,
+            "tervolk-export: neg.3ds: camera \"Camera01\": a field of view of -35.489346 degrees is outside (0, 180); "
+            "45 degrees used\n");
+  ASSERT_EQ(result.Files.count("neg.glb"), 1u);
+  EXPECT_EQ(result.Output, "neg.glb: glTF binary, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light, " +
+                               std::to_string(result.Files.at("neg.glb").size()) + " bytes\n");
 }
 
 TEST(ExportHelp, HelpAndVersionGoToStandardOutputWithStatusZero) {
