@@ -3,10 +3,8 @@
 // and only lengths and padding are added.
 #include "export/gltf_container.h"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -34,9 +32,8 @@ std::vector<uint8_t> GlbBytes(const std::string& json, const std::vector<uint8_t
   const size_t jsonLength = Padded(json.size());
   const size_t binLength = Padded(binary.size());
   const size_t total = GlbHeaderSize + ChunkHeaderSize + jsonLength + (binary.empty() ? 0 : ChunkHeaderSize + binLength);
-  // The container's lengths are 32-bit; no scene the tools can read comes
-  // near, as ReadWholeFile bounds the input.
-  static_assert(std::numeric_limits<size_t>::max() > std::numeric_limits<uint32_t>::max());
+  // The container's lengths are 32-bit; the reading module's bound on the
+  // 3DS file keeps every scene it hands on far below that.
   std::vector<uint8_t> out;
   out.reserve(total);
   PutLittle32(out, GlbMagic);

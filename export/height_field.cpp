@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -39,10 +40,10 @@ bool IsGridOf(const SceneMesh& mesh, size_t columns) {
     if (std::max({row[0], row[1], row[2]}) != r + 1 || std::max({column[0], column[1], column[2]}) != c + 1) return false;
     unsigned used = 0;
     for (int k = 0; k < 3; ++k) used |= 1u << ((row[k] - r) * 2 + (column[k] - c));
-    if (__builtin_popcount(used) != 3) return false;
+    if (std::popcount(used) != 3) return false;
     const size_t cell = r * (columns - 1) + c;
     if (++seen[cell] > 2) return false;
-    leftOut[cell] = static_cast<uint8_t>(leftOut[cell] ^ __builtin_ctz(~used & 15u));
+    leftOut[cell] = static_cast<uint8_t>(leftOut[cell] ^ std::countr_zero(~used & 15u));
   }
   for (size_t cell = 0; cell < cells; ++cell) {
     if (seen[cell] != 2 || leftOut[cell] != 3) return false;
