@@ -251,6 +251,45 @@ TEST(GltfScene, TheSunShinesOnTheCentreAndAPointLightMatchesItsIlluminance) {
   EXPECT_FALSE(pointNode.contains("rotation"));
 }
 
+TEST(GltfScene, ACameraWithoutADirectionIsLeftOutWithANote) {
+  Scene scene = SmallScene();
+  scene.Cameras[0].Target = scene.Cameras[0].Position;
+  const GltfDocument document = BuildGltfDocument(scene, {});
+  EXPECT_EQ(document.Notes,
+            std::vector<std::string>{"camera \"Camera01\" has no direction (its target is its position); left out"});
+  EXPECT_EQ(document.CameraCount, 0u);
+  const json gltf = Parse(document);
+  EXPECT_FALSE(gltf.contains("cameras"));
+  for (const json& node : gltf["nodes"]) EXPECT_NE(node["name"], "Camera01");
+}
+
+TEST(GltfScene, ASpotShinesOnItsTargetAndColoursStayInRange) {
+  Scene scene = SmallScene();
+  scene.Lights[0].Spot = true;
+  scene.Lights[0].SpotTarget = {0, 0, 0};
+  scene.Lights[0].Colour = {1.5, -0.5, 0.25};
+  const json gltf = Parse(BuildGltfDocument(scene, {}));
+  const json& node = NodeNamed(gltf, "Light01");
+  ExpectNear(Rotate(node["rotation"], {0, 0, -1}), Unit({1000, -1000, -500}), "the spot's direction");
+  EXPECT_EQ(gltf["extensions"]["KHR_lights_punctual"]["lights"][0]["color"], json::array({1.0, 0.0, 0.25}));
+}
+
+TEST(GltfScene, ASunStraightAboveOrAtTheCentreStillHasADirection) {
+  const struct {
+    Vector3 Position;
+    Vec Direction;
+  } cases[] = {{{60, 60, 100000}, {0, 0, -1}}, {{60, 60, -100000}, {0, 0, 1}}, {{60, 60, 75}, {0, 0, -1}}};
+  for (const auto& c : cases) {
+    Scene scene = SmallScene();
+    scene.Lights[0].Position = c.Position;
+    const json gltf = Parse(BuildGltfDocument(scene, {}));
+    const json& q = NodeNamed(gltf, "Light01")["rotation"];
+    const double x = q[0], y = q[1], z = q[2], w = q[3];
+    EXPECT_NEAR(x * x + y * y + z * z + w * w, 1, 1e-12);
+    ExpectNear(Rotate(q, {0, 0, -1}), c.Direction, "the sun's direction");
+  }
+}
+
 TEST(GltfScene, AMeshWithoutFacesKeepsItsNodeAndNoLightsNoExtension) {
   Scene scene;
   SceneMesh empty;
