@@ -176,14 +176,20 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
   const SceneBox extent = BoxOfScene(scene);
   const Vector3 centre = {(extent.Low[0] + extent.High[0]) / 2, (extent.Low[1] + extent.High[1]) / 2,
                           (extent.Low[2] + extent.High[2]) / 2};
-  // Every position goes out as a float: a scale that overflows one would
-  // write infinities, which glTF forbids.
-  for (int k = 0; k < 3; ++k) {
-    const double largest = std::max(std::abs(extent.Low[k]), std::abs(extent.High[k])) * scale;
-    if (!(largest <= std::numeric_limits<float>::max())) {
-      document.Error = "the scene's coordinates are too large for glTF's floats at this scale";
-      return document;
-    }
+  // Every position goes out as a float, and the cameras' and lights' places
+  // stay within the same range, so no number of the document overflows:
+  // glTF has no infinities.
+  double largest = 0;
+  auto widen = [&largest](const Vector3& p) {
+    for (double c : p) largest = std::max(largest, std::abs(c));
+  };
+  widen(extent.Low);
+  widen(extent.High);
+  for (const SceneCamera& camera : scene.Cameras) widen(camera.Position);
+  for (const SceneLight& light : scene.Lights) widen(light.Position);
+  if (!(largest * scale <= std::numeric_limits<float>::max())) {
+    document.Error = "the scene's coordinates are too large for glTF's floats at this scale";
+    return document;
   }
 
   Builder builder;

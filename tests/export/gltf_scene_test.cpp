@@ -330,6 +330,18 @@ TEST(GltfScene, RefusesAScaleThatOverflowsSinglePrecision) {
   options.MetresPerUnit = 1e37;
   EXPECT_EQ(BuildGltfDocument(SmallScene(), options).Error,
             "the scene's coordinates are too large for glTF's floats at this scale");
+  // A light far out counts too: its distance squared is the point light's
+  // intensity.
+  Scene scene = SmallScene();
+  scene.Lights[0].Position = {0, 0, 1e30};
+  options.MetresPerUnit = 1e10;
+  options.PointLight = true;
+  EXPECT_EQ(BuildGltfDocument(scene, options).Error,
+            "the scene's coordinates are too large for glTF's floats at this scale");
+  options.MetresPerUnit = 1e7;
+  const GltfDocument fits = BuildGltfDocument(scene, options);
+  EXPECT_EQ(fits.Error, "");
+  EXPECT_TRUE(std::isfinite(Parse(fits)["extensions"]["KHR_lights_punctual"]["lights"][0]["intensity"].get<double>()));
 }
 
 }  // namespace
