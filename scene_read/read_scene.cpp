@@ -62,7 +62,13 @@ size_t SourceRead(void* self, void* buffer, size_t size) {
   auto* destination = static_cast<uint8_t*>(buffer);
   const size_t left = source.Bytes->size() - source.Position;
   const size_t count = !Spend(source) || source.Failed ? 0 : size < left ? size : left;
-  if (count > 0) std::memcpy(destination, source.Bytes->data() + source.Position, count);
+  const uint8_t* from = source.Bytes->data() + source.Position;
+  // lib3ds reads one value at a time: a loop beats a call of memcpy.
+  if (count <= 8) {
+    for (size_t i = 0; i < count; ++i) destination[i] = from[i];
+  } else {
+    std::memcpy(destination, from, count);
+  }
   if (count < size) {
     std::memset(destination + count, 0, size - count);
     source.Failed = true;
