@@ -294,7 +294,7 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
   // glTF allows no empty list of children.
   if (nodes[0]["children"].empty()) nodes[0].erase("children");
 
-  Json gltf{{"asset", {{"generator", "tervolk-export 1.0"}, {"version", "2.0"}}}};
+  Json gltf{{"asset", {{"generator", "tervolk-export " TERVOLK_VERSION}, {"version", "2.0"}}}};
   if (!lights.empty()) gltf["extensionsUsed"] = Json::array({LightsExtension});
   gltf["scene"] = 0;
   gltf["scenes"] = Json::array({Json{{"name", "Scene"}, {"nodes", Json::array({0})}}});

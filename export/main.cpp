@@ -16,7 +16,7 @@
 namespace {
 
 constexpr char ProgramName[] = "tervolk-export";
-constexpr char ProgramVersion[] = "tervolk-export 1.0";
+constexpr char ProgramVersion[] = "tervolk-export " TERVOLK_VERSION;
 
 int Fail(const std::string& message) {
   std::cerr << ProgramName << ": " << message << "\n";
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::cerr << ProgramName << ": " << e.what() << "\n"
-              << "Run with --help for the options.\n";
+              << "Run with --help for more information.\n";
     return 1;
   }
 
@@ -108,6 +108,6 @@ int main(int argc, char** argv) {
   if (const int error = WriteFileAtomically(output, result.Bytes); error != 0) {
     return Fail(output + ": cannot write: " + std::strerror(error));
   }
-  std::cout << output << ": " << result.Summary << ", " << result.Bytes.size() << " bytes\n";
-  return 0;
+  std::cout << output << ": " << result.Summary << ", " << result.Bytes.size() << " bytes\n" << std::flush;
+  return std::cout ? 0 : 1;
 }
