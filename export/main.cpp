@@ -38,7 +38,9 @@ std::string Positive(const std::string& text) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   CLI::App app{"Turns a 3DS scene into a glTF 2.0 scene (.glb, .gltf) that keeps its camera and light, or into an "
                "STL surface or solid for 3D printing (.stl). The format comes from OUTPUT's extension.",
                ProgramName};
@@ -110,4 +112,18 @@ int main(int argc, char** argv) {
   }
   std::cout << output << ": " << result.Summary << ", " << result.Bytes.size() << " bytes\n" << std::flush;
   return std::cout ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A scene near the reading module's size bound needs some hundred
+  // megabytes on the way to its file; without them nothing is written.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    return Fail("not enough memory");
+  } catch (const std::exception& e) {
+    return Fail(e.what());
+  }
 }

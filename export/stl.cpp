@@ -41,9 +41,9 @@ std::vector<uint8_t> StlBytes(const std::vector<PrintTriangle>& triangles) {
   uint8_t* record = out.data() + StlHeaderSize + 4;
   for (const PrintTriangle& triangle : triangles) {
     const PrintPoint normal = UnitNormal(triangle);
-    for (int k = 0; k < 3; ++k) PutFloat(record + 4 * k, normal[k]);
-    for (int corner = 0; corner < 3; ++corner) {
-      for (int k = 0; k < 3; ++k) PutFloat(record + 12 + 12 * corner + 4 * k, triangle[corner][k]);
+    for (size_t k = 0; k < 3; ++k) PutFloat(record + 4 * k, normal[k]);
+    for (size_t corner = 0; corner < 3; ++corner) {
+      for (size_t k = 0; k < 3; ++k) PutFloat(record + 12 + 12 * corner + 4 * k, triangle[corner][k]);
     }
     record += StlTriangleSize;  // the attribute word stays 0
   }
