@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/export/made_scene.h"
 #include "tests/readers/converted_sample.h"
 #include "tests/support/run_binary.h"
 
@@ -43,17 +44,19 @@ AdmeshReport Admesh(const std::string& stl) {
 }
 
 // Runs tervolk-export on the sample with the options; the STL's bytes.
-std::string SampleStl(std::vector<std::string> options) {
+std::string SceneStl(const std::string& scene, std::vector<std::string> options) {
   RunSetup setup;
   options.push_back("VALLEY.3DS");
   options.push_back("valley.stl");
   setup.Arguments = options;
-  setup.Files["VALLEY.3DS"] = RunFile{ConvertedSample().Bytes};
+  setup.Files["VALLEY.3DS"] = RunFile{scene};
   const RunResult result = RunBinary(TERVOLK_EXPORT_BINARY, setup);
   EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
   const auto file = result.Files.find("valley.stl");
   return file == result.Files.end() ? "" : file->second;
 }
+
+std::string SampleStl(std::vector<std::string> options) { return SceneStl(ConvertedSample().Bytes, std::move(options)); }
 
 // The volume between the sample's terrain, its heights stretched by
 // exaggeration about the lowest point, and the plane `depth` below that
@@ -162,6 +165,23 @@ TEST_F(AdmeshChecks, TheOpenSurfaceIsExactlyTheScenesTriangles) {
       ASSERT_EQ(LittleFloat(stl, at + 8), v.Z) << "facet " << f << " corner " << k;
     }
   }
+}
+
+TEST_F(AdmeshChecks, AMirroredTerrainFacingDownIsClosedFacingOut) {
+  // A negative X spacing makes tervolk's triangles face -z; the solid turns
+  // its top up, so the volume is the same as the sample's.
+  DemFields fields;
+  fields.SpacingX = -30;
+  std::string failure;
+  const std::string scene = SceneFromDem(fields, failure);
+  ASSERT_EQ(failure, "");
+  const std::string stl = SceneStl(scene, {"--solid"});
+  const AdmeshReport report = Admesh(stl);
+  ExpectClosed(report, 66560);
+  const double expected = SamplePrismVolume(1, 0.05 * SampleHeightRange());
+  EXPECT_NEAR(StlVolume(stl), expected, 1e-7 * expected);
+  EXPECT_NEAR(report.Figures.at("Volume"), expected, 1e-4 * expected) << report.Text;
+  EXPECT_EQ(report.Figures.at("Min X"), -7680) << report.Text;
 }
 
 }  // namespace
