@@ -50,7 +50,9 @@ int main(int argc, char** argv) {
     return refuse("--background: \"" + background + "\" is not a colour RRGGBB of six hexadecimal digits");
   }
   if (app.count("--fov") > 0 && !(options.FieldOfView > 0 && options.FieldOfView < 180)) {
-    return refuse("--fov: " + std::to_string(options.FieldOfView) + " is not above 0 and below 180 degrees");
+    char degrees[32];
+    std::snprintf(degrees, sizeof degrees, "%g", options.FieldOfView);
+    return refuse(std::string("--fov: ") + degrees + " is not above 0 and below 180 degrees");
   }
   std::string output;
   std::string errors;
