@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "preview/preview.h"
@@ -56,7 +57,14 @@ int main(int argc, char** argv) {
   }
   std::string output;
   std::string errors;
-  const int status = RunPreview(options, output, errors);
+  int status = 1;
+  try {
+    status = RunPreview(options, output, errors);
+  } catch (const std::bad_alloc&) {
+    // A picture of up to 16384 x 16384 pixels takes up to 1.9 GB.
+    errors += "tervolk-preview: not enough memory for a picture of " + size + "\n";
+    output.clear();
+  }
   std::fputs(errors.c_str(), stderr);
   std::fputs(output.c_str(), stdout);
   if (std::fflush(stdout) != 0 && status == 0) return 1;

@@ -281,3 +281,23 @@ TEST(PreviewRun, HelpAndVersion) {
 }
 
 }  // namespace
+
+namespace {
+
+// A picture too large for the memory there is: a message, no picture.
+TEST(PreviewRun, RefusesAPictureLargerThanTheMemory) {
+#ifdef TERVOLK_SANITIZED
+  GTEST_SKIP() << "AddressSanitizer needs more address space than the limit leaves";
+#else
+  RunSetup setup;
+  setup.Arguments = {"--size", "16384x16384", "VALLEY.3DS", "BIG.png"};
+  setup.Files = {{"VALLEY.3DS", {SampleScene()}}};
+  setup.DataLimitBytes = 512ul << 20;
+  const RunResult run = RunBinary(TERVOLK_PREVIEW_BINARY, setup);
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Errors, "tervolk-preview: not enough memory for a picture of 16384x16384\n");
+  EXPECT_EQ(run.Files.count("BIG.png"), 0u);
+#endif
+}
+
+}  // namespace
