@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include "preview/preview.h"
@@ -50,11 +51,20 @@ int main(int argc, char** argv) {
     return refuse("--background: \"" + background + "\" is not a colour RRGGBB of six hexadecimal digits");
   }
   if (app.count("--fov") > 0 && !(options.FieldOfView > 0 && options.FieldOfView < 180)) {
-    return refuse("--fov: " + std::to_string(options.FieldOfView) + " is not above 0 and below 180 degrees");
+    char degrees[32];
+    std::snprintf(degrees, sizeof degrees, "%g", options.FieldOfView);
+    return refuse(std::string("--fov: ") + degrees + " is not above 0 and below 180 degrees");
   }
   std::string output;
   std::string errors;
-  const int status = RunPreview(options, output, errors);
+  int status = 1;
+  try {
+    status = RunPreview(options, output, errors);
+  } catch (const std::bad_alloc&) {
+    // A picture of up to 16384 x 16384 pixels takes up to 1.9 GB.
+    errors += "tervolk-preview: not enough memory for a picture of " + size + "\n";
+    output.clear();
+  }
   std::fputs(errors.c_str(), stderr);
   std::fputs(output.c_str(), stdout);
   if (std::fflush(stdout) != 0 && status == 0) return 1;

@@ -8,7 +8,7 @@
 #include "scene_read/conventions.h"
 #include "scene_read/scene.h"
 
-inline constexpr double AmbientLight = 0.3;
+inline constexpr double AmbientLight = 0.4;
 inline constexpr double DiffuseLight = 0.8;
 
 // Lit colour of a surface of base colour at point with unit normal, seen
