@@ -69,7 +69,7 @@ struct Builder {
     if (bounds) {
       std::array<float, 3> low = vectors.front(), high = vectors.front();
       for (const auto& v : vectors) {
-        for (int k = 0; k < 3; ++k) {
+        for (size_t k = 0; k < 3; ++k) {
           low[k] = std::min(low[k], v[k]);
           high[k] = std::max(high[k], v[k]);
         }
@@ -205,7 +205,7 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
     if (!mesh.Faces.empty()) {
       std::vector<std::array<float, 3>> positions(mesh.Points.size());
       for (size_t i = 0; i < mesh.Points.size(); ++i) {
-        for (int k = 0; k < 3; ++k) positions[i][k] = static_cast<float>(mesh.Points[i][k] * scale);
+        for (size_t k = 0; k < 3; ++k) positions[i][k] = static_cast<float>(mesh.Points[i][k] * scale);
       }
       Json attributes{{"POSITION", builder.AddVectors(positions, true)},
                       {"NORMAL", builder.AddVectors(SmoothNormals(mesh), false)}};
@@ -224,7 +224,7 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
         std::vector<std::array<float, 3>> colours(mesh.Points.size());
         for (size_t i = 0; i < mesh.Points.size(); ++i) {
           const Vector3 display = HeightColour(mesh.Points[i][2], extent.Low[2], extent.High[2]);
-          for (int k = 0; k < 3; ++k) colours[i][k] = static_cast<float>(Linear(display[k]));
+          for (size_t k = 0; k < 3; ++k) colours[i][k] = static_cast<float>(Linear(display[k]));
         }
         attributes["COLOR_0"] = builder.AddVectors(colours, false);
         if (rampMaterial < 0) {

@@ -31,7 +31,7 @@ bool IsGridOf(const SceneMesh& mesh, size_t columns) {
   std::vector<uint8_t> leftOut(cells, 0);
   for (const auto& face : mesh.Faces) {
     size_t row[3], column[3];
-    for (int k = 0; k < 3; ++k) {
+    for (size_t k = 0; k < 3; ++k) {
       row[k] = face[k] / columns;
       column[k] = face[k] % columns;
     }
@@ -39,7 +39,7 @@ bool IsGridOf(const SceneMesh& mesh, size_t columns) {
     const size_t c = std::min({column[0], column[1], column[2]});
     if (std::max({row[0], row[1], row[2]}) != r + 1 || std::max({column[0], column[1], column[2]}) != c + 1) return false;
     unsigned used = 0;
-    for (int k = 0; k < 3; ++k) used |= 1u << ((row[k] - r) * 2 + (column[k] - c));
+    for (size_t k = 0; k < 3; ++k) used |= 1u << ((row[k] - r) * 2 + (column[k] - c));
     if (std::popcount(used) != 3) return false;
     const size_t cell = r * (columns - 1) + c;
     if (++seen[cell] > 2) return false;

@@ -27,7 +27,7 @@ Extent FacePointExtent(const Scene& scene) {
   for (const SceneMesh& mesh : scene.Meshes) {
     for (const auto& face : mesh.Faces) {
       for (uint32_t index : face) {
-        for (int k = 0; k < 3; ++k) {
+        for (size_t k = 0; k < 3; ++k) {
           extent.Low[k] = std::min(extent.Low[k], mesh.Points[index][k]);
           extent.High[k] = std::max(extent.High[k], mesh.Points[index][k]);
         }
@@ -71,14 +71,14 @@ void CloseHeightField(const SceneMesh& mesh, const HeightFieldGrid& grid, const 
   std::unordered_set<uint64_t> edges;
   edges.reserve(faces.size() * 3);
   for (const auto& face : faces) {
-    for (int k = 0; k < 3; ++k) edges.insert(EdgeKey(face[k], face[(k + 1) % 3]));
+    for (size_t k = 0; k < 3; ++k) edges.insert(EdgeKey(face[k], face[(k + 1) % 3]));
   }
   for (const auto& face : faces) out.push_back({top[face[0]], top[face[1]], top[face[2]]});
   for (const auto& face : faces) out.push_back({bottom[face[0]], bottom[face[2]], bottom[face[1]]});
   // An edge a -> b of a counter-clockwise top with no b -> a is on the
   // boundary, with the top on its left: the wall below it faces right, out.
   for (const auto& face : faces) {
-    for (int k = 0; k < 3; ++k) {
+    for (size_t k = 0; k < 3; ++k) {
       const uint32_t a = face[k];
       const uint32_t b = face[(k + 1) % 3];
       if (edges.count(EdgeKey(b, a)) != 0) continue;

@@ -14,7 +14,7 @@ std::vector<std::array<float, 3>> SmoothNormals(const SceneMesh& mesh) {
     const Vector3 v = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
     const Vector3 n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
     for (uint32_t index : face) {
-      for (int k = 0; k < 3; ++k) sums[index][k] += n[k];
+      for (size_t k = 0; k < 3; ++k) sums[index][k] += n[k];
     }
   }
   std::vector<std::array<float, 3>> normals(mesh.Points.size());
@@ -27,7 +27,7 @@ std::vector<std::array<float, 3>> SmoothNormals(const SceneMesh& mesh) {
       normals[i] = {0, 0, 1};
       continue;
     }
-    for (int k = 0; k < 3; ++k) normals[i][k] = static_cast<float>(s[k] / length);
+    for (size_t k = 0; k < 3; ++k) normals[i][k] = static_cast<float>(s[k] / length);
   }
   return normals;
 }
