@@ -143,6 +143,10 @@ bool ReadCheckedScene(const std::vector<uint8_t>& bytes, Scene& scene, std::stri
     problem = "not enough memory to read it";
     return false;
   }
+  // lib3ds indents a static text by two characters for every chunk it
+  // enters and takes them back only on a clean exit; a failed read leaves
+  // a few behind. Dozens of failed reads in one process overflow its 128
+  // bytes, so a program reads one scene per process.
   const bool read = lib3ds_file_read(file.get(), io.get()) == LIB3DS_TRUE;
   if (!read || source.Failed) {
     problem = "lib3ds cannot read it: its chunks hold values that do not fit them";

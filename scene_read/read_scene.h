@@ -12,7 +12,10 @@
 // some 90 of them.
 inline constexpr size_t LargestSceneFile = size_t{64} << 20;
 
-// Reads the scene from the bytes of a whole file. On failure returns false
+// Reads the scene from the bytes of a whole file. lib3ds keeps a little
+// state from every file it fails to read: read one scene per process (the
+// tests and the fuzzer read many, in child processes where lib3ds may
+// fail often). On failure returns false
 // with what is wrong as a phrase that follows the file's name. A file
 // without a single face is refused too: there is nothing to show.
 bool ReadScene(const std::vector<uint8_t>& bytes, Scene& scene, std::string& problem);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/preview/scenes.h"
+#include "tests/support/chunk_builder.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
 
@@ -298,6 +299,50 @@ TEST(PreviewRun, RefusesAPictureLargerThanTheMemory) {
   EXPECT_EQ(run.Errors, "tervolk-preview: not enough memory for a picture of 16384x16384\n");
   EXPECT_EQ(run.Files.count("BIG.png"), 0u);
 #endif
+}
+
+}  // namespace
+
+namespace {
+
+// A built scene of one triangle and two cameras: which camera is drawn, its
+// field of view and what is said about it. The triangle, 2 wide and 2 high,
+// covers about half of (2 / distance * focal) squared pixels: 600 at 60
+// degrees and 5 away, 291 at 45 degrees and 10 away, 696 at 30 degrees.
+TEST(PreviewRun, ChoosesTheCameraAndItsFieldOfView) {
+  const ChunkBytes scene = SceneFile({MeshObject("A", {{-1, 5, -1}, {1, 5, -1}, {0, 5, 1}}, {{0, 1, 2}}),
+                                      CameraObject("First", {0, 0, 0}, {0, 5, 0}, 0, 2400.0f / 60),
+                                      CameraObject("Second", {0, -5, 0}, {0, 5, 0}, 0, -50)});
+  const std::string bytes(scene.begin(), scene.end());
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Options;
+    std::string Output;
+    std::string Errors;
+  };
+  const Case cases[] = {
+      {"FirstByDefault", {},
+       "camera \"First\": position (0, 0, 0), target (0, 5, 0), field of view 60 degrees, near 5, far 5; the scene "
+       "covers 5.8% of the picture\n",
+       ""},
+      {"SecondByName", {"--camera", "Second"},
+       "camera \"Second\": position (0, -5, 0), target (0, 5, 0), field of view 45 degrees, near 10, far 10; the scene "
+       "covers 2.9% of the picture\n",
+       "tervolk-preview: TWO.3DS: note: camera \"Second\" has a field of view of -48 degrees, outside 0 to 180; using "
+       "45\n"},
+      {"FieldOfViewGiven", {"--camera", "Second", "--fov", "30"},
+       "camera \"Second\": position (0, -5, 0), target (0, 5, 0), field of view 30 degrees, near 10, far 10; the scene "
+       "covers 7.2% of the picture\n",
+       ""},
+  };
+  for (const Case& test : cases) {
+    std::vector<std::string> arguments = test.Options;
+    arguments.insert(arguments.end(), {"--size", "100x100", "TWO.3DS", "T.png"});
+    const RunResult run = Preview(arguments, {{"TWO.3DS", {bytes}}});
+    EXPECT_EQ(run.ExitStatus, 0) << test.Name;
+    EXPECT_EQ(run.Output, test.Output) << test.Name;
+    EXPECT_EQ(run.Errors, test.Errors) << test.Name;
+  }
 }
 
 }  // namespace

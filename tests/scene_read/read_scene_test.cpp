@@ -3,6 +3,8 @@
 #include "scene_read/read_scene.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
@@ -161,13 +163,17 @@ TEST(ReadScene, NamesWhyAFileCannotBeRead) {
 
 // Random byte changes of every test model: each changed file is read or
 // refused, never a crash, a hang or an access outside a buffer (the
-// sanitizer build checks the last).
+// sanitizer build checks the last). Each is read in a child process of its
+// own, as the tools read one scene per process: lib3ds keeps a little state
+// from every file it fails to read.
 TEST(ReadScene, SurvivesRandomByteChangesOfTheTestModels) {
   uint32_t state = 12345;
   auto next = [&state] {
     state = state * 1664525u + 1013904223u;
     return state >> 8;
   };
+  constexpr int Refused = 10;
+  constexpr int Read = 11;
   for (const ModelCase& model : ModelCases) {
     const std::vector<uint8_t> original = FileBytes(ModelDirectory + model.Path);
     ASSERT_FALSE(original.empty()) << model.Path;
@@ -176,14 +182,22 @@ TEST(ReadScene, SurvivesRandomByteChangesOfTheTestModels) {
       std::vector<uint8_t> changed = original;
       const uint32_t changes = 1 + next() % 4;
       for (uint32_t i = 0; i < changes; ++i) changed[next() % changed.size()] = static_cast<uint8_t>(next());
-      Scene scene;
-      std::string problem;
-      if (ReadScene(changed, scene, problem)) {
-        ++read;
-        EXPECT_FALSE(scene.Meshes.empty());
-      } else {
-        EXPECT_NE(problem, "");
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        alarm(10);
+        Scene scene;
+        std::string problem;
+        const bool ok = ReadScene(changed, scene, problem);
+        if (ok != problem.empty() || (ok && scene.Meshes.empty())) _exit(1);
+        _exit(ok ? Read : Refused);
       }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << model.Path << " round " << round << ": ended by signal " << WTERMSIG(status);
+      ASSERT_TRUE(WEXITSTATUS(status) == Read || WEXITSTATUS(status) == Refused)
+          << model.Path << " round " << round << ": status " << WEXITSTATUS(status);
+      read += WEXITSTATUS(status) == Read ? 1 : 0;
     }
     EXPECT_GT(read, 0u) << model.Path << ": some small changes leave a readable scene";
   }
