@@ -43,6 +43,8 @@ struct SceneLight {
   Vector3 SpotTarget = {0, 0, 0};
 };
 
+// Meshes, cameras and lights each in the order of their names, as lib3ds
+// keeps them.
 struct Scene {
   std::vector<SceneMesh> Meshes;
   std::vector<SceneCamera> Cameras;
