@@ -18,52 +18,27 @@
 
 #include <unistd.h>
 
-#include "tests/support/dem_builder.h"
 #include "tests/support/bytes_text.h"
+#include "tests/support/dem_builder.h"
+#include "tests/support/file_format.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
+#include "tests/support/terminal.h"
+#include "tests/support/tervolk_run.h"
 
 namespace {
 
-constexpr size_t SceneSize = 462033;
-// The bytes up to the end of the camera's chunk header.
-constexpr size_t LensZeroSize = 461907;
-
-// The regions that depend on the input; every other byte is the same for
-// every input.
-struct Region {
-  const char* Name;
-  size_t Start;
-  size_t End;
-};
-constexpr Region VertexRecords{"vertex records", 42, 199734};
-constexpr Region CameraRecordBytes{"camera record", 461907, 461939};
-constexpr Region LightPositionBytes{"light position", 461973, 461985};
-
-constexpr Region FileRegions[] = {
-    {"scene prologue and vertex count", 0, 42},
-    VertexRecords,
-    {"face list header and count", 199734, 199742},
-    {"face records", 199742, 461886},
-    {"camera prologue", 461886, 461907},
-    CameraRecordBytes,
-    {"camera ranges", 461939, 461953},
-    {"light prologue", 461953, 461973},
-    LightPositionBytes,
-    {"light settings", 461985, 462033},
-};
-
 std::string RegionAt(size_t offset) {
-  for (const Region& region : FileRegions) {
-    if (offset < region.Start || offset >= region.End) continue;
-    size_t inside = offset - region.Start;
+  for (const SceneRegion& region : SceneRegions) {
+    if (offset < region.Begin || offset >= region.End) continue;
+    size_t inside = offset - region.Begin;
     std::string text = std::string(region.Name) + " +" + std::to_string(inside);
-    if (region.Start == VertexRecords.Start) {
-      size_t vertex = inside / 12;
-      text += ": mesh row " + std::to_string(vertex / 129) + ", column " + std::to_string(vertex % 129) + ", " +
-              "xyz"[inside % 12 / 4];
-    } else if (region.Start == 199742) {
-      text += ": face " + std::to_string(inside / 8);
+    if (region.Begin == VertexRecords.Begin) {
+      const size_t vertex = inside / VertexRecordSize;
+      text += ": mesh row " + std::to_string(vertex / MeshSide) + ", column " + std::to_string(vertex % MeshSide) +
+              ", " + "xyz"[inside % VertexRecordSize / 4];
+    } else if (region.Begin == FaceRecords.Begin) {
+      text += ": face " + std::to_string(inside / FaceRecordSize);
     }
     return text;
   }
@@ -146,7 +121,7 @@ LightValues ExpectedLight(const DemFields& fields) {
 
 std::string ExpectedScene(const DemFields& fields, const HeightRows& grid) {
   SceneWriter out;
-  out.Chunk(0x4D4D, 462033);
+  out.Chunk(0x4D4D, SceneFileSize);
   out.Chunk(0x3D3D, 462027);
   out.Chunk(0x4000, 461874);
   out.Name("Landscape");
@@ -220,33 +195,11 @@ HeightRows ValleyGrid() {
   return Grid([](int r, int c) { return std::abs(c - 129) * 12 + (r * 7 + c * 13) % 50 - 200; });
 }
 
-std::string AsText(const DemBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-RunResult RunTervolk(const RunSetup& setup) { return RunBinary(TERVOLK_BINARY, setup); }
-
 RunSetup ConversionSetup(const DemFields& fields, const HeightRows& grid) {
   RunSetup setup;
   setup.Arguments = {"-iVALLEY"};
   setup.Files = {{"VALLEY.DEM", RunFile{AsText(BuildDemFile(fields, grid))}}};
   return setup;
-}
-
-std::string Describe(const RunSetup& setup, const RunResult& result) {
-  std::string text = "arguments:";
-  for (const std::string& word : setup.Arguments) text += " \"" + word + "\"";
-  text += setup.Terminal ? " on a terminal" : " on a pipe";
-  text += "\nexit status " + std::to_string(result.ExitStatus) + ", signal " + std::to_string(result.Signal) +
-          (result.TimedOut ? ", timed out" : "") + "\n";
-  if (!result.SetupFailure.empty()) text += "set-up failure: " + result.SetupFailure + "\n";
-  if (!result.Errors.empty()) text += "standard error:\n" + result.Errors + "\n";
-  text += "files left:";
-  for (const auto& [name, bytes] : result.Files) text += " " + name + " (" + std::to_string(bytes.size()) + " bytes)";
-  text += "\nscreen:\n" + ShowRows(setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output));
-  return text;
-}
-
-std::vector<std::string> Rows(const RunSetup& setup, const RunResult& result) {
-  return setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output);
 }
 
 // From "Reading DEM file" to the size lines, for the VALLEY names and 30.0
@@ -290,22 +243,12 @@ TEST_P(ValleyRunTest, ShowsTheWholeReportAndWritesTheScene) {
   RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 0));
-  std::vector<std::string> expected = ValleyScreen();
-  EXPECT_EQ(Rows(setup, result), expected) << "expected:\n" << ShowRows(expected);
-  if (setup.Terminal) {
-    TerminalCursor cursor = TerminalCursorAfter(result.Output);
-    EXPECT_EQ(cursor.Row, static_cast<int>(expected.size()) + 1);
-    EXPECT_EQ(cursor.Column, 1);
-  } else {
-    std::string log;
-    for (const std::string& row : expected) log += row + "\n";
-    EXPECT_EQ(result.Output, log);
-  }
+  ExpectScreen(setup, result, ValleyScreen());
   ASSERT_EQ(result.Files.size(), 2u);
   EXPECT_EQ(result.Files["VALLEY.DEM"], setup.Files["VALLEY.DEM"].Bytes) << "the input was changed";
   const std::string& scene = result.Files["VALLEY.3DS"];
   EXPECT_TRUE(SameBytes(scene, ExpectedScene(DemFields{}, ValleyGrid())));
-  ASSERT_EQ(scene.size(), SceneSize);
+  ASSERT_EQ(scene.size(), SceneFileSize);
   // The values the report shows, as the file holds them.
   EXPECT_EQ(SingleAt(scene, 461907 + 28), 67.6259307861328125f) << "focal";
   EXPECT_EQ(SingleAt(scene, 461973), -61237.2421875f) << "light x";
@@ -430,7 +373,7 @@ TEST(SceneBytes, HoldTheStatedValues) {
   for (const Probe& probe : probes) {
     ASSERT_LT(probe.Case, cases.size()) << probe.Name;
     std::string scene = ExpectedScene(cases[probe.Case].Fields, cases[probe.Case].Heights);
-    ASSERT_EQ(scene.size(), SceneSize);
+    ASSERT_EQ(scene.size(), SceneFileSize);
     EXPECT_EQ(SingleAt(scene, probe.Offset), probe.Value) << probe.Name << " at offset " << probe.Offset;
   }
   std::string zeroAzimuth = ExpectedScene(cases[caseNamed("CameraRoundingAndLightAtAzimuthZero")].Fields, UniformGrid(0));
@@ -472,7 +415,7 @@ TEST(SceneBytes, FixedBlocksStandWhereTheLayoutPutsThem) {
   SCOPED_TRACE(Describe(setup, result));
   ASSERT_EQ(result.ExitStatus, 0);
   const std::string& scene = result.Files["VALLEY.3DS"];
-  ASSERT_EQ(scene.size(), SceneSize);
+  ASSERT_EQ(scene.size(), SceneFileSize);
   for (const Block& block : blocks) {
     std::string expected(block.Bytes.begin(), block.Bytes.end());
     EXPECT_EQ(Hex(scene, block.Offset, expected.size()), Hex(expected, 0, expected.size()))
@@ -498,12 +441,12 @@ TEST(SceneRegions, OnlyTheComputedRecordsDependOnTheInput) {
   ASSERT_EQ(secondResult.ExitStatus, 0);
   const std::string& a = firstResult.Files["VALLEY.3DS"];
   const std::string& b = secondResult.Files["VALLEY.3DS"];
-  ASSERT_EQ(a.size(), SceneSize);
-  ASSERT_EQ(b.size(), SceneSize);
-  for (const Region& region : FileRegions) {
-    bool mayDiffer = region.Start == VertexRecords.Start || region.Start == CameraRecordBytes.Start ||
-                     region.Start == LightPositionBytes.Start;
-    bool same = a.compare(region.Start, region.End - region.Start, b, region.Start, region.End - region.Start) == 0;
+  ASSERT_EQ(a.size(), SceneFileSize);
+  ASSERT_EQ(b.size(), SceneFileSize);
+  for (const SceneRegion& region : SceneRegions) {
+    bool mayDiffer = region.Begin == VertexRecords.Begin || region.Begin == CameraRecordBytes.Begin ||
+                     region.Begin == LightPositionBytes.Begin;
+    bool same = a.compare(region.Begin, region.End - region.Begin, b, region.Begin, region.End - region.Begin) == 0;
     EXPECT_EQ(same, !mayDiffer) << region.Name << (mayDiffer ? " is the same for both inputs" : " differs");
   }
 }
@@ -543,7 +486,7 @@ TEST_P(LensZeroTest, StopsAfterTheCameraPrologue) {
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 200));
   std::vector<std::string> expected = Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : VALLEY.3DS"});
   expected = Then(expected, {ValleyMeshRows[0], ValleyMeshRows[1], ValleyMeshRows[2]});
-  std::vector<std::string> rows = Rows(setup, result);
+  std::vector<std::string> rows = RowsOf(setup, result);
   ASSERT_EQ(rows.size(), expected.size() + 1);
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end() - 1), expected);
   const std::string& last = rows.back();
@@ -554,7 +497,7 @@ TEST_P(LensZeroTest, StopsAfterTheCameraPrologue) {
   ASSERT_TRUE(std::regex_match(error, match, RunTimeErrorPattern)) << last;
   EXPECT_EQ(match[1], "200");
   const std::string& scene = result.Files["VALLEY.3DS"];
-  EXPECT_EQ(scene.size(), LensZeroSize);
+  EXPECT_EQ(scene.size(), SceneSizeBeforeCamera);
   EXPECT_TRUE(SameBytes(scene, ExpectedScene(fields, ValleyGrid())));
 }
 
@@ -653,7 +596,7 @@ TEST(WriteFailures, CreateFailsWithTheSystemsNumber) {
       ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, createCase.Status));
       std::vector<std::string> expected =
           Then(Then(BannerRows, ValleyInputRows), {std::string("Writing 3DS file : ") + createCase.Shown});
-      std::vector<std::string> rows = Rows(setup, result);
+      std::vector<std::string> rows = RowsOf(setup, result);
       ASSERT_EQ(rows.size(), expected.size() + 1);
       EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end() - 1), expected);
       std::smatch match;
@@ -676,7 +619,7 @@ TEST(WriteFailures, FullDeviceStopsAtTheFirstWrite) {
     ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 101));
     std::vector<std::string> expected = Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : /DEV/./FULL"});
     expected = Then(expected, {ValleyMeshRows[0], ValleyMeshRows[1]});
-    std::vector<std::string> rows = Rows(setup, result);
+    std::vector<std::string> rows = RowsOf(setup, result);
     ASSERT_EQ(rows.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end() - 1), expected);
     std::smatch match;
@@ -719,7 +662,7 @@ TEST_P(CameraReportTest, ShowsTheValuesWritten) {
   std::vector<std::string> expected = Then(
       Then(Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : VALLEY.3DS"}), ValleyMeshRows),
       report.Rows);
-  EXPECT_EQ(Rows(setup, result), expected) << "expected:\n" << ShowRows(expected);
+  EXPECT_EQ(RowsOf(setup, result), expected) << "expected:\n" << ShowRows(expected);
   EXPECT_TRUE(SameBytes(result.Files["VALLEY.3DS"], ExpectedScene(report.Fields, UniformGrid(0))));
 }
 
