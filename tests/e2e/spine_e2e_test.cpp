@@ -114,6 +114,9 @@ const std::regex ShortReadErrorRow("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}
 struct NameCase {
   const char* Name;
   std::string FileName;
+  std::string Argument = "-isamples/valley";
+  // The name as the "Reading" line shows it.
+  std::string Shown = "SAMPLES/VALLEY.DEM";
 };
 
 void PrintTo(const NameCase& nameCase, std::ostream* out) { *out << nameCase.FileName; }
@@ -123,7 +126,7 @@ class NameResolutionTest : public testing::TestWithParam<std::tuple<NameCase, Re
 TEST_P(NameResolutionTest, OpensTheFileWhateverItsCase) {
   const auto& [nameCase, rendering] = GetParam();
   RunSetup setup;
-  setup.Arguments = {"-isamples/valley"};
+  setup.Arguments = {nameCase.Argument};
   setup.Files = {{nameCase.FileName, RunFile{std::string(10, '\x01')}}};
   setup.Terminal = rendering == Rendering::Terminal;
   RunResult result = RunTervolk(setup);
@@ -132,7 +135,7 @@ TEST_P(NameResolutionTest, OpensTheFileWhateverItsCase) {
   std::vector<std::string> rows = setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output);
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 5),
-            Screen({"Reading DEM file : SAMPLES/VALLEY.DEM"}));
+            Screen({"Reading DEM file : " + nameCase.Shown}));
   EXPECT_TRUE(std::regex_match(rows[5], ShortReadErrorRow)) << rows[5];
   if (setup.Terminal) {
     EXPECT_EQ(TerminalCursorAfter(result.Output).Row, 7);
@@ -147,7 +150,9 @@ TEST_P(NameResolutionTest, OpensTheFileWhateverItsCase) {
 INSTANTIATE_TEST_SUITE_P(Spine, NameResolutionTest,
                          testing::Combine(testing::Values(NameCase{"LowerCase", "samples/valley.dem"},
                                                           NameCase{"UpperCase", "SAMPLES/VALLEY.DEM"},
-                                                          NameCase{"MixedCase", "Samples/Valley.Dem"}),
+                                                          NameCase{"MixedCase", "Samples/Valley.Dem"},
+                                                          // The first and last letters, stored in lower case.
+                                                          NameCase{"EndLetters", "az/zaza.dem", "-iAZ/zAzA", "AZ/ZAZA.DEM"}),
                                           testing::Values(Rendering::Log, Rendering::Terminal)),
                          [](const testing::TestParamInfo<NameResolutionTest::ParamType>& info) {
                            return std::string(std::get<0>(info.param).Name) +
