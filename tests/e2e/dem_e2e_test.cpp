@@ -3,6 +3,7 @@
 // and the spacing rules, on a pipe and on a terminal.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -232,6 +233,10 @@ const std::vector<PassCase>& PassCases() {
       {"SpacingMinus5Kept", WithSpacings(-5.0f, 10.0f), PassRows(" -1290", "  2580")},
       {"SpacingInfinityReplaced", WithSpacings(infinity, -infinity), PassRows("  7740", "  7740")},
       {"SpacingYAbove200Replaced", WithSpacings(10.0f, 250.0f), PassRows("  2580", "  7740")},
+      // 258 x spacing is exact in extended precision: 290.49998 and 294.49999
+      // here, which a single product would round to 290.5 and 294.5.
+      {"SizesOfTheExactProduct", WithSpacings(std::bit_cast<float>(0x3F901FC0u), std::bit_cast<float>(0x3F921BC8u)),
+       PassRows("   290", "   294")},
       // The name has no zero byte in its field and runs on into the comment.
       {"NameRunsIntoComment", WithBytes(SoundFile(), NameField, DemBytes(32, 'N')),
        PassRows("  7740", "  7740", HeaderRows(std::string(32, 'N') + "SAMPLE-GRID"))},

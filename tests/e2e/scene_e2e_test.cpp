@@ -683,7 +683,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "    Position Y = -1.000      Target Y =  0.000",
                         "    Position Z =  0.000      Target Z =  0.000", "    Bank       = -45.000",
                         "    focal      = 26.667", "  Light :",
-                        "    X = -0.000     Y = 100000.000     Z =  0.000"}}),
+                        "    X = -0.000     Y = 100000.000     Z =  0.000"}},
+            // Each light value rounds once from extended precision, x and y
+            // from the radius already rounded to a single: at azimuth 5 and
+            // elevation 2 any other order of roundings shows in x and z.
+            ReportCase{"LightRoundingSteps",
+                       WithCamera({3870, -2000, 3000}, {3870, 3870, 0}, 0, 50, 5, 2),
+                       Then(std::vector<std::string>(ValleyCameraRows.begin(), ValleyCameraRows.end() - 1),
+                            {"    X = -8710.266     Y = 99558.789     Z = 3489.950"})}),
         testing::Values(false, true)),
     [](const testing::TestParamInfo<CameraReportTest::ParamType>& info) {
       return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "_Terminal" : "_Log");
