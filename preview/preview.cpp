@@ -117,7 +117,6 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
                                                 : DepthRangeOfBox(drawing.Frame, box);
   drawing.Used = options.Map ? MapView(box, drawing.Camera.Position, drawing.Camera.Target, options.Width, options.Height)
                              : CameraView(drawing.Frame, drawing.FieldOfView, depth, options.Width, options.Height);
-  if (!options.Map) drawing.Used.Depth = depth;
   drawing.Result = BlankPicture(drawing.Used, options.Background);
   DrawScene(scene, box, drawing.Used, lights, drawing.Result);
   drawing.CoveredPixels = CoveredPixels(drawing.Result);
