@@ -250,10 +250,10 @@ TEST_P(ValleyRunTest, ShowsTheWholeReportAndWritesTheScene) {
   EXPECT_TRUE(SameBytes(scene, ExpectedScene(DemFields{}, ValleyGrid())));
   ASSERT_EQ(scene.size(), SceneFileSize);
   // The values the report shows, as the file holds them.
-  EXPECT_EQ(SingleAt(scene, 461907 + 28), 67.6259307861328125f) << "focal";
-  EXPECT_EQ(SingleAt(scene, 461973), -61237.2421875f) << "light x";
-  EXPECT_EQ(SingleAt(scene, 461977), 61237.2421875f) << "light y";
-  EXPECT_EQ(SingleAt(scene, 461981), 50000.0f) << "light z";
+  EXPECT_EQ(SingleAt(scene, CameraRecordBytes.Begin + 28), 67.6259307861328125f) << "focal";
+  EXPECT_EQ(SingleAt(scene, LightPositionBytes.Begin), -61237.2421875f) << "light x";
+  EXPECT_EQ(SingleAt(scene, LightPositionBytes.Begin + 4), 61237.2421875f) << "light y";
+  EXPECT_EQ(SingleAt(scene, LightPositionBytes.Begin + 8), 50000.0f) << "light z";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scene, ValleyRunTest, testing::Values(false, true),
@@ -359,16 +359,16 @@ TEST(SceneBytes, HoldTheStatedValues) {
       {"last y of a replaced spacing", caseNamed("SpacingOutOfRangeBecomes30"), vertex(128, 0, 1), 7680.0f},
       {"lowest height", caseNamed("LowestEverywhere"), vertex(64, 64, 2), -32768.0f},
       {"highest height", caseNamed("HighestEverywhere"), vertex(64, 64, 2), 32767.0f},
-      {"position 16777217", caseNamed("CameraRoundingAndLightAtAzimuthZero"), 461907, 16777216.0f},
-      {"position 16777219", caseNamed("CameraRoundingAndLightAtAzimuthZero"), 461911, 16777220.0f},
-      {"focal of lens 16", caseNamed("CameraRoundingAndLightAtAzimuthZero"), 461935, 26.666666f},
-      {"light y at azimuth 0", caseNamed("CameraRoundingAndLightAtAzimuthZero"), 461977, 100000.0f},
-      {"focal of lens -50", caseNamed("NegativeLensAndHighElevation"), 461935, -67.62593f},
-      {"light y at elevation 135", caseNamed("NegativeLensAndHighElevation"), 461977, -70710.68f},
-      {"light z at elevation 135", caseNamed("NegativeLensAndHighElevation"), 461981, 70710.68f},
-      {"light x after a full turn", caseNamed("LongestLensAndFullTurn"), 461973, 0.0073342393f},
-      {"light y after a full turn", caseNamed("LongestLensAndFullTurn"), 461977, 100000.0f},
-      {"focal of lens 1", caseNamed("NegativeAngles"), 461935, 13.885085f},
+      {"position 16777217", caseNamed("CameraRoundingAndLightAtAzimuthZero"), CameraRecordBytes.Begin, 16777216.0f},
+      {"position 16777219", caseNamed("CameraRoundingAndLightAtAzimuthZero"), CameraRecordBytes.Begin + 4, 16777220.0f},
+      {"focal of lens 16", caseNamed("CameraRoundingAndLightAtAzimuthZero"), CameraRecordBytes.Begin + 28, 26.666666f},
+      {"light y at azimuth 0", caseNamed("CameraRoundingAndLightAtAzimuthZero"), LightPositionBytes.Begin + 4, 100000.0f},
+      {"focal of lens -50", caseNamed("NegativeLensAndHighElevation"), CameraRecordBytes.Begin + 28, -67.62593f},
+      {"light y at elevation 135", caseNamed("NegativeLensAndHighElevation"), LightPositionBytes.Begin + 4, -70710.68f},
+      {"light z at elevation 135", caseNamed("NegativeLensAndHighElevation"), LightPositionBytes.Begin + 8, 70710.68f},
+      {"light x after a full turn", caseNamed("LongestLensAndFullTurn"), LightPositionBytes.Begin, 0.0073342393f},
+      {"light y after a full turn", caseNamed("LongestLensAndFullTurn"), LightPositionBytes.Begin + 4, 100000.0f},
+      {"focal of lens 1", caseNamed("NegativeAngles"), CameraRecordBytes.Begin + 28, 13.885085f},
   };
   for (const Probe& probe : probes) {
     ASSERT_LT(probe.Case, cases.size()) << probe.Name;
@@ -377,9 +377,9 @@ TEST(SceneBytes, HoldTheStatedValues) {
     EXPECT_EQ(SingleAt(scene, probe.Offset), probe.Value) << probe.Name << " at offset " << probe.Offset;
   }
   std::string zeroAzimuth = ExpectedScene(cases[caseNamed("CameraRoundingAndLightAtAzimuthZero")].Fields, UniformGrid(0));
-  EXPECT_EQ(U32At(zeroAzimuth, 461973), 0x80000000u) << "light x at azimuth 0 is negative zero";
+  EXPECT_EQ(U32At(zeroAzimuth, LightPositionBytes.Begin), 0x80000000u) << "light x at azimuth 0 is negative zero";
   std::string overTheTop = ExpectedScene(cases[caseNamed("NegativeLensAndHighElevation")].Fields, UniformGrid(0));
-  EXPECT_EQ(U32At(overTheTop, 461973), 0u) << "light x at elevation 135 is positive zero";
+  EXPECT_EQ(U32At(overTheTop, LightPositionBytes.Begin), 0u) << "light x at elevation 135 is positive zero";
 }
 
 // The fixed blocks as the file layout lists them, independent of the chunk
@@ -395,17 +395,17 @@ TEST(SceneBytes, FixedBlocksStandWhereTheLayoutPutsThem) {
                              0x32, 0x0C, 0x07, 0x00, 0x4C, 0x61, 0x6E, 0x64, 0x73, 0x63, 0x61, 0x70, 0x65, 0x00,
                              0x00, 0x41, 0x22, 0x0C, 0x07, 0x00, 0x10, 0x41, 0x14, 0x0C, 0x03, 0x00}},
       {"vertex count", 40, {0x01, 0x41}},
-      {"face list header", 199734, {0x20, 0x41, 0x08, 0x00, 0x04, 0x00}},
+      {"face list header", FaceListStart.Begin, {0x20, 0x41, 0x08, 0x00, 0x04, 0x00}},
       {"face count", 199740, {0x00, 0x80}},
-      {"first two faces", 199742, {0, 0, 130, 0, 129, 0, 0xB3, 0x04, 1, 0, 130, 0, 0, 0, 0xB5, 0x04}},
-      {"last two faces", 461886 - 16,
+      {"first two faces", FaceRecords.Begin, {0, 0, 130, 0, 129, 0, 0xB3, 0x04, 1, 0, 130, 0, 0, 0, 0xB5, 0x04}},
+      {"last two faces", CameraPrologueBytes.Begin - 16,
        {0x7E, 0x40, 0x00, 0x41, 0xFF, 0x40, 0xB3, 0x04, 0x7F, 0x40, 0x00, 0x41, 0x7E, 0x40, 0xB5, 0x04}},
-      {"camera prologue", 461886, {0x00, 0x40, 0x43, 0x00, 0x00, 0x00, 0x43, 0x61, 0x6D, 0x65, 0x72,
+      {"camera prologue", CameraPrologueBytes.Begin, {0x00, 0x40, 0x43, 0x00, 0x00, 0x00, 0x43, 0x61, 0x6D, 0x65, 0x72,
                                    0x61, 0x30, 0x31, 0x00, 0x00, 0x47, 0x34, 0x00, 0x00, 0x00}},
-      {"camera ranges", 461939, {0x20, 0x47, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7A, 0x44}},
-      {"light prologue", 461953, {0x00, 0x40, 0x50, 0x00, 0x00, 0x00, 0x4C, 0x69, 0x67, 0x68,
+      {"camera ranges", CameraRangeBytes.Begin, {0x20, 0x47, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7A, 0x44}},
+      {"light prologue", LightPrologueBytes.Begin, {0x00, 0x40, 0x50, 0x00, 0x00, 0x00, 0x4C, 0x69, 0x67, 0x68,
                                   0x74, 0x30, 0x31, 0x00, 0x00, 0x46, 0x42, 0x00, 0x00, 0x00}},
-      {"light settings", 461985, {0x10, 0x00, 0x12, 0x00, 0x00, 0x00, 0xB5, 0xB4, 0x34, 0x3F, 0xB5, 0xB4,
+      {"light settings", LightSettingBytes.Begin, {0x10, 0x00, 0x12, 0x00, 0x00, 0x00, 0xB5, 0xB4, 0x34, 0x3F, 0xB5, 0xB4,
                                   0x34, 0x3F, 0xB5, 0xB4, 0x34, 0x3F, 0x5A, 0x46, 0x0A, 0x00, 0x00, 0x00,
                                   0x00, 0x00, 0xC8, 0x42, 0x59, 0x46, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00,
                                   0x20, 0x41, 0x5B, 0x46, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F}},
