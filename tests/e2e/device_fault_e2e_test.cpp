@@ -2,17 +2,22 @@
 // replace existing files, and a device that fills up at every kind of write
 // of the output stage, end to end with the bundled sample: the status, the
 // exact screen and the files each failure leaves.
+#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "tests/support/file_format.h"
+#include "tests/support/fresh_directory.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/sample_run.h"
 #include "tests/support/screen.h"
@@ -206,5 +211,52 @@ INSTANTIATE_TEST_SUITE_P(
                  Then(Then({"  Vertices : 16641", "  Faces    : 32768"}, ValleyCameraRows),
                       {RunTimeErrorRow(EFBIG, LightSettingsPlace)})}),
     [](const testing::TestParamInfo<FillCase>& info) { return std::string(info.param.Name); });
+
+// A regular file on a file system that fills up: the write that finds no
+// room fails with ENOSPC, which the run reports as a short write, 101, like
+// a full device. A small tmpfs is the full file system; mounting it needs
+// root, so elsewhere the test is skipped.
+struct MountedTmpfs {
+  std::string Directory;
+  bool Mounted = false;
+  ~MountedTmpfs() {
+    if (Mounted) umount2(Directory.c_str(), MNT_DETACH);
+    if (!Directory.empty()) RemoveFreshDirectory(Directory);
+  }
+};
+
+std::string AsciiUpper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+TEST(FullFileSystem, ARegularFileEndsWithAShortWrite) {
+  ASSERT_EQ(SampleScene().size(), SceneFileSize) << "the sample itself does not convert";
+  MountedTmpfs full;
+  full.Directory = MakeFreshDirectory("full");
+  ASSERT_NE(full.Directory, "");
+  // 256 KiB: room for the vertex list and 30 face rows.
+  full.Mounted = mount("tmpfs", full.Directory.c_str(), "tmpfs", 0, "size=256k") == 0;
+  if (!full.Mounted) GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+
+  RunSetup setup;
+  setup.Arguments = {"-iVALLEY", "-o" + full.Directory + "/out"};
+  setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
+  RunResult result = RunTervolk(setup);
+  SCOPED_TRACE(Describe(setup, result));
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 101));
+  std::ifstream stream(full.Directory + "/OUT.3DS", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(written.size() > FaceRecords.Begin && written.size() < FaceRecords.End)
+      << "the file system filled up at " << written.size() << " bytes, not inside the face rows";
+  EXPECT_TRUE(written == SampleScene().substr(0, written.size())) << "the bytes written before the failure differ";
+  const size_t faceRows = (written.size() - FaceRecords.Begin) / FaceRowSize;
+  const std::vector<std::string> expected =
+      Then(RowsToSizes("VALLEY.DEM", AsciiUpper(full.Directory) + "/OUT.3DS"),
+           {"  Vertices : 16641", "  Faces    : " + std::to_string(256 * faceRows) + RunTimeErrorRow(101, FaceRowPlace)});
+  ExpectScreen(setup, result, expected);
+  ExpectFilesAfter(result, {{"VALLEY.DEM", Sample()}});
+}
 
 }  // namespace
