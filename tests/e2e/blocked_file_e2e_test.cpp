@@ -19,17 +19,14 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/file_format.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
+#include "tests/support/terminal.h"
+#include "tests/support/tervolk_run.h"
 
 namespace {
 
-constexpr size_t SceneFileSize = 462033;
-constexpr size_t VertexRecordsBegin = 42;
-constexpr size_t VertexRecordsEnd = 199734;
-constexpr size_t VertexRowSize = 1548;
-constexpr size_t FaceRecordsBegin = 199742;
-constexpr size_t FaceRowSize = 2048;
 
 // Bounds on the polls below; a binary that gets there at all gets there in
 // milliseconds.
@@ -39,8 +36,6 @@ const std::string& Sample() {
   static const std::string bytes = SampleDemBytes();
   return bytes;
 }
-
-RunResult RunTervolk(const RunSetup& setup) { return RunBinary(TERVOLK_BINARY, setup); }
 
 const std::string& NormalScene() {
   static const std::string scene = [] {
@@ -115,7 +110,7 @@ TEST_P(BreakKeyWhileWaiting, EndsTheWaitWithStatus255) {
   setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
   setup.Fifos = wait.Fifos;
   setup.Terminal = terminal;
-  StartedRun run = StartBinary(TERVOLK_BINARY, setup);
+  StartedRun run = StartTervolk(setup);
   ASSERT_EQ(run.Result.SetupFailure, "");
   ASSERT_GT(run.Pid, 0);
   const bool waits = WaitsAsleep(run.Pid);
@@ -164,7 +159,7 @@ TEST(BlockedFile, BreakKeyInsideAWriteToATerminalKeepsWhatItPassed) {
   setup.Arguments = {"-iVALLEY", "-oTTY"};
   setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
   setup.Links = {{"TTY.3DS", device}};
-  StartedRun run = StartBinary(TERVOLK_BINARY, setup);
+  StartedRun run = StartTervolk(setup);
   ASSERT_EQ(run.Result.SetupFailure, "");
   ASSERT_GT(run.Pid, 0);
   const bool waits = WaitsAsleep(run.Pid);
@@ -188,7 +183,7 @@ TEST(BlockedFile, BreakKeyInsideAWriteToATerminalKeepsWhatItPassed) {
   SCOPED_TRACE(Describe(result));
   ASSERT_TRUE(waits) << "the binary never waited";
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 255));
-  ASSERT_GE(passed.size(), VertexRecordsBegin);
+  ASSERT_GE(passed.size(), VertexRecords.Begin);
   ASSERT_LT(passed.size(), SceneFileSize);
   EXPECT_TRUE(passed == NormalScene().substr(0, passed.size())) << "the bytes passed before the stop differ";
 
@@ -197,12 +192,12 @@ TEST(BlockedFile, BreakKeyInsideAWriteToATerminalKeepsWhatItPassed) {
                                        "  Line : 258", "", "Writing 3DS file : TTY.3DS", "  Size X   :  7740",
                                        "  Size Y   :  7740"};
   auto counter = [](const std::string& label, size_t count) { return count == 0 ? "" : label + std::to_string(count); };
-  if (size >= VertexRecordsEnd) {
+  if (size >= VertexRecords.End) {
     expected.push_back("  Vertices : 16641");
     expected.push_back(
-        counter("  Faces    : ", size < FaceRecordsBegin ? 0 : 256 * ((size - FaceRecordsBegin) / FaceRowSize)) + "^C");
+        counter("  Faces    : ", size < FaceRecords.Begin ? 0 : 256 * ((size - FaceRecords.Begin) / FaceRowSize)) + "^C");
   } else {
-    expected.push_back(counter("  Vertices : ", 129 * ((size - VertexRecordsBegin) / VertexRowSize)) + "^C");
+    expected.push_back(counter("  Vertices : ", 129 * ((size - VertexRecords.Begin) / VertexRowSize)) + "^C");
   }
   EXPECT_EQ(ScreenRows(result.Output), Screen(expected)) << "expected:\n" << ShowRows(Screen(expected));
 }

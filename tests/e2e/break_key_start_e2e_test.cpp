@@ -9,6 +9,8 @@
 
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
+#include "tests/support/terminal.h"
+#include "tests/support/tervolk_run.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ TEST_P(BreakKeyAtStart, StopsAfterTheFirstBannerLineWithStatus255) {
   setup.Files = {{"VALLEY.DEM", RunFile{sample}}};
   setup.Terminal = terminal;
   setup.BreakKeyAtStart = true;
-  RunResult result = RunBinary(TERVOLK_BINARY, setup);
+  RunResult result = RunTervolk(setup);
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 255));
   // The empty first row is a line end, not a write of text.
   const std::vector<std::string> expected = {"", BannerTopRow + "^C"};

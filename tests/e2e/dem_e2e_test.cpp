@@ -3,29 +3,27 @@
 // and the spacing rules, on a pipe and on a terminal.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "dem/dem_header.h"
+#include "tests/support/bytes_text.h"
 #include "tests/support/dem_builder.h"
+#include "tests/support/file_format.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
+#include "tests/support/terminal.h"
+#include "tests/support/tervolk_run.h"
 
 namespace {
-
-enum class Rendering { Log, Terminal };
-
-constexpr size_t SceneFileSize = 462033;
 
 // The rows of a run on TERRAIN.DEM up to its comment line.
 std::vector<std::string> HeaderRows(const std::string& name = "VALLEY", const std::string& comment = "SAMPLE-GRID") {
   return {"Reading DEM file : TERRAIN.DEM", "  Name    : " + name, "  Comment : " + comment};
 }
-
-std::string AsText(const DemBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // Heights with differences, escapes, runs and wrap-around in every row.
 HeightRows TerrainGrid(int seed = 0) {
@@ -71,8 +69,6 @@ DemBytes Cut(DemBytes file, size_t size) {
   return file;
 }
 
-RunResult RunTervolk(const RunSetup& setup) { return RunBinary(TERVOLK_BINARY, setup); }
-
 RunSetup SetupFor(const DemBytes& file, Rendering rendering) {
   RunSetup setup;
   setup.Arguments = {"-iterrain"};
@@ -80,37 +76,6 @@ RunSetup SetupFor(const DemBytes& file, Rendering rendering) {
   setup.Terminal = rendering == Rendering::Terminal;
   return setup;
 }
-
-std::vector<std::string> RowsOf(const RunSetup& setup, const RunResult& result) {
-  return setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output);
-}
-
-std::string Describe(const RunSetup& setup, const RunResult& result) {
-  std::string text = std::string(setup.Terminal ? "on a terminal" : "on a pipe") + ", exit status " +
-                     std::to_string(result.ExitStatus) + ", signal " + std::to_string(result.Signal) +
-                     (result.TimedOut ? ", timed out" : "") + "\n";
-  if (!result.SetupFailure.empty()) text += "set-up failure: " + result.SetupFailure + "\n";
-  if (!result.Errors.empty()) text += "standard error:\n" + result.Errors + "\n";
-  text += "screen:\n" + ShowRows(RowsOf(setup, result));
-  return text;
-}
-
-// The whole screen: on a pipe exactly the rows, each ended by "\n"; on a
-// terminal the rows, with the cursor at column 1 below the last.
-void ExpectScreen(const RunSetup& setup, const RunResult& result, const std::vector<std::string>& expected) {
-  if (setup.Terminal) {
-    EXPECT_EQ(TerminalRows(result.Output), expected) << "expected:\n" << ShowRows(expected);
-    const TerminalCursor cursor = TerminalCursorAfter(result.Output);
-    EXPECT_EQ(cursor.Row, static_cast<int>(expected.size()) + 1);
-    EXPECT_EQ(cursor.Column, 1);
-  } else {
-    std::string log;
-    for (const std::string& row : expected) log += row + "\n";
-    EXPECT_EQ(result.Output, log) << "expected:\n" << ShowRows(expected);
-  }
-}
-
-std::string RenderingName(Rendering rendering) { return rendering == Rendering::Log ? "_Log" : "_Terminal"; }
 
 // Runs that stop in the DEM stage: the exact screen, the status, the input
 // file untouched and no output file.
@@ -157,20 +122,20 @@ DemBytes LiteralRow() {
 
 const std::vector<StopCase>& StopCases() {
   const std::string gridSize = "This is not a 258x258 DEM file";
-  const size_t row10 = DefaultDataOffset + FirstRows(10).size();
+  const size_t row10 = DefaultRowsOffset + FirstRows(10).size();
   static const std::vector<StopCase> cases = {
       {"Columns257", SoundFile(WithColumnCount(257)), {"Reading DEM file : TERRAIN.DEM", gridSize}, 5},
       {"Columns257RowsGarbage",
-       WithBytes(SoundFile(WithColumnCount(257)), DemRowCountOffset, {0xDE, 0xAD, 0xBE, 0xEF}),
+       WithBytes(SoundFile(WithColumnCount(257)), RowCountField, {0xDE, 0xAD, 0xBE, 0xEF}),
        {"Reading DEM file : TERRAIN.DEM", gridSize},
        5},
       {"Rows257", SoundFile(WithRowCount(257)), {"Reading DEM file : TERRAIN.DEM", gridSize}, 5},
       {"ColumnsByteSwapped",
-       WithBytes(SoundFile(), DemColumnCountOffset, {0x02, 0x01, 0x00, 0x00}),
+       WithBytes(SoundFile(), ColumnCountField, {0x02, 0x01, 0x00, 0x00}),
        {"Reading DEM file : TERRAIN.DEM", gridSize},
        5},
       {"ColumnsHighBitsSet",
-       WithBytes(SoundFile(), DemColumnCountOffset, {0x00, 0x01, 0x01, 0x02}),
+       WithBytes(SoundFile(), ColumnCountField, {0x00, 0x01, 0x01, 0x02}),
        {"Reading DEM file : TERRAIN.DEM", gridSize},
        5},
       {"EmptyFile", {}, {"Reading DEM file : TERRAIN.DEM", "Runtime error 100 at 0002:0001."}, 100},
@@ -182,20 +147,20 @@ const std::vector<StopCase>& StopCases() {
       // The packed length, the count byte, then 50 of the literal's 128 bytes.
       {"CutInsideRow10", Cut(FileWithRow(10, LiteralRow()), row10 + 53),
        Then(HeaderRows(), {"  Line : 10Runtime error 100 at 0003:0003."}), 100},
-      {"CutBeforeRow258", Cut(SoundFile(), DefaultDataOffset + FirstRows(257).size() + 1),
+      {"CutBeforeRow258", Cut(SoundFile(), DefaultRowsOffset + FirstRows(257).size() + 1),
        Then(HeaderRows(), {"  Line : 257Runtime error 100 at 0003:0001."}), 100},
       // 1,000,000: far past the end of the file.
-      {"DataOffsetPastTheEnd", WithBytes(SoundFile(), DemDataOffsetOffset, {0x00, 0x0F, 0x42, 0x40}),
+      {"DataOffsetPastTheEnd", WithBytes(SoundFile(), DataOffsetField, {0x00, 0x0F, 0x42, 0x40}),
        Then(HeaderRows(), {"Runtime error 100 at 0003:0001."}), 100},
-      {"QuietNanInX", WithBytes(SoundFile(), DemSpacingXOffset, {0x7F, 0xC0, 0x00, 0x00}),
+      {"QuietNanInX", WithBytes(SoundFile(), SpacingXField, {0x7F, 0xC0, 0x00, 0x00}),
        Then(HeaderRows(), {"Runtime error 207 at 0002:0003."}), 207},
-      {"SignallingNanInX", WithBytes(SoundFile(), DemSpacingXOffset, {0x7F, 0xA0, 0x00, 0x00}),
+      {"SignallingNanInX", WithBytes(SoundFile(), SpacingXField, {0x7F, 0xA0, 0x00, 0x00}),
        Then(HeaderRows(), {"Runtime error 207 at 0002:0003."}), 207},
       {"NanInBothStopsAtX",
-       WithBytes(WithBytes(SoundFile(), DemSpacingXOffset, {0xFF, 0xC0, 0x00, 0x01}), DemSpacingYOffset,
+       WithBytes(WithBytes(SoundFile(), SpacingXField, {0xFF, 0xC0, 0x00, 0x01}), SpacingYField,
                  {0x7F, 0xC0, 0x00, 0x00}),
        Then(HeaderRows(), {"Runtime error 207 at 0002:0003."}), 207},
-      {"SignallingNanInY", WithBytes(SoundFile(), DemSpacingYOffset, {0x7F, 0x80, 0x00, 0x01}),
+      {"SignallingNanInY", WithBytes(SoundFile(), SpacingYField, {0x7F, 0x80, 0x00, 0x01}),
        Then(HeaderRows(), {"Runtime error 207 at 0002:0004."}), 207},
       // Before the first row is done no counter stands on the screen.
       {"PackedLength0InRow1", FileWithRow(0, RawRowRecord(0, {})), Then(HeaderRows(), {"Damaged DEM file: row 1"}), 6},
@@ -228,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Dem, DemStopTest,
                          testing::Combine(testing::ValuesIn(StopCases()),
                                           testing::Values(Rendering::Log, Rendering::Terminal)),
                          [](const testing::TestParamInfo<DemStopTest::ParamType>& info) {
-                           return std::string(std::get<0>(info.param).Name) + RenderingName(std::get<1>(info.param));
+                           return std::string(std::get<0>(info.param).Name) + RenderingSuffix(std::get<1>(info.param));
                          });
 
 // Runs that pass the DEM stage: its rows, the output stage's first rows that
@@ -257,7 +222,7 @@ const std::vector<PassCase>& PassCases() {
   static const std::vector<PassCase> cases = {
       {"Sound", SoundFile(), PassRows("  7740", "  7740")},
       // The bytes between the header and 2048 would be a damaged row.
-      {"DataOffset0", WithBytes(SoundFile(), DemHeaderSize, DemBytes(1024, 0xFF)), PassRows("  7740", "  7740")},
+      {"DataOffset0", WithBytes(SoundFile(), DemHeaderBytes, DemBytes(1024, 0xFF)), PassRows("  7740", "  7740")},
       {"DataOffset1024", SoundFile(WithDataOffset(1024)), PassRows("  7740", "  7740")},
       {"DataOffset4000", SoundFile(WithDataOffset(4000)), PassRows("  7740", "  7740")},
       {"Spacing200Kept", WithSpacings(200.0f, 10.0f), PassRows(" 51600", "  2580")},
@@ -268,11 +233,15 @@ const std::vector<PassCase>& PassCases() {
       {"SpacingMinus5Kept", WithSpacings(-5.0f, 10.0f), PassRows(" -1290", "  2580")},
       {"SpacingInfinityReplaced", WithSpacings(infinity, -infinity), PassRows("  7740", "  7740")},
       {"SpacingYAbove200Replaced", WithSpacings(10.0f, 250.0f), PassRows("  2580", "  7740")},
+      // 258 x spacing is exact in extended precision: 290.49998 and 294.49999
+      // here, which a single product would round to 290.5 and 294.5.
+      {"SizesOfTheExactProduct", WithSpacings(std::bit_cast<float>(0x3F901FC0u), std::bit_cast<float>(0x3F921BC8u)),
+       PassRows("   290", "   294")},
       // The name has no zero byte in its field and runs on into the comment.
-      {"NameRunsIntoComment", WithBytes(SoundFile(), DemNameOffset, DemBytes(32, 'N')),
+      {"NameRunsIntoComment", WithBytes(SoundFile(), NameField, DemBytes(32, 'N')),
        PassRows("  7740", "  7740", HeaderRows(std::string(32, 'N') + "SAMPLE-GRID"))},
       // The first byte is always taken; a zero byte shows as a blank.
-      {"NameStartsWithZero", WithBytes(SoundFile(), DemNameOffset, {0x00, 'A', 'B', 0x00}),
+      {"NameStartsWithZero", WithBytes(SoundFile(), NameField, {0x00, 'A', 'B', 0x00}),
        PassRows("  7740", "  7740", HeaderRows(" AB"))},
   };
   return cases;
@@ -302,7 +271,7 @@ INSTANTIATE_TEST_SUITE_P(Dem, DemPassTest,
                          testing::Combine(testing::ValuesIn(PassCases()),
                                           testing::Values(Rendering::Log, Rendering::Terminal)),
                          [](const testing::TestParamInfo<DemPassTest::ParamType>& info) {
-                           return std::string(std::get<0>(info.param).Name) + RenderingName(std::get<1>(info.param));
+                           return std::string(std::get<0>(info.param).Name) + RenderingSuffix(std::get<1>(info.param));
                          });
 
 std::string SceneOf(const DemBytes& file) {

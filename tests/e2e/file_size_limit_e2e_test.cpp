@@ -13,14 +13,14 @@
 #include <vector>
 
 #include "app/errors.h"
+#include "tests/support/file_format.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
+#include "tests/support/terminal.h"
+#include "tests/support/tervolk_run.h"
 
 namespace {
 
-constexpr size_t SceneFileSize = 462033;
-
-RunResult RunTervolk(const RunSetup& setup) { return RunBinary(TERVOLK_BINARY, setup); }
 
 const std::string& Sample() {
   static const std::string bytes = SampleDemBytes();

@@ -18,52 +18,27 @@
 
 #include <unistd.h>
 
-#include "tests/support/dem_builder.h"
 #include "tests/support/bytes_text.h"
+#include "tests/support/dem_builder.h"
+#include "tests/support/file_format.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
+#include "tests/support/terminal.h"
+#include "tests/support/tervolk_run.h"
 
 namespace {
 
-constexpr size_t SceneSize = 462033;
-// The bytes up to the end of the camera's chunk header.
-constexpr size_t LensZeroSize = 461907;
-
-// The regions that depend on the input; every other byte is the same for
-// every input.
-struct Region {
-  const char* Name;
-  size_t Start;
-  size_t End;
-};
-constexpr Region VertexRecords{"vertex records", 42, 199734};
-constexpr Region CameraRecordBytes{"camera record", 461907, 461939};
-constexpr Region LightPositionBytes{"light position", 461973, 461985};
-
-constexpr Region FileRegions[] = {
-    {"scene prologue and vertex count", 0, 42},
-    VertexRecords,
-    {"face list header and count", 199734, 199742},
-    {"face records", 199742, 461886},
-    {"camera prologue", 461886, 461907},
-    CameraRecordBytes,
-    {"camera ranges", 461939, 461953},
-    {"light prologue", 461953, 461973},
-    LightPositionBytes,
-    {"light settings", 461985, 462033},
-};
-
 std::string RegionAt(size_t offset) {
-  for (const Region& region : FileRegions) {
-    if (offset < region.Start || offset >= region.End) continue;
-    size_t inside = offset - region.Start;
+  for (const SceneRegion& region : SceneRegions) {
+    if (offset < region.Begin || offset >= region.End) continue;
+    size_t inside = offset - region.Begin;
     std::string text = std::string(region.Name) + " +" + std::to_string(inside);
-    if (region.Start == VertexRecords.Start) {
-      size_t vertex = inside / 12;
-      text += ": mesh row " + std::to_string(vertex / 129) + ", column " + std::to_string(vertex % 129) + ", " +
-              "xyz"[inside % 12 / 4];
-    } else if (region.Start == 199742) {
-      text += ": face " + std::to_string(inside / 8);
+    if (region.Begin == VertexRecords.Begin) {
+      const size_t vertex = inside / VertexRecordSize;
+      text += ": mesh row " + std::to_string(vertex / MeshSide) + ", column " + std::to_string(vertex % MeshSide) +
+              ", " + "xyz"[inside % VertexRecordSize / 4];
+    } else if (region.Begin == FaceRecords.Begin) {
+      text += ": face " + std::to_string(inside / FaceRecordSize);
     }
     return text;
   }
@@ -146,7 +121,7 @@ LightValues ExpectedLight(const DemFields& fields) {
 
 std::string ExpectedScene(const DemFields& fields, const HeightRows& grid) {
   SceneWriter out;
-  out.Chunk(0x4D4D, 462033);
+  out.Chunk(0x4D4D, SceneFileSize);
   out.Chunk(0x3D3D, 462027);
   out.Chunk(0x4000, 461874);
   out.Name("Landscape");
@@ -220,33 +195,11 @@ HeightRows ValleyGrid() {
   return Grid([](int r, int c) { return std::abs(c - 129) * 12 + (r * 7 + c * 13) % 50 - 200; });
 }
 
-std::string AsText(const DemBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-RunResult RunTervolk(const RunSetup& setup) { return RunBinary(TERVOLK_BINARY, setup); }
-
 RunSetup ConversionSetup(const DemFields& fields, const HeightRows& grid) {
   RunSetup setup;
   setup.Arguments = {"-iVALLEY"};
   setup.Files = {{"VALLEY.DEM", RunFile{AsText(BuildDemFile(fields, grid))}}};
   return setup;
-}
-
-std::string Describe(const RunSetup& setup, const RunResult& result) {
-  std::string text = "arguments:";
-  for (const std::string& word : setup.Arguments) text += " \"" + word + "\"";
-  text += setup.Terminal ? " on a terminal" : " on a pipe";
-  text += "\nexit status " + std::to_string(result.ExitStatus) + ", signal " + std::to_string(result.Signal) +
-          (result.TimedOut ? ", timed out" : "") + "\n";
-  if (!result.SetupFailure.empty()) text += "set-up failure: " + result.SetupFailure + "\n";
-  if (!result.Errors.empty()) text += "standard error:\n" + result.Errors + "\n";
-  text += "files left:";
-  for (const auto& [name, bytes] : result.Files) text += " " + name + " (" + std::to_string(bytes.size()) + " bytes)";
-  text += "\nscreen:\n" + ShowRows(setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output));
-  return text;
-}
-
-std::vector<std::string> Rows(const RunSetup& setup, const RunResult& result) {
-  return setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output);
 }
 
 // From "Reading DEM file" to the size lines, for the VALLEY names and 30.0
@@ -290,27 +243,17 @@ TEST_P(ValleyRunTest, ShowsTheWholeReportAndWritesTheScene) {
   RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 0));
-  std::vector<std::string> expected = ValleyScreen();
-  EXPECT_EQ(Rows(setup, result), expected) << "expected:\n" << ShowRows(expected);
-  if (setup.Terminal) {
-    TerminalCursor cursor = TerminalCursorAfter(result.Output);
-    EXPECT_EQ(cursor.Row, static_cast<int>(expected.size()) + 1);
-    EXPECT_EQ(cursor.Column, 1);
-  } else {
-    std::string log;
-    for (const std::string& row : expected) log += row + "\n";
-    EXPECT_EQ(result.Output, log);
-  }
+  ExpectScreen(setup, result, ValleyScreen());
   ASSERT_EQ(result.Files.size(), 2u);
   EXPECT_EQ(result.Files["VALLEY.DEM"], setup.Files["VALLEY.DEM"].Bytes) << "the input was changed";
   const std::string& scene = result.Files["VALLEY.3DS"];
   EXPECT_TRUE(SameBytes(scene, ExpectedScene(DemFields{}, ValleyGrid())));
-  ASSERT_EQ(scene.size(), SceneSize);
+  ASSERT_EQ(scene.size(), SceneFileSize);
   // The values the report shows, as the file holds them.
-  EXPECT_EQ(SingleAt(scene, 461907 + 28), 67.6259307861328125f) << "focal";
-  EXPECT_EQ(SingleAt(scene, 461973), -61237.2421875f) << "light x";
-  EXPECT_EQ(SingleAt(scene, 461977), 61237.2421875f) << "light y";
-  EXPECT_EQ(SingleAt(scene, 461981), 50000.0f) << "light z";
+  EXPECT_EQ(SingleAt(scene, CameraRecordBytes.Begin + 28), 67.6259307861328125f) << "focal";
+  EXPECT_EQ(SingleAt(scene, LightPositionBytes.Begin), -61237.2421875f) << "light x";
+  EXPECT_EQ(SingleAt(scene, LightPositionBytes.Begin + 4), 61237.2421875f) << "light y";
+  EXPECT_EQ(SingleAt(scene, LightPositionBytes.Begin + 8), 50000.0f) << "light z";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scene, ValleyRunTest, testing::Values(false, true),
@@ -416,27 +359,27 @@ TEST(SceneBytes, HoldTheStatedValues) {
       {"last y of a replaced spacing", caseNamed("SpacingOutOfRangeBecomes30"), vertex(128, 0, 1), 7680.0f},
       {"lowest height", caseNamed("LowestEverywhere"), vertex(64, 64, 2), -32768.0f},
       {"highest height", caseNamed("HighestEverywhere"), vertex(64, 64, 2), 32767.0f},
-      {"position 16777217", caseNamed("CameraRoundingAndLightAtAzimuthZero"), 461907, 16777216.0f},
-      {"position 16777219", caseNamed("CameraRoundingAndLightAtAzimuthZero"), 461911, 16777220.0f},
-      {"focal of lens 16", caseNamed("CameraRoundingAndLightAtAzimuthZero"), 461935, 26.666666f},
-      {"light y at azimuth 0", caseNamed("CameraRoundingAndLightAtAzimuthZero"), 461977, 100000.0f},
-      {"focal of lens -50", caseNamed("NegativeLensAndHighElevation"), 461935, -67.62593f},
-      {"light y at elevation 135", caseNamed("NegativeLensAndHighElevation"), 461977, -70710.68f},
-      {"light z at elevation 135", caseNamed("NegativeLensAndHighElevation"), 461981, 70710.68f},
-      {"light x after a full turn", caseNamed("LongestLensAndFullTurn"), 461973, 0.0073342393f},
-      {"light y after a full turn", caseNamed("LongestLensAndFullTurn"), 461977, 100000.0f},
-      {"focal of lens 1", caseNamed("NegativeAngles"), 461935, 13.885085f},
+      {"position 16777217", caseNamed("CameraRoundingAndLightAtAzimuthZero"), CameraRecordBytes.Begin, 16777216.0f},
+      {"position 16777219", caseNamed("CameraRoundingAndLightAtAzimuthZero"), CameraRecordBytes.Begin + 4, 16777220.0f},
+      {"focal of lens 16", caseNamed("CameraRoundingAndLightAtAzimuthZero"), CameraRecordBytes.Begin + 28, 26.666666f},
+      {"light y at azimuth 0", caseNamed("CameraRoundingAndLightAtAzimuthZero"), LightPositionBytes.Begin + 4, 100000.0f},
+      {"focal of lens -50", caseNamed("NegativeLensAndHighElevation"), CameraRecordBytes.Begin + 28, -67.62593f},
+      {"light y at elevation 135", caseNamed("NegativeLensAndHighElevation"), LightPositionBytes.Begin + 4, -70710.68f},
+      {"light z at elevation 135", caseNamed("NegativeLensAndHighElevation"), LightPositionBytes.Begin + 8, 70710.68f},
+      {"light x after a full turn", caseNamed("LongestLensAndFullTurn"), LightPositionBytes.Begin, 0.0073342393f},
+      {"light y after a full turn", caseNamed("LongestLensAndFullTurn"), LightPositionBytes.Begin + 4, 100000.0f},
+      {"focal of lens 1", caseNamed("NegativeAngles"), CameraRecordBytes.Begin + 28, 13.885085f},
   };
   for (const Probe& probe : probes) {
     ASSERT_LT(probe.Case, cases.size()) << probe.Name;
     std::string scene = ExpectedScene(cases[probe.Case].Fields, cases[probe.Case].Heights);
-    ASSERT_EQ(scene.size(), SceneSize);
+    ASSERT_EQ(scene.size(), SceneFileSize);
     EXPECT_EQ(SingleAt(scene, probe.Offset), probe.Value) << probe.Name << " at offset " << probe.Offset;
   }
   std::string zeroAzimuth = ExpectedScene(cases[caseNamed("CameraRoundingAndLightAtAzimuthZero")].Fields, UniformGrid(0));
-  EXPECT_EQ(U32At(zeroAzimuth, 461973), 0x80000000u) << "light x at azimuth 0 is negative zero";
+  EXPECT_EQ(U32At(zeroAzimuth, LightPositionBytes.Begin), 0x80000000u) << "light x at azimuth 0 is negative zero";
   std::string overTheTop = ExpectedScene(cases[caseNamed("NegativeLensAndHighElevation")].Fields, UniformGrid(0));
-  EXPECT_EQ(U32At(overTheTop, 461973), 0u) << "light x at elevation 135 is positive zero";
+  EXPECT_EQ(U32At(overTheTop, LightPositionBytes.Begin), 0u) << "light x at elevation 135 is positive zero";
 }
 
 // The fixed blocks as the file layout lists them, independent of the chunk
@@ -452,17 +395,17 @@ TEST(SceneBytes, FixedBlocksStandWhereTheLayoutPutsThem) {
                              0x32, 0x0C, 0x07, 0x00, 0x4C, 0x61, 0x6E, 0x64, 0x73, 0x63, 0x61, 0x70, 0x65, 0x00,
                              0x00, 0x41, 0x22, 0x0C, 0x07, 0x00, 0x10, 0x41, 0x14, 0x0C, 0x03, 0x00}},
       {"vertex count", 40, {0x01, 0x41}},
-      {"face list header", 199734, {0x20, 0x41, 0x08, 0x00, 0x04, 0x00}},
+      {"face list header", FaceListStart.Begin, {0x20, 0x41, 0x08, 0x00, 0x04, 0x00}},
       {"face count", 199740, {0x00, 0x80}},
-      {"first two faces", 199742, {0, 0, 130, 0, 129, 0, 0xB3, 0x04, 1, 0, 130, 0, 0, 0, 0xB5, 0x04}},
-      {"last two faces", 461886 - 16,
+      {"first two faces", FaceRecords.Begin, {0, 0, 130, 0, 129, 0, 0xB3, 0x04, 1, 0, 130, 0, 0, 0, 0xB5, 0x04}},
+      {"last two faces", CameraPrologueBytes.Begin - 16,
        {0x7E, 0x40, 0x00, 0x41, 0xFF, 0x40, 0xB3, 0x04, 0x7F, 0x40, 0x00, 0x41, 0x7E, 0x40, 0xB5, 0x04}},
-      {"camera prologue", 461886, {0x00, 0x40, 0x43, 0x00, 0x00, 0x00, 0x43, 0x61, 0x6D, 0x65, 0x72,
+      {"camera prologue", CameraPrologueBytes.Begin, {0x00, 0x40, 0x43, 0x00, 0x00, 0x00, 0x43, 0x61, 0x6D, 0x65, 0x72,
                                    0x61, 0x30, 0x31, 0x00, 0x00, 0x47, 0x34, 0x00, 0x00, 0x00}},
-      {"camera ranges", 461939, {0x20, 0x47, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7A, 0x44}},
-      {"light prologue", 461953, {0x00, 0x40, 0x50, 0x00, 0x00, 0x00, 0x4C, 0x69, 0x67, 0x68,
+      {"camera ranges", CameraRangeBytes.Begin, {0x20, 0x47, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7A, 0x44}},
+      {"light prologue", LightPrologueBytes.Begin, {0x00, 0x40, 0x50, 0x00, 0x00, 0x00, 0x4C, 0x69, 0x67, 0x68,
                                   0x74, 0x30, 0x31, 0x00, 0x00, 0x46, 0x42, 0x00, 0x00, 0x00}},
-      {"light settings", 461985, {0x10, 0x00, 0x12, 0x00, 0x00, 0x00, 0xB5, 0xB4, 0x34, 0x3F, 0xB5, 0xB4,
+      {"light settings", LightSettingBytes.Begin, {0x10, 0x00, 0x12, 0x00, 0x00, 0x00, 0xB5, 0xB4, 0x34, 0x3F, 0xB5, 0xB4,
                                   0x34, 0x3F, 0xB5, 0xB4, 0x34, 0x3F, 0x5A, 0x46, 0x0A, 0x00, 0x00, 0x00,
                                   0x00, 0x00, 0xC8, 0x42, 0x59, 0x46, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00,
                                   0x20, 0x41, 0x5B, 0x46, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F}},
@@ -472,7 +415,7 @@ TEST(SceneBytes, FixedBlocksStandWhereTheLayoutPutsThem) {
   SCOPED_TRACE(Describe(setup, result));
   ASSERT_EQ(result.ExitStatus, 0);
   const std::string& scene = result.Files["VALLEY.3DS"];
-  ASSERT_EQ(scene.size(), SceneSize);
+  ASSERT_EQ(scene.size(), SceneFileSize);
   for (const Block& block : blocks) {
     std::string expected(block.Bytes.begin(), block.Bytes.end());
     EXPECT_EQ(Hex(scene, block.Offset, expected.size()), Hex(expected, 0, expected.size()))
@@ -498,12 +441,12 @@ TEST(SceneRegions, OnlyTheComputedRecordsDependOnTheInput) {
   ASSERT_EQ(secondResult.ExitStatus, 0);
   const std::string& a = firstResult.Files["VALLEY.3DS"];
   const std::string& b = secondResult.Files["VALLEY.3DS"];
-  ASSERT_EQ(a.size(), SceneSize);
-  ASSERT_EQ(b.size(), SceneSize);
-  for (const Region& region : FileRegions) {
-    bool mayDiffer = region.Start == VertexRecords.Start || region.Start == CameraRecordBytes.Start ||
-                     region.Start == LightPositionBytes.Start;
-    bool same = a.compare(region.Start, region.End - region.Start, b, region.Start, region.End - region.Start) == 0;
+  ASSERT_EQ(a.size(), SceneFileSize);
+  ASSERT_EQ(b.size(), SceneFileSize);
+  for (const SceneRegion& region : SceneRegions) {
+    bool mayDiffer = region.Begin == VertexRecords.Begin || region.Begin == CameraRecordBytes.Begin ||
+                     region.Begin == LightPositionBytes.Begin;
+    bool same = a.compare(region.Begin, region.End - region.Begin, b, region.Begin, region.End - region.Begin) == 0;
     EXPECT_EQ(same, !mayDiffer) << region.Name << (mayDiffer ? " is the same for both inputs" : " differs");
   }
 }
@@ -543,7 +486,7 @@ TEST_P(LensZeroTest, StopsAfterTheCameraPrologue) {
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 200));
   std::vector<std::string> expected = Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : VALLEY.3DS"});
   expected = Then(expected, {ValleyMeshRows[0], ValleyMeshRows[1], ValleyMeshRows[2]});
-  std::vector<std::string> rows = Rows(setup, result);
+  std::vector<std::string> rows = RowsOf(setup, result);
   ASSERT_EQ(rows.size(), expected.size() + 1);
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end() - 1), expected);
   const std::string& last = rows.back();
@@ -554,7 +497,7 @@ TEST_P(LensZeroTest, StopsAfterTheCameraPrologue) {
   ASSERT_TRUE(std::regex_match(error, match, RunTimeErrorPattern)) << last;
   EXPECT_EQ(match[1], "200");
   const std::string& scene = result.Files["VALLEY.3DS"];
-  EXPECT_EQ(scene.size(), LensZeroSize);
+  EXPECT_EQ(scene.size(), SceneSizeBeforeCamera);
   EXPECT_TRUE(SameBytes(scene, ExpectedScene(fields, ValleyGrid())));
 }
 
@@ -653,7 +596,7 @@ TEST(WriteFailures, CreateFailsWithTheSystemsNumber) {
       ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, createCase.Status));
       std::vector<std::string> expected =
           Then(Then(BannerRows, ValleyInputRows), {std::string("Writing 3DS file : ") + createCase.Shown});
-      std::vector<std::string> rows = Rows(setup, result);
+      std::vector<std::string> rows = RowsOf(setup, result);
       ASSERT_EQ(rows.size(), expected.size() + 1);
       EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end() - 1), expected);
       std::smatch match;
@@ -676,7 +619,7 @@ TEST(WriteFailures, FullDeviceStopsAtTheFirstWrite) {
     ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 101));
     std::vector<std::string> expected = Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : /DEV/./FULL"});
     expected = Then(expected, {ValleyMeshRows[0], ValleyMeshRows[1]});
-    std::vector<std::string> rows = Rows(setup, result);
+    std::vector<std::string> rows = RowsOf(setup, result);
     ASSERT_EQ(rows.size(), expected.size() + 1);
     EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.end() - 1), expected);
     std::smatch match;
@@ -719,7 +662,7 @@ TEST_P(CameraReportTest, ShowsTheValuesWritten) {
   std::vector<std::string> expected = Then(
       Then(Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : VALLEY.3DS"}), ValleyMeshRows),
       report.Rows);
-  EXPECT_EQ(Rows(setup, result), expected) << "expected:\n" << ShowRows(expected);
+  EXPECT_EQ(RowsOf(setup, result), expected) << "expected:\n" << ShowRows(expected);
   EXPECT_TRUE(SameBytes(result.Files["VALLEY.3DS"], ExpectedScene(report.Fields, UniformGrid(0))));
 }
 
@@ -740,7 +683,14 @@ INSTANTIATE_TEST_SUITE_P(
                         "    Position Y = -1.000      Target Y =  0.000",
                         "    Position Z =  0.000      Target Z =  0.000", "    Bank       = -45.000",
                         "    focal      = 26.667", "  Light :",
-                        "    X = -0.000     Y = 100000.000     Z =  0.000"}}),
+                        "    X = -0.000     Y = 100000.000     Z =  0.000"}},
+            // Each light value rounds once from extended precision, x and y
+            // from the radius already rounded to a single: at azimuth 5 and
+            // elevation 2 any other order of roundings shows in x and z.
+            ReportCase{"LightRoundingSteps",
+                       WithCamera({3870, -2000, 3000}, {3870, 3870, 0}, 0, 50, 5, 2),
+                       Then(std::vector<std::string>(ValleyCameraRows.begin(), ValleyCameraRows.end() - 1),
+                            {"    X = -8710.266     Y = 99558.789     Z = 3489.950"})}),
         testing::Values(false, true)),
     [](const testing::TestParamInfo<CameraReportTest::ParamType>& info) {
       return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "_Terminal" : "_Log");

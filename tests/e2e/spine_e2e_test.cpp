@@ -10,76 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/bytes_text.h"
 #include "tests/support/dem_builder.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
+#include "tests/support/terminal.h"
+#include "tests/support/tervolk_run.h"
 
 namespace {
-
-enum class Rendering { Log, Terminal };
-
-// Rows as a terminal of 80 columns shows them: a longer row continues on the
-// next. Only ASCII rows (one byte a character) are long enough to wrap.
-std::vector<std::string> Wrapped(const std::vector<std::string>& rows) {
-  std::vector<std::string> wrapped;
-  for (const std::string& row : rows) {
-    bool ascii = std::all_of(row.begin(), row.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (row.size() <= 80 || !ascii) {
-      wrapped.push_back(row);
-      continue;
-    }
-    for (size_t start = 0; start < row.size(); start += 80) wrapped.push_back(row.substr(start, 80));
-  }
-  return wrapped;
-}
-
-RunResult RunTervolk(const RunSetup& setup) { return RunBinary(TERVOLK_BINARY, setup); }
 
 std::string Quoted(const std::vector<std::string>& words) {
   std::string text;
   for (const std::string& word : words) text += (text.empty() ? "\"" : " \"") + word + "\"";
   return text.empty() ? "(no argument)" : text;
-}
-
-std::string Describe(const RunSetup& setup, const RunResult& result) {
-  std::string text = "arguments: " + Quoted(setup.Arguments) + (setup.Terminal ? " on a terminal" : " on a pipe") +
-                     "\nexit status " + std::to_string(result.ExitStatus) + ", signal " +
-                     std::to_string(result.Signal) + (result.TimedOut ? ", timed out" : "") + "\n";
-  if (!result.SetupFailure.empty()) text += "set-up failure: " + result.SetupFailure + "\n";
-  if (!result.Errors.empty()) text += "standard error:\n" + result.Errors + "\n";
-  text += "screen:\n" + ShowRows(setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output));
-  return text;
-}
-
-std::map<std::string, std::string> FileBytes(const std::map<std::string, RunFile>& files) {
-  std::map<std::string, std::string> bytes;
-  for (const auto& [name, file] : files) bytes[name] = file.Bytes;
-  return bytes;
-}
-
-std::string AsText(const DemBytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-
-// The screen in the setup's rendering. On a pipe the log is exactly the rows,
-// each ended by "\n", without any control byte; on a terminal the cursor
-// ends at column 1 of the row below the last.
-void ExpectScreen(const RunSetup& setup, const RunResult& result, const std::vector<std::string>& expected) {
-  SCOPED_TRACE(Describe(setup, result));
-  if (setup.Terminal) {
-    std::vector<std::string> rows = Wrapped(expected);
-    EXPECT_EQ(TerminalRows(result.Output), rows) << "expected:\n" << ShowRows(rows);
-    TerminalCursor cursor = TerminalCursorAfter(result.Output);
-    EXPECT_EQ(cursor.Row, static_cast<int>(rows.size()) + 1);
-    EXPECT_EQ(cursor.Column, 1);
-  } else {
-    std::string log;
-    for (const std::string& row : expected) log += row + "\n";
-    EXPECT_EQ(result.Output, log) << "expected:\n" << ShowRows(expected);
-    for (char byte : result.Output) {
-      if (byte != '\n') {
-        ASSERT_GE(static_cast<unsigned char>(byte), 0x20) << "control byte in the log";
-      }
-    }
-  }
 }
 
 struct ErrorCase {
@@ -136,8 +79,6 @@ void PrintTo(const ErrorCase& errorCase, std::ostream* out) {
   for (const auto& [name, file] : errorCase.Files) *out << "; " << name << " mode " << std::oct << file.Mode << std::dec;
 }
 
-void PrintTo(Rendering rendering, std::ostream* out) { *out << (rendering == Rendering::Log ? "log" : "terminal"); }
-
 class ErrorScreenTest : public testing::TestWithParam<std::tuple<ErrorCase, Rendering>> {};
 
 TEST_P(ErrorScreenTest, ShowsTheMessageAndEndsWithItsStatus) {
@@ -162,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(Spine, ErrorScreenTest,
                                           testing::Values(Rendering::Log, Rendering::Terminal)),
                          [](const testing::TestParamInfo<ErrorScreenTest::ParamType>& info) {
                            return std::string(std::get<0>(info.param).Name) +
-                                  (std::get<1>(info.param) == Rendering::Log ? "_Log" : "_Terminal");
+                                  RenderingSuffix(std::get<1>(info.param));
                          });
 
 const std::regex ShortReadErrorRow("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
@@ -173,6 +114,9 @@ const std::regex ShortReadErrorRow("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}
 struct NameCase {
   const char* Name;
   std::string FileName;
+  std::string Argument = "-isamples/valley";
+  // The name as the "Reading" line shows it.
+  std::string Shown = "SAMPLES/VALLEY.DEM";
 };
 
 void PrintTo(const NameCase& nameCase, std::ostream* out) { *out << nameCase.FileName; }
@@ -182,7 +126,7 @@ class NameResolutionTest : public testing::TestWithParam<std::tuple<NameCase, Re
 TEST_P(NameResolutionTest, OpensTheFileWhateverItsCase) {
   const auto& [nameCase, rendering] = GetParam();
   RunSetup setup;
-  setup.Arguments = {"-isamples/valley"};
+  setup.Arguments = {nameCase.Argument};
   setup.Files = {{nameCase.FileName, RunFile{std::string(10, '\x01')}}};
   setup.Terminal = rendering == Rendering::Terminal;
   RunResult result = RunTervolk(setup);
@@ -191,7 +135,7 @@ TEST_P(NameResolutionTest, OpensTheFileWhateverItsCase) {
   std::vector<std::string> rows = setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output);
   ASSERT_EQ(rows.size(), 6u);
   EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 5),
-            Screen({"Reading DEM file : SAMPLES/VALLEY.DEM"}));
+            Screen({"Reading DEM file : " + nameCase.Shown}));
   EXPECT_TRUE(std::regex_match(rows[5], ShortReadErrorRow)) << rows[5];
   if (setup.Terminal) {
     EXPECT_EQ(TerminalCursorAfter(result.Output).Row, 7);
@@ -206,11 +150,13 @@ TEST_P(NameResolutionTest, OpensTheFileWhateverItsCase) {
 INSTANTIATE_TEST_SUITE_P(Spine, NameResolutionTest,
                          testing::Combine(testing::Values(NameCase{"LowerCase", "samples/valley.dem"},
                                                           NameCase{"UpperCase", "SAMPLES/VALLEY.DEM"},
-                                                          NameCase{"MixedCase", "Samples/Valley.Dem"}),
+                                                          NameCase{"MixedCase", "Samples/Valley.Dem"},
+                                                          // The first and last letters, stored in lower case.
+                                                          NameCase{"EndLetters", "az/zaza.dem", "-iAZ/zAzA", "AZ/ZAZA.DEM"}),
                                           testing::Values(Rendering::Log, Rendering::Terminal)),
                          [](const testing::TestParamInfo<NameResolutionTest::ParamType>& info) {
                            return std::string(std::get<0>(info.param).Name) +
-                                  (std::get<1>(info.param) == Rendering::Log ? "_Log" : "_Terminal");
+                                  RenderingSuffix(std::get<1>(info.param));
                          });
 
 // Nobody reads the report: the run ends as it would otherwise, not by SIGPIPE.
@@ -245,7 +191,7 @@ TEST(NoMemory, StopsAtTheBanksWithRunTimeError203) {
     RunSetup setup;
     setup.Arguments = {"-iNOFILE"};
     setup.DataLimitBytes = limit;
-    RunResult run = RunBinary(TERVOLK_BINARY, setup);
+    RunResult run = RunTervolk(setup);
     ASSERT_TRUE(run.SetupFailure.empty()) << run.SetupFailure;
     if (run.ExitStatus == 3) {
       EXPECT_EQ(ScreenRows(run.Output), opened) << "limit " << limit;

@@ -10,13 +10,13 @@
 
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
+#include "tests/support/terminal.h"
+#include "tests/support/tervolk_run.h"
 
 namespace {
 
 // Stands for the scene of the sample's normal run among expected files.
 const std::string SceneMark = "<the sample's scene>";
-
-RunResult RunTervolk(const RunSetup& setup) { return RunBinary(TERVOLK_BINARY, setup); }
 
 const std::string& Sample() {
   static const std::string bytes = SampleDemBytes();

@@ -9,6 +9,7 @@
 
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
+#include "tests/support/terminal.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
+#include "tests/support/terminal.h"
 #include "tools/valley_terrain.h"
 
 namespace {

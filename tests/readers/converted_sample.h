@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tests/support/file_format.h"
+
 struct ConvertedScene {
   std::string Bytes;    // VALLEY.3DS as tervolk left it
   std::string Failure;  // why there is no scene; "" when the run succeeded
@@ -13,10 +15,6 @@ struct ConvertedScene {
 // Runs "tervolk -iVALLEY" once per test program and keeps the result.
 const ConvertedScene& ConvertedSample();
 
-inline constexpr size_t SceneFileSize = 462033;
-inline constexpr int MeshSide = 129;
-inline constexpr int MeshVertexCount = MeshSide * MeshSide;                // 16641
-inline constexpr int MeshFaceCount = 2 * (MeshSide - 1) * (MeshSide - 1);  // 32768
 inline constexpr uint16_t FirstTriangleFlags = 0x04B3;
 inline constexpr uint16_t SecondTriangleFlags = 0x04B5;
 

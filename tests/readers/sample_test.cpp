@@ -15,6 +15,7 @@
 #include "tests/support/bytes_text.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
+#include "tests/support/terminal.h"
 #include "tools/valley_terrain.h"
 
 namespace {

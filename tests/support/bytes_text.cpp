@@ -19,3 +19,20 @@ std::string Hex(const std::string& bytes, size_t offset, size_t count) {
   for (size_t i = offset; i < bytes.size() && i < offset + count; ++i) piece.push_back(static_cast<uint8_t>(bytes[i]));
   return Hex(piece);
 }
+
+std::string AsText(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string Printable(const std::string& bytes) {
+  std::string text;
+  char escaped[8];
+  for (char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F) {
+      text += c;
+    } else {
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      text += escaped;
+    }
+  }
+  return text;
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 
@@ -17,6 +18,28 @@ std::vector<std::string> Then(std::vector<std::string> rows, const std::vector<s
 }
 
 std::vector<std::string> Screen(const std::vector<std::string>& rows) { return Then(BannerRows, rows); }
+
+std::vector<std::string> ReadingRows(const std::string& inputShown) {
+  return Screen({"Reading DEM file : " + inputShown});
+}
+
+std::vector<std::string> RowsToWriting(const std::string& inputShown, const std::string& outputShown) {
+  return Then(Then(ReadingRows(inputShown), SampleTextRows), {"  Line : 258", "", "Writing 3DS file : " + outputShown});
+}
+
+std::vector<std::string> RowsToSizes(const std::string& inputShown, const std::string& outputShown) {
+  return Then(RowsToWriting(inputShown, outputShown), SampleSizeRows);
+}
+
+std::vector<std::string> CompleteRows(const std::string& inputShown, const std::string& outputShown) {
+  return Then(Then(RowsToSizes(inputShown, outputShown), SampleCountRows), ValleyCameraRows);
+}
+
+std::string RunTimeErrorRow(int number, const char* place) {
+  char row[64];
+  std::snprintf(row, sizeof row, "Runtime error %03d at %s.", number, place);
+  return row;
+}
 
 std::string SampleDemBytes() {
   std::ifstream stream(std::string(TERVOLK_SOURCE_DIR) + "/samples/VALLEY.DEM", std::ios::binary);

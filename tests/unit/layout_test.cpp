@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "scene/layout.h"
+#include "tests/support/bytes_text.h"
 
 namespace {
 
@@ -36,17 +37,6 @@ struct BlockCase {
   size_t Size;
   const std::vector<uint8_t>* Expected;
 };
-
-std::string Hex(const uint8_t* bytes, size_t size) {
-  static const char digits[] = "0123456789ABCDEF";
-  std::string text;
-  for (size_t k = 0; k < size; ++k) {
-    if (k != 0) text += ' ';
-    text += digits[bytes[k] >> 4];
-    text += digits[bytes[k] & 0xF];
-  }
-  return text;
-}
 
 void PrintTo(const BlockCase& c, std::ostream* out) { *out << c.Name; }
 

@@ -1,0 +1,262 @@
+// Outputs that cannot be written, inputs that are not files, outputs that
+// replace existing files, and a device that fills up at every kind of write
+// of the output stage, end to end with the bundled sample: the status, the
+// exact screen and the files each failure leaves.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "tests/support/file_format.h"
+#include "tests/support/fresh_directory.h"
+#include "tests/support/run_binary.h"
+#include "tests/support/sample_run.h"
+#include "tests/support/screen.h"
+#include "tests/support/terminal.h"
+#include "tests/support/tervolk_run.h"
+
+namespace {
+
+struct FaultCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  std::map<std::string, RunFile> Files;
+  std::map<std::string, mode_t> Directories;
+  int Status;
+  std::vector<std::string> Rows;
+  // The regular files afterwards; "SCENE" stands for the sample's scene.
+  std::map<std::string, std::string> FilesAfter;
+  bool Unprivileged = false;
+};
+
+std::vector<FaultCase> FaultCases() {
+  const std::map<std::string, RunFile> sample = {{"VALLEY.DEM", RunFile{Sample()}}};
+  const std::map<std::string, std::string> sampleAfter = {{"VALLEY.DEM", Sample()}};
+  auto withScene = [&](const std::string& name) {
+    std::map<std::string, std::string> after = sampleAfter;
+    after[name] = SceneMark;
+    return after;
+  };
+  return {
+      // The first write, ScenePrologue, fails: the error line stands on the
+      // row after the Size Y line.
+      {"FullDevice",
+       {"-iVALLEY", "-o/dev/./full"},
+       sample,
+       {},
+       101,
+       Then(RowsToSizes("VALLEY.DEM", "/DEV/./FULL"), {RunTimeErrorRow(101, SceneProloguePlace)}),
+       sampleAfter},
+      {"MissingDirectory",
+       {"-iVALLEY", "-oNODIR/OUT"},
+       sample,
+       {},
+       2,
+       Then(RowsToWriting("VALLEY.DEM", "NODIR/OUT.3DS"), {RunTimeErrorRow(2, OutputCreatePlace)}),
+       sampleAfter},
+      // As nobody when the tests run as root, so that the mode holds.
+      {"DirectoryNotWritable",
+       {"-iVALLEY", "-oLOCKED/OUT"},
+       sample,
+       {{"LOCKED", 0555}},
+       13,
+       Then(RowsToWriting("VALLEY.DEM", "LOCKED/OUT.3DS"), {RunTimeErrorRow(13, OutputCreatePlace)}),
+       sampleAfter,
+       true},
+      {"OutputIsADirectory",
+       {"-iVALLEY"},
+       sample,
+       {{"VALLEY.3DS", 0755}},
+       21,
+       Then(RowsToWriting("VALLEY.DEM", "VALLEY.3DS"), {RunTimeErrorRow(21, OutputCreatePlace)}),
+       sampleAfter},
+      {"InputIsADirectory",
+       {"-iVALLEY"},
+       {},
+       {{"VALLEY.DEM", 0755}},
+       3,
+       {"", BannerTopRow, BannerMiddleRow, BannerBottomRow, "Could not open VALLEY.DEM"},
+       {}},
+      // The input is closed before the output is made in its place.
+      {"OutputIsTheInput",
+       {"-iVALLEY", "-oValley.Dem"},
+       sample,
+       {},
+       0,
+       CompleteRows("VALLEY.DEM", "VALLEY.DEM"),
+       {{"VALLEY.DEM", SceneMark}}},
+      {"OutputIsTheInputInOtherCase",
+       {"-ivalley", "-oVALLEY.DEM"},
+       {{"valley.dem", RunFile{Sample()}}},
+       {},
+       0,
+       CompleteRows("VALLEY.DEM", "VALLEY.DEM"),
+       {{"valley.dem", SceneMark}}},
+      {"LongerOutputReplaced",
+       {"-iVALLEY"},
+       {{"VALLEY.DEM", RunFile{Sample()}}, {"VALLEY.3DS", RunFile{std::string(SceneFileSize + 40000, '\xAA')}}},
+       {},
+       0,
+       CompleteRows("VALLEY.DEM", "VALLEY.3DS"),
+       withScene("VALLEY.3DS")},
+  };
+}
+
+void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.Name; }
+
+class FaultTest : public testing::TestWithParam<std::tuple<FaultCase, bool>> {};
+
+TEST_P(FaultTest, EndsWithTheStatusTheScreenAndTheFilesOfTheFailure) {
+  const auto& [fault, terminal] = GetParam();
+  if (fault.Arguments.size() > 1 && fault.Arguments[1] == "-o/dev/./full" && access("/dev/full", W_OK) != 0)
+    GTEST_SKIP() << "no writable /dev/full";
+  RunSetup setup;
+  setup.Arguments = fault.Arguments;
+  setup.Files = fault.Files;
+  setup.Directories = fault.Directories;
+  setup.Unprivileged = fault.Unprivileged;
+  setup.Terminal = terminal;
+  RunResult result = RunTervolk(setup);
+  SCOPED_TRACE(Describe(setup, result));
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, fault.Status));
+  ExpectScreen(setup, result, fault.Rows);
+  ExpectFilesAfter(result, fault.FilesAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, FaultTest, testing::Combine(testing::ValuesIn(FaultCases()), testing::Bool()),
+                         [](const testing::TestParamInfo<FaultTest::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).Name) +
+                                  (std::get<1>(info.param) ? "_Terminal" : "_Log");
+                         });
+
+// A device that fills up at a given size, at every kind of write of the
+// output stage: a limit on the file size, with SIGXFSZ ignored, makes the
+// write that passes it fail with EFBIG (27). The file keeps every byte up to
+// the limit, and the error line stands where the failed write leaves the
+// cursor: after a counter's last digit, or on the row after a line.
+struct FillCase {
+  const char* Name;
+  size_t Limit;
+  std::vector<std::string> RowsAfterSizes;
+};
+
+class DeviceFillsUp : public testing::TestWithParam<FillCase> {};
+
+TEST_P(DeviceFillsUp, StopsAtTheWriteThatPassesTheLimit) {
+  const FillCase& fill = GetParam();
+  ASSERT_EQ(SampleScene().size(), SceneFileSize) << "the sample itself does not convert";
+  RunSetup setup;
+  setup.Arguments = {"-iVALLEY"};
+  setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
+  setup.FileSizeLimitBytes = fill.Limit;
+  RunResult result = RunTervolk(setup);
+  SCOPED_TRACE(Describe(setup, result));
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, EFBIG));
+  const std::vector<std::string> expected = Then(RowsToSizes("VALLEY.DEM", "VALLEY.3DS"), fill.RowsAfterSizes);
+  EXPECT_EQ(ScreenRows(result.Output), expected) << "expected:\n" << ShowRows(expected);
+  ASSERT_EQ(result.Files.count("VALLEY.3DS"), 1u);
+  const std::string& written = result.Files.at("VALLEY.3DS");
+  EXPECT_EQ(written.size(), fill.Limit);
+  EXPECT_TRUE(written == SampleScene().substr(0, fill.Limit)) << "the bytes written before the failure differ";
+}
+
+std::vector<std::string> CameraRowsToFocal() {
+  return std::vector<std::string>(ValleyCameraRows.begin(), ValleyCameraRows.begin() + 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hostile, DeviceFillsUp,
+    testing::Values(
+        // 42 + 64 x 1548 = 99114 bytes hold 64 vertex rows; the 65th passes 100000.
+        FillCase{"InsideTheVertexRows", 100000, {"  Vertices : 8256" + RunTimeErrorRow(EFBIG, VertexRowPlace)}},
+        FillCase{"InsideTheVertexCount", SceneStart.End - 1, {RunTimeErrorRow(EFBIG, VertexCountPlace)}},
+        FillCase{"AtTheFaceListHeader",
+                 FaceListStart.Begin,
+                 {"  Vertices : 16641", RunTimeErrorRow(EFBIG, FaceListHeaderPlace)}},
+        FillCase{"AtTheFaceCount", FaceListStart.End - 2, {"  Vertices : 16641", RunTimeErrorRow(EFBIG, FaceCountPlace)}},
+        // 199742 + 48 x 2048 = 298046 bytes hold 48 face rows.
+        FillCase{"InsideTheFaceRows",
+                 300000,
+                 {"  Vertices : 16641", "  Faces    : 12288" + RunTimeErrorRow(EFBIG, FaceRowPlace)}},
+        FillCase{"AtTheCameraPrologue",
+                 CameraPrologueBytes.Begin,
+                 {"  Vertices : 16641", "  Faces    : 32768" + RunTimeErrorRow(EFBIG, CameraProloguePlace)}},
+        FillCase{"AtTheCameraRecord",
+                 CameraRecordBytes.Begin,
+                 Then(Then({"  Vertices : 16641", "  Faces    : 32768"}, CameraRowsToFocal()),
+                      {RunTimeErrorRow(EFBIG, CameraRecordPlace)})},
+        FillCase{"AtTheCameraRanges",
+                 CameraRangeBytes.Begin,
+                 Then(Then({"  Vertices : 16641", "  Faces    : 32768"}, CameraRowsToFocal()),
+                      {RunTimeErrorRow(EFBIG, CameraRangesPlace)})},
+        FillCase{"AtTheLightPrologue",
+                 LightPrologueBytes.Begin,
+                 Then(Then({"  Vertices : 16641", "  Faces    : 32768"}, CameraRowsToFocal()),
+                      {RunTimeErrorRow(EFBIG, LightProloguePlace)})},
+        FillCase{"AtTheLightPosition",
+                 LightPositionBytes.Begin,
+                 Then(Then({"  Vertices : 16641", "  Faces    : 32768"}, ValleyCameraRows),
+                      {RunTimeErrorRow(EFBIG, LightPositionPlace)})},
+        FillCase{"AtTheLightSettings",
+                 LightSettingBytes.Begin,
+                 Then(Then({"  Vertices : 16641", "  Faces    : 32768"}, ValleyCameraRows),
+                      {RunTimeErrorRow(EFBIG, LightSettingsPlace)})}),
+    [](const testing::TestParamInfo<FillCase>& info) { return std::string(info.param.Name); });
+
+// A regular file on a file system that fills up: the write that finds no
+// room fails with ENOSPC, which the run reports as a short write, 101, like
+// a full device. A small tmpfs is the full file system; mounting it needs
+// root, so elsewhere the test is skipped.
+struct MountedTmpfs {
+  std::string Directory;
+  bool Mounted = false;
+  ~MountedTmpfs() {
+    if (Mounted) umount2(Directory.c_str(), MNT_DETACH);
+    if (!Directory.empty()) RemoveFreshDirectory(Directory);
+  }
+};
+
+std::string AsciiUpper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+TEST(FullFileSystem, ARegularFileEndsWithAShortWrite) {
+  ASSERT_EQ(SampleScene().size(), SceneFileSize) << "the sample itself does not convert";
+  MountedTmpfs full;
+  full.Directory = MakeFreshDirectory("full");
+  ASSERT_NE(full.Directory, "");
+  // 256 KiB: room for the vertex list and 30 face rows.
+  full.Mounted = mount("tmpfs", full.Directory.c_str(), "tmpfs", 0, "size=256k") == 0;
+  if (!full.Mounted) GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+
+  RunSetup setup;
+  setup.Arguments = {"-iVALLEY", "-o" + full.Directory + "/out"};
+  setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
+  RunResult result = RunTervolk(setup);
+  SCOPED_TRACE(Describe(setup, result));
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 101));
+  std::ifstream stream(full.Directory + "/OUT.3DS", std::ios::binary);
+  const std::string written((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(written.size() > FaceRecords.Begin && written.size() < FaceRecords.End)
+      << "the file system filled up at " << written.size() << " bytes, not inside the face rows";
+  EXPECT_TRUE(written == SampleScene().substr(0, written.size())) << "the bytes written before the failure differ";
+  const size_t faceRows = (written.size() - FaceRecords.Begin) / FaceRowSize;
+  const std::vector<std::string> expected =
+      Then(RowsToSizes("VALLEY.DEM", AsciiUpper(full.Directory) + "/OUT.3DS"),
+           {"  Vertices : 16641", "  Faces    : " + std::to_string(256 * faceRows) + RunTimeErrorRow(101, FaceRowPlace)});
+  ExpectScreen(setup, result, expected);
+  ExpectFilesAfter(result, {{"VALLEY.DEM", Sample()}});
+}
+
+}  // namespace
