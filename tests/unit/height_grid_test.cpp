@@ -239,6 +239,16 @@ TEST_F(HeightGridTest, FullRowsOfDifferencesOrOfEscapes) {
   EXPECT_EQ(GridRowOf(1), escapes) << FirstDifference(GridRowOf(1), escapes);
 }
 
+// The decoder takes a faster path for rows without an escape; an escape as
+// the very last column's code, and nowhere else, must still be seen.
+TEST_F(HeightGridTest, AnEscapeOnlyInTheLastColumn) {
+  const DemBytes row = Join({{0x00, 0x05}, Repeat(0x01, 256), {0x80, 0x7F, 0x00}});
+  Input(RowRecord(PackTokens(row)));
+  ASSERT_FALSE(Failed(DecodeRow(0)));
+  const HeightRow expected = RowOf([](int column) { return column == GridColumns - 1 ? 0x7F00 : 5 + column; });
+  EXPECT_EQ(GridRowOf(0), expected) << FirstDifference(GridRowOf(0), expected);
+}
+
 TEST_F(HeightGridTest, AShortRowReadsWhatEarlierRowsLeft) {
   // Row 0: +2 each column. Row 1 unpacks only three bytes and takes the rest
   // from row 0's bytes.
