@@ -30,15 +30,21 @@ void Line(Picture& picture, Spot from, Spot to, const uint8_t (&colour)[3]) {
   double t1 = 1;
   const double dx = to.X - from.X;
   const double dy = to.Y - from.Y;
-  const double edges[4][2] = {{-dx, from.X + 2}, {dx, picture.Width + 2 - from.X}, {-dy, from.Y + 2},
-                              {dy, picture.Height + 2 - from.Y}};
-  for (const auto& edge : edges) {
-    if (edge[0] == 0) {
-      if (edge[1] < 0) return;
+  // Each side of the picture as how fast the line runs out of it and how
+  // much room there is at the start.
+  struct Side {
+    double Rate;
+    double Room;
+  };
+  const Side sides[4] = {{-dx, from.X + 2}, {dx, picture.Width + 2 - from.X}, {-dy, from.Y + 2},
+                         {dy, picture.Height + 2 - from.Y}};
+  for (const Side& side : sides) {
+    if (side.Rate == 0) {
+      if (side.Room < 0) return;
       continue;
     }
-    const double t = edge[1] / edge[0];
-    if (edge[0] < 0) t0 = std::max(t0, t);
+    const double t = side.Room / side.Rate;
+    if (side.Rate < 0) t0 = std::max(t0, t);
     else t1 = std::min(t1, t);
   }
   if (!(t0 <= t1)) return;
