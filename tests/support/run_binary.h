@@ -89,6 +89,10 @@ RunResult FinishBinary(StartedRun& run);
 // True when the tests themselves run as root.
 bool RunningAsRoot();
 
+// Why a run with Unprivileged set cannot be made here (the tests run as root
+// and the system has no unprivileged user), or "" when it can.
+std::string UnprivilegedRunUnavailable();
+
 // The rows of the log rendering: the lines between "\n" bytes. A last line
 // without "\n" is a row too.
 std::vector<std::string> ScreenRows(const std::string& raw);
