@@ -40,9 +40,9 @@ ErrorCode ParseWords(const std::vector<std::string>& words, std::string& input, 
   return 0;
 }
 
-void ParseCommandLine() {
+StageOutcome ParseCommandLine() {
   std::vector<std::string> words;
   for (size_t number = 1; number <= ArgumentCount(); ++number) words.emplace_back(ArgumentWord(number));
-  ErrorCode code = ParseWords(words, InputName, OutputName);
-  if (code != 0) ReportError(code);
+  if (ErrorCode code = ParseWords(words, InputName, OutputName); code != 0) return InputError(code);
+  return StageOk;
 }

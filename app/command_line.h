@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/errors.h"
+#include "platform/outcome.h"
 
 // Settled once by ParseCommandLine, upper case, read only afterwards.
 extern std::string InputName;
@@ -13,9 +13,10 @@ extern std::string OutputName;
 std::string UpperCase(std::string_view text);
 
 // The rules of the command line on a list of argument words: fills input and
-// output and returns 0, or returns ErrorCode 4, 1 or 2.
+// output and returns 0, or returns NoOptionError, CommandLineError or
+// NoInputNameError.
 ErrorCode ParseWords(const std::vector<std::string>& words, std::string& input, std::string& output);
 
-// Settles InputName and OutputName from the process arguments, or ends the
-// program through ReportError.
-void ParseCommandLine();
+// Settles InputName and OutputName from the process arguments, or hands back
+// the error code of the first rule that fails.
+StageOutcome ParseCommandLine();

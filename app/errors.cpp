@@ -1,10 +1,9 @@
 #include "app/errors.h"
 
 #include <cstdio>
-#include "app/text.h"
 
 #include "app/command_line.h"
-#include "app/report.h"
+#include "app/text.h"
 #include "dem/height_grid.h"
 #include "platform/console.h"
 #include "platform/file.h"
@@ -40,11 +39,11 @@ std::string ErrorMessage(ErrorCode code, unsigned rowNumber) {
   }
 }
 
-void ReportError(ErrorCode code) {
+void ReportError(ErrorCode code, uint16_t row) {
   // A damaged row stops the row counter in the middle of its line; the
   // message goes below it. Before the first row no counter is shown.
-  if (code == DamagedDemError && RowIndex > 0) ConsoleEndLine();
-  std::string message = ErrorMessage(code, static_cast<unsigned>(RowIndex) + 1);
+  if (code == DamagedDemError && row > 0) ConsoleEndLine();
+  std::string message = ErrorMessage(code, static_cast<unsigned>(row) + 1);
   size_t start = 0;
   while (start <= message.size()) {
     size_t end = message.find('\n', start);
@@ -55,12 +54,12 @@ void ReportError(ErrorCode code) {
   }
   if ((code == GridSizeError || code == DamagedDemError) && FileIsOpen()) CheckIo(CloseFile(), PlaceReportClose);
   ReleaseHeightBanks();
-  EndProcess(code);
+  EndRun(code);
 }
 
 void FailRun(int number, FailPlace place) {
   ConsoleWriteRunTimeError(RunTimeErrorLine(number, place));
-  EndProcess(number);
+  EndRun(number);
 }
 
 void CheckIo(int number, FailPlace place) {
@@ -68,6 +67,11 @@ void CheckIo(int number, FailPlace place) {
 }
 
 void Settle(const StageOutcome& outcome) {
-  if (outcome.Code != 0) ReportError(outcome.Code);
+  if (outcome.Code != 0) ReportError(outcome.Code, outcome.Row);
   if (outcome.RunTimeError != 0) FailRun(outcome.RunTimeError, outcome.Place);
+}
+
+void EndRun(int status) {
+  ConsoleFinish();
+  EndProcess(status);
 }

@@ -6,23 +6,28 @@
 #include "app/command_line.h"
 #include "app/errors.h"
 #include "app/report.h"
+#include "app/run_steps.h"
 #include "dem/dem_header.h"
 #include "dem/height_grid.h"
+#include "platform/break_key.h"
 #include "platform/console.h"
 #include "platform/file.h"
+#include "platform/names.h"
 #include "platform/process.h"
 #include "scene/camera.h"
 #include "scene/layout.h"
-#include "scene/mesh.h"
 
 namespace {
 
-void WriteFixedBlock(const uint8_t* block, size_t size, FailPlace place) { CheckIo(WriteBlock(block, size), place); }
+// One block of the scene file, fixed or filled, through the I/O check.
+void WriteSceneBlock(const uint8_t* block, size_t size, FailPlace place) { CheckIo(WriteBlock(block, size), place); }
 
 }  // namespace
 
 void RunConversion(int argc, const char* const* argv) {
-  // 1. Start-up: arguments, break key, floating-point environment, console.
+  // 1. Start-up: the break key first, then the standard descriptors, the
+  // arguments, the floating-point environment and the console.
+  ArmBreakKey();
   ProcessStart(argc, argv);
   ConsoleStart(1, ConsoleRenderingFor(1));
 
@@ -33,7 +38,7 @@ void RunConversion(int argc, const char* const* argv) {
   if (!AllocateHeightBanks()) FailRun(OutOfMemoryError, PlaceBankAllocation);
 
   // 4. InputName and OutputName.
-  ParseCommandLine();
+  Settle(ParseCommandLine());
 
   // 5 to 9. Open the DEM file, read and check its header, show the name and
   // comment, settle the spacings.
@@ -44,49 +49,49 @@ void RunConversion(int argc, const char* const* argv) {
   ConsoleEndLine();
   ConsoleEndLine();
 
-  // 12 and 13. The output file.
+  // 12 and 13. The output file, created by the converter's name rules.
   WriteLabelledLine(WritingLabel, OutputName);
-  CheckIo(CreateOutputFile(OutputName), PlaceOutputCreate);
+  CheckIo(CreateOutputFile(FileSystemName(OutputName)), PlaceOutputCreate);
 
   // 14. The size lines.
   ReportSizeLines(SwapLong(DemHeader + DemColumnCountOffset), SwapSingle(DemHeader + DemSpacingXOffset),
                   SwapLong(DemHeader + DemRowCountOffset), SwapSingle(DemHeader + DemSpacingYOffset));
 
   // 15 and 16. The vertex list.
-  WriteFixedBlock(ScenePrologue, sizeof ScenePrologue, PlaceScenePrologue);
-  WriteFixedBlock(VertexCount, sizeof VertexCount, PlaceVertexCount);
-  WriteVertexRows();
+  WriteSceneBlock(ScenePrologue, sizeof ScenePrologue, PlaceScenePrologue);
+  WriteSceneBlock(VertexCount, sizeof VertexCount, PlaceVertexCount);
+  Settle(WriteVertexRows());
   ConsoleEndLine();
 
   // 17 and 18. The face list.
-  WriteFixedBlock(FaceListHeader, sizeof FaceListHeader, PlaceFaceListHeader);
-  WriteFixedBlock(FaceCount, sizeof FaceCount, PlaceFaceCount);
-  WriteFaceRows();
+  WriteSceneBlock(FaceListHeader, sizeof FaceListHeader, PlaceFaceListHeader);
+  WriteSceneBlock(FaceCount, sizeof FaceCount, PlaceFaceCount);
+  Settle(WriteFaceRows());
 
   // 19 to 21. The camera, computed after its prologue is written.
-  WriteFixedBlock(CameraPrologue, sizeof CameraPrologue, PlaceCameraPrologue);
-  if (int number = ComputeCamera(DemHeader, Camera); number != 0) FailRun(number, PlaceCameraArithmetic);
+  WriteSceneBlock(CameraPrologue, sizeof CameraPrologue, PlaceCameraPrologue);
+  Settle(ComputeCamera(DemHeader, Camera));
   ReportCamera(Camera);
 
   // 22. The camera record and ranges, the light's prologue.
-  uint8_t record[32];
+  uint8_t record[CameraRecordBytes];
   PutCameraRecord(record, Camera);
-  WriteFixedBlock(record, sizeof record, PlaceCameraRecord);
-  WriteFixedBlock(CameraRanges, sizeof CameraRanges, PlaceCameraRanges);
-  WriteFixedBlock(LightPrologue, sizeof LightPrologue, PlaceLightPrologue);
+  WriteSceneBlock(record, sizeof record, PlaceCameraRecord);
+  WriteSceneBlock(CameraRanges, sizeof CameraRanges, PlaceCameraRanges);
+  WriteSceneBlock(LightPrologue, sizeof LightPrologue, PlaceLightPrologue);
 
   // 23 and 24. The light.
-  if (int number = ComputeLight(DemHeader, Light); number != 0) FailRun(number, PlaceLightArithmetic);
+  Settle(ComputeLight(DemHeader, Light));
   ReportLight(Light);
 
   // 25. The light's position and settings; the file is complete.
-  uint8_t position[12];
+  uint8_t position[LightPositionBytes];
   PutLightPosition(position, Light);
-  WriteFixedBlock(position, sizeof position, PlaceLightPosition);
-  WriteFixedBlock(LightSettings, sizeof LightSettings, PlaceLightSettings);
+  WriteSceneBlock(position, sizeof position, PlaceLightPosition);
+  WriteSceneBlock(LightSettings, sizeof LightSettings, PlaceLightSettings);
   CheckIo(CloseFile(), PlaceOutputClose);
 
   // 26. An orderly end.
   ReleaseHeightBanks();
-  EndProcess(0);
+  EndRun(0);
 }

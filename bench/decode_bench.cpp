@@ -1,6 +1,7 @@
 // Decoding the 258 rows of the bundled sample from memory.
 #include <benchmark/benchmark.h>
 
+#include "app/run_steps.h"
 #include "bench/sample.h"
 #include "dem/dem_header.h"
 #include "dem/height_grid.h"

@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "app/command_line.h"
+#include "app/run_steps.h"
 #include "dem/dem_header.h"
 #include "dem/height_grid.h"
 #include "platform/console.h"

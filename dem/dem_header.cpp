@@ -3,9 +3,8 @@
 #include <bit>
 #include <cmath>
 
-#include "app/command_line.h"
-#include "app/report.h"
 #include "platform/file.h"
+#include "platform/float_environment.h"
 
 uint8_t DemHeader[DemHeaderSize];
 std::string DemName;
@@ -18,10 +17,6 @@ uint32_t BigEndianWord(const uint8_t* bytes) {
          static_cast<uint32_t>(bytes[2]) << 8 | static_cast<uint32_t>(bytes[3]);
 }
 
-// On the bits, not by a comparison: comparing a signalling NaN would itself
-// raise the invalid-operation fault instead of reporting it at its place.
-bool IsNan(float value) { return (std::bit_cast<uint32_t>(value) & 0x7FFF'FFFFu) > 0x7F80'0000u; }
-
 }  // namespace
 
 int32_t SwapLong(const uint8_t* bytes) { return static_cast<int32_t>(BigEndianWord(bytes)); }
@@ -30,6 +25,14 @@ float SwapSingle(const uint8_t* bytes) { return std::bit_cast<float>(BigEndianWo
 
 void StoreSingle(uint8_t* bytes, float value) {
   const uint32_t word = std::bit_cast<uint32_t>(value);
+  bytes[0] = static_cast<uint8_t>(word >> 24);
+  bytes[1] = static_cast<uint8_t>(word >> 16);
+  bytes[2] = static_cast<uint8_t>(word >> 8);
+  bytes[3] = static_cast<uint8_t>(word);
+}
+
+void StoreLong(uint8_t* bytes, int32_t value) {
+  const auto word = static_cast<uint32_t>(value);
   bytes[0] = static_cast<uint8_t>(word >> 24);
   bytes[1] = static_cast<uint8_t>(word >> 16);
   bytes[2] = static_cast<uint8_t>(word >> 8);
@@ -59,17 +62,15 @@ StageOutcome SettleSpacing(uint8_t* header, size_t offset, FailPlace place) {
   return StageOk;
 }
 
-StageOutcome OpenDemFile() {
-  if (OpenInputFile(InputName) != 0) return Reported(OpenInputError);
+StageOutcome OpenDemFile(const std::string& path) {
+  if (OpenInputFile(path) != 0) return InputError(OpenInputError);
   return StageOk;
 }
 
-StageOutcome ReadOpenedDemHeader() {
-  WriteLabelledLine(ReadingLabel, InputName);
-
+StageOutcome ReadHeaderBlock() {
   if (int number = ReadBlock(DemHeader, DemHeaderSize); number != 0) return RunTimeFailure(number, PlaceHeaderRead);
 
-  if (ErrorCode code = CheckGridSize(DemHeader); code != 0) return Reported(code);
+  if (ErrorCode code = CheckGridSize(DemHeader); code != 0) return InputError(code);
 
   uint32_t dataOffset = BigEndianWord(DemHeader + DemDataOffsetOffset);
   if (dataOffset == 0) dataOffset = DefaultDataOffset;
@@ -77,15 +78,11 @@ StageOutcome ReadOpenedDemHeader() {
 
   DemName = TakeHeaderText(DemHeader, DemNameOffset);
   DemComment = TakeHeaderText(DemHeader, DemCommentOffset);
-  WriteLabelledLine(NameLabel, DemName);
-  WriteLabelledLine(CommentLabel, DemComment);
+  return StageOk;
+}
 
+StageOutcome SettleSpacings() {
   if (StageOutcome outcome = SettleSpacing(DemHeader, DemSpacingXOffset, PlaceSpacingX); Failed(outcome))
     return outcome;
   return SettleSpacing(DemHeader, DemSpacingYOffset, PlaceSpacingY);
-}
-
-StageOutcome ReadDemHeader() {
-  if (StageOutcome outcome = OpenDemFile(); Failed(outcome)) return outcome;
-  return ReadOpenedDemHeader();
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/errors.h"
+#include "platform/outcome.h"
 
 inline constexpr size_t DemHeaderSize = 1024;
 
@@ -37,29 +37,35 @@ extern std::string DemName;
 extern std::string DemComment;
 
 // Big-endian field bytes, b0 first, to a signed 32-bit integer and to a
-// 32-bit float; StoreSingle writes a float's big-endian bytes.
+// 32-bit float; StoreLong and StoreSingle write their big-endian bytes.
 int32_t SwapLong(const uint8_t* bytes);
 float SwapSingle(const uint8_t* bytes);
+void StoreLong(uint8_t* bytes, int32_t value);
 void StoreSingle(uint8_t* bytes, float value);
 
 // The copy rule: the byte at start is always taken, then bytes up to the
 // next zero byte.
 std::string TakeHeaderText(const uint8_t* header, size_t start);
 
-// Column count, then row count, each compared whole with 258: 0 or code 5.
+// Column count, then row count, each compared whole with 258: 0 or
+// GridSizeError.
 ErrorCode CheckGridSize(const uint8_t* header);
 
 // The range rule for the spacing at offset: a magnitude above 200.0 becomes
-// +30.0 in the header's bytes. A NaN is run-time error 207 at place.
+// +30.0 in the header's bytes. A NaN is InvalidOperationError at place.
 StageOutcome SettleSpacing(uint8_t* header, size_t offset, FailPlace place);
 
-// Opens InputName: code 3 on failure.
-StageOutcome OpenDemFile();
+// Reading the header falls into three steps, with the console lines of the
+// run between them: the open, the header block, the spacings.
 
-// The rest of reading the header from the open file, with its console lines:
-// "Reading DEM file : ", the 1024 bytes, the grid size (code 5), the seek to
-// the rows, the name and comment lines, then the two spacings.
-StageOutcome ReadOpenedDemHeader();
+// Opens the DEM file at path: InputError(OpenInputError) on any failure.
+StageOutcome OpenDemFile(const std::string& path);
 
-// OpenDemFile, then ReadOpenedDemHeader.
-StageOutcome ReadDemHeader();
+// From the open file: the 1024 bytes into DemHeader, the grid size
+// (GridSizeError, the file left open for the report to close), the seek to
+// the rows, and the name and comment texts.
+StageOutcome ReadHeaderBlock();
+
+// The range rule for the X spacing, then the Y spacing; a NaN in X stops
+// before Y is looked at.
+StageOutcome SettleSpacings();

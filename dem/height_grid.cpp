@@ -3,12 +3,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/report.h"
 #include "platform/file.h"
 
 int16_t* HeightBank[BankCount] = {};
 uint8_t RowBuffer[RowBufferSize] = {};
-uint16_t RowIndex = 0;
 
 namespace {
 
@@ -22,8 +20,8 @@ int16_t BigEndianHeight(const uint8_t* bytes) {
   return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));
 }
 
-// Unpacks the tokens of one row record into RowBuffer from position 0.
-StageOutcome UnpackRow() {
+// Unpacks the tokens of row record row into RowBuffer from position 0.
+StageOutcome UnpackRow(uint16_t row) {
   uint8_t high = 0;
   uint8_t low = 0;
   if (int number = ReadByte(high); number != 0) return RunTimeFailure(number, PlaceRowLength);
@@ -34,7 +32,7 @@ StageOutcome UnpackRow() {
   size_t write = 0;
   do {
     // Bounds first: every token takes two bytes at least, and none may read into the next record.
-    if (packedLength - consumed < 2) return Reported(DamagedDemError);
+    if (packedLength - consumed < 2) return DamagedRow(row);
     uint8_t countByte = 0;
     if (int number = ReadByte(countByte); number != 0) return RunTimeFailure(number, PlaceCountByte);
     const int count = static_cast<int8_t>(countByte);
@@ -42,7 +40,7 @@ StageOutcome UnpackRow() {
     if (count >= 1) {
       const size_t literal = static_cast<size_t>(count) + 1;
       // Bounds first: a literal passing the record or RowBuffer is refused before its bytes are read.
-      if (literal + 1 > packedLength - consumed || literal > RowBufferSize - write) return Reported(DamagedDemError);
+      if (literal + 1 > packedLength - consumed || literal > RowBufferSize - write) return DamagedRow(row);
       if (int number = ReadBlock(RowBuffer + write, literal); number != 0)
         return RunTimeFailure(number, PlaceLiteralBytes);
       consumed += literal + 1;
@@ -50,7 +48,7 @@ StageOutcome UnpackRow() {
     } else {
       const size_t copies = static_cast<size_t>(1 - count);
       // Bounds first: a run passing RowBuffer is refused before its value is read.
-      if (copies > RowBufferSize - write) return Reported(DamagedDemError);
+      if (copies > RowBufferSize - write) return DamagedRow(row);
       uint8_t value = 0;
       if (int number = ReadByte(value); number != 0) return RunTimeFailure(number, PlaceRunValue);
       std::memset(RowBuffer + write, value, copies);
@@ -111,18 +109,7 @@ void ReleaseHeightBanks() {
 }
 
 StageOutcome DecodeRow(uint16_t row) {
-  RowIndex = row;
-  if (StageOutcome outcome = UnpackRow(); Failed(outcome)) return outcome;
+  if (StageOutcome outcome = UnpackRow(row); Failed(outcome)) return outcome;
   DecodeDeltas(GridRow(row));
-  return StageOk;
-}
-
-StageOutcome ReadHeightGrid() {
-  for (uint16_t row = 0; row < GridRows; ++row) {
-    if (StageOutcome outcome = DecodeRow(row); Failed(outcome)) return outcome;
-    RowIndex = static_cast<uint16_t>(row + 1);
-    ProgressCounter(LineLabel, RowIndex);
-  }
-  if (int number = CloseFile(); number != 0) return RunTimeFailure(number, PlaceInputClose);
   return StageOk;
 }

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/errors.h"
+#include "platform/outcome.h"
 
 inline constexpr int GridRows = 258;
 inline constexpr int GridColumns = 258;
@@ -19,9 +19,6 @@ extern int16_t* HeightBank[BankCount];
 // Every byte any earlier row unpacked stays here; zero at start.
 extern uint8_t RowBuffer[RowBufferSize];
 
-// The row being decoded; after a row, the number of rows done.
-extern uint16_t RowIndex;
-
 // Allocates the three banks in the order 0, 1, 2; false when memory runs out
 // (the banks already had stay allocated).
 bool AllocateHeightBanks();
@@ -34,9 +31,5 @@ inline int16_t Height(int row, int column) {
 
 // Reads row record row from the file position, unpacks it into RowBuffer and
 // sets the 258 heights of that grid row. A damaged record (a token passing
-// the packed length, or unpacking past RowBuffer) is code 6.
+// the packed length, or unpacking past RowBuffer) is DamagedRow(row).
 StageOutcome DecodeRow(uint16_t row);
-
-// Decodes rows 0 to 257 with the row counter after each, then closes the
-// input file.
-StageOutcome ReadHeightGrid();

@@ -8,10 +8,38 @@
 #include <vector>
 
 #include "dem/dem_header.h"
+#include "dem/dem_writer.h"
 #include "dem/height_grid.h"
-#include "tests/support/dem_builder.h"
 
 namespace {
+
+using DemBytes = std::vector<uint8_t>;
+
+void Append(DemBytes& block, const DemBytes& more) { block.insert(block.end(), more.begin(), more.end()); }
+
+// The damaged seeds need what the writer never makes: any packed length,
+// tokens chosen by hand, fields overwritten after the header is built.
+DemBytes RawRowRecord(uint16_t packedLength, const DemBytes& tokens) {
+  DemBytes record = {static_cast<uint8_t>(packedLength >> 8), static_cast<uint8_t>(packedLength)};
+  Append(record, tokens);
+  return record;
+}
+
+DemBytes RowRecord(const DemBytes& tokens) { return RawRowRecord(static_cast<uint16_t>(tokens.size()), tokens); }
+
+// 2 to 128 bytes after a count byte of one less.
+DemBytes LiteralToken(const DemBytes& bytes) {
+  DemBytes token = {static_cast<uint8_t>(bytes.size() - 1)};
+  Append(token, bytes);
+  return token;
+}
+
+// 1 to 129 copies: the count byte is 1 - copies as a signed byte.
+DemBytes RunToken(uint8_t value, int copies) { return {static_cast<uint8_t>((1 - copies) & 0xFF), value}; }
+
+HeightRows UniformGrid(int16_t height) {
+  return HeightRows(static_cast<size_t>(GridRows), HeightRow(static_cast<size_t>(GridColumns), height));
+}
 
 struct Seed {
   std::string Name;
@@ -56,24 +84,24 @@ DemBytes Cut(DemBytes bytes, size_t size) {
 
 // The compact flat file with the record of one row replaced.
 DemBytes WithRow(int damagedRow, const DemBytes& record) {
-  DemBytes rows;
+  DemBytes file = BuildDemHeader(CompactFields());
   for (int row = 0; row < GridRows; ++row) {
     if (row == damagedRow) {
-      Append(rows, record);
+      Append(file, record);
     } else {
-      Append(rows, EncodeRow(HeightRow(static_cast<size_t>(GridColumns), 5)));
+      Append(file, EncodeRow(HeightRow(static_cast<size_t>(GridColumns), 5)));
     }
   }
-  return BuildDemFileWithRows(CompactFields(), rows);
+  return file;
 }
 
 DemBytes WithLong(DemBytes bytes, size_t offset, int32_t value) {
-  PutLong(bytes, offset, value);
+  StoreLong(bytes.data() + offset, value);
   return bytes;
 }
 
 DemBytes WithSingle(DemBytes bytes, size_t offset, float value) {
-  PutSingle(bytes, offset, value);
+  StoreSingle(bytes.data() + offset, value);
   return bytes;
 }
 

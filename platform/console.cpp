@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/cp437.h"
+#include "platform/outcome.h"
 #include "platform/process.h"
 
 namespace {
@@ -135,7 +136,8 @@ void StopOnBreakKey() {
   if (!BreakRequested()) return;
   WriteText(BreakEcho);
   EndLine();
-  EndProcess(255);
+  ConsoleFinish();
+  EndProcess(BreakKeyStatus);
 }
 
 }  // namespace
@@ -171,6 +173,36 @@ void ConsoleWriteRunTimeError(std::string_view line) {
   std::string out(line);
   out += TerminalEndLine;
   Send(out);
+}
+
+void ConsoleEchoBreakInsideWait() {
+  if (Screen.Rendering == ConsoleRendering::Terminal) {
+    Send("^C\r\n");
+    return;
+  }
+  // The row's cells with "^C" put at the cursor, as a console write would put
+  // it, converted into a fixed buffer: no allocation inside the handler.
+  char line[512];
+  size_t used = 0;
+  auto put = [&](std::string_view bytes) {
+    if (used + bytes.size() > sizeof line) {
+      Send(std::string_view(line, used));
+      used = 0;
+    }
+    for (char c : bytes) line[used++] = c;
+  };
+  const size_t end = std::max(Screen.Row.size(), Screen.Column + BreakEcho.size());
+  for (size_t cell = 0; cell < end; ++cell) {
+    char byte = static_cast<char>(Blank);
+    if (cell >= Screen.Column && cell < Screen.Column + BreakEcho.size())
+      byte = BreakEcho[cell - Screen.Column];
+    else if (cell < Screen.Row.size())
+      byte = Screen.Row[cell];
+    put(Cp437ToUtf8(static_cast<uint8_t>(byte)));
+  }
+  put("\n");
+  Send(std::string_view(line, used));
+  Screen.Row.clear();
 }
 
 void ConsoleFinish() {

@@ -27,6 +27,11 @@ void ConsoleMoveToColumn(int column);
 // break-key check (the program ends right after it).
 void ConsoleWriteRunTimeError(std::string_view line);
 
+// The break key's echo from inside the signal handler, while a file operation
+// waits: the log rendering's row as far as kept, with "^C" at the cursor, or
+// "^C" on a terminal, then a line end. Uses only write, on a fixed buffer.
+void ConsoleEchoBreakInsideWait();
+
 // Writes out what the log rendering still holds of the cursor's row. Called
 // at every end of the program; harmless to call more than once.
 void ConsoleFinish();

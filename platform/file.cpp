@@ -1,25 +1,30 @@
-// The single file handle of the run. Only this file knows file descriptors;
-// the stages see run-time error numbers.
+// The single file handle of the run, on the plain file operations. Only
+// platform/ knows descriptors; the stages see run-time error numbers.
 #include "platform/file.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
-#include <string>
 
-#include "platform/names.h"
+#include "platform/break_key.h"
+#include "platform/plain_file.h"
+
+#ifdef TERVOLK_FAULT_INJECTION
+#include <cstdlib>
+#endif
 
 namespace {
 
-enum class HandleMode { Closed, Memory, File };
+enum class HandleMode { Closed, Memory, Input, Output };
 
 struct FileHandle {
   HandleMode Mode = HandleMode::Closed;
-  int Fd = -1;
+  PlainFile File;
+  // Not a regular file (a named pipe, a terminal, a device): a read or a
+  // write on it may wait, and the break key must be able to end that wait.
+  bool MayWait = false;
   // Memory input: the caller's bytes. The read window runs over them, so
   // both inputs are read the same way; only a refill differs.
   const uint8_t* Data = nullptr;
@@ -28,21 +33,44 @@ struct FileHandle {
 
 FileHandle Handle;
 
+// What kind of file a name is becomes known only once it is open, so every
+// open may wait: a named pipe's for its other end, a device's for the device.
+void TakeOpenedFile(HandleMode mode) {
+  struct stat status = {};
+  Handle.Mode = mode;
+  Handle.MayWait = fstat(Handle.File.Descriptor, &status) != 0 || !S_ISREG(status.st_mode);
+}
+
 // The stream is read in large blocks; the stages ask for a header, a length
 // byte or a few bytes of a row at a time.
 uint8_t ReadBuffer[64 * 1024];
 
-int CloseDescriptor(int fd) {
-  if (close(fd) == 0) return 0;
-  // On Linux the descriptor is released even when close reports EINTR, and
-  // what it was writing is not known to be lost.
-  if (errno == EINTR) return 0;
-  return errno == ENOSPC ? ShortWriteError : errno;
+// A full device is a short write, whichever operation finds it.
+int WriteNumber(int number) { return number == ENOSPC ? ShortWriteError : number; }
+
+#ifdef TERVOLK_FAULT_INJECTION
+// Test builds only: no local file system makes close fail, so
+// TERVOLK_FAIL_OUTPUT_CLOSE=<errno> makes the close of the output file report
+// that number after the descriptor is really closed.
+int InjectedOutputCloseFault() {
+  const char* number = std::getenv("TERVOLK_FAIL_OUTPUT_CLOSE");
+  return number == nullptr ? 0 : std::atoi(number);
+}
+#endif
+
+int CloseHandleFile(HandleMode mode, PlainFile& file) {
+  int number = ClosePlainFile(file);
+#ifdef TERVOLK_FAULT_INJECTION
+  if (number == 0 && mode == HandleMode::Output) number = InjectedOutputCloseFault();
+#else
+  (void)mode;
+#endif
+  return WriteNumber(number);
 }
 
 // A handle that is opened again lets go of what it held.
 void Release() {
-  if (Handle.Mode == HandleMode::File) CloseDescriptor(Handle.Fd);
+  if (Handle.Mode == HandleMode::Input || Handle.Mode == HandleMode::Output) ClosePlainFile(Handle.File);
   Handle = FileHandle{};
   InputWindow = ReadWindow{};
 }
@@ -50,16 +78,15 @@ void Release() {
 // Reads more of the file into the empty buffer: 0, ShortReadError at the end
 // of the file, or errno. Memory input has nothing more than its window.
 int Refill() {
-  if (Handle.Mode == HandleMode::Memory) return ShortReadError;
-  for (;;) {
-    ssize_t got = read(Handle.Fd, ReadBuffer, sizeof ReadBuffer);
-    if (got > 0) {
-      InputWindow = ReadWindow{ReadBuffer, ReadBuffer + got};
-      return 0;
-    }
-    if (got == 0) return ShortReadError;
-    if (errno != EINTR) return errno;
-  }
+  if (Handle.Mode != HandleMode::Input) return ShortReadError;
+  size_t got = 0;
+  if (Handle.MayWait) BeginWaitingCall();
+  const int number = ReadPlainFile(Handle.File, ReadBuffer, sizeof ReadBuffer, got);
+  if (Handle.MayWait) EndWaitingCall();
+  if (number != 0) return number;
+  if (got == 0) return ShortReadError;
+  InputWindow = ReadWindow{ReadBuffer, ReadBuffer + got};
+  return 0;
 }
 
 int ReadWindowed(uint8_t* destination, size_t count) {
@@ -78,14 +105,14 @@ int ReadWindowed(uint8_t* destination, size_t count) {
 
 }  // namespace
 
-int OpenInputFile(std::string_view name) {
+int OpenInputFile(const std::string& path) {
   Release();
-  std::string path = FileSystemName(name);
   // Read and write access: a read-only file is one that cannot be opened.
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return errno;
-  Handle.Mode = HandleMode::File;
-  Handle.Fd = fd;
+  BeginWaitingCall();
+  const int number = OpenPlainFileForUpdate(path, Handle.File);
+  EndWaitingCall();
+  if (number != 0) return number;
+  TakeOpenedFile(HandleMode::Input);
   return 0;
 }
 
@@ -100,7 +127,7 @@ void OpenMemoryInput(const uint8_t* data, size_t size) {
 ReadWindow InputWindow;
 
 int ReadBlockBeyondWindow(uint8_t* destination, size_t count) {
-  if (Handle.Mode == HandleMode::Closed) return EBADF;
+  if (Handle.Mode != HandleMode::Input && Handle.Mode != HandleMode::Memory) return EBADF;
   return ReadWindowed(destination, count);
 }
 
@@ -112,50 +139,45 @@ int SetFilePosition(uint64_t position) {
       InputWindow = ReadWindow{Handle.Data + offset, Handle.Data + Handle.Size};
       return 0;
     }
-    case HandleMode::File: break;
+    case HandleMode::Input: break;
+    case HandleMode::Output:
     case HandleMode::Closed: return EBADF;
   }
-  if (position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return EINVAL;
   InputWindow = ReadWindow{};
-  if (lseek(Handle.Fd, static_cast<off_t>(position), SEEK_SET) < 0) return errno;
-  return 0;
+  return SetPlainFilePosition(Handle.File, position);
 }
 
-int CreateOutputFile(std::string_view name) {
+int CreateOutputFile(const std::string& path) {
   Release();
-  // An existing file whose name matches ignoring case is the one replaced.
-  std::string path = FileSystemName(name);
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  Handle.Mode = HandleMode::File;
-  Handle.Fd = fd;
+  BeginWaitingCall();
+  const int number = CreatePlainFile(path, Handle.File);
+  EndWaitingCall();
+  if (number != 0) return number;
+  TakeOpenedFile(HandleMode::Output);
   return 0;
 }
 
 int WriteBlock(const uint8_t* source, size_t count) {
-  if (Handle.Mode != HandleMode::File) return EBADF;
-  while (count > 0) {
-    ssize_t written = write(Handle.Fd, source, count);
-    if (written > 0) {
-      source += written;
-      count -= static_cast<size_t>(written);
-      continue;
-    }
-    if (written == 0) return ShortWriteError;
-    if (errno == EINTR) continue;
-    return errno == ENOSPC ? ShortWriteError : errno;
-  }
-  return 0;
+  if (Handle.Mode != HandleMode::Output) return EBADF;
+  if (!Handle.MayWait) return WriteNumber(WritePlainFile(Handle.File, source, count));
+  BeginWaitingCall();
+  const int number = WritePlainFile(Handle.File, source, count);
+  EndWaitingCall();
+  return WriteNumber(number);
 }
 
 int CloseFile() {
-  HandleMode mode = Handle.Mode;
-  int fd = Handle.Fd;
+  const HandleMode mode = Handle.Mode;
+  PlainFile file = Handle.File;
   Handle = FileHandle{};
   InputWindow = ReadWindow{};
-  if (mode == HandleMode::Closed) return EBADF;
-  if (mode == HandleMode::Memory) return 0;
-  return CloseDescriptor(fd);
+  switch (mode) {
+    case HandleMode::Closed: return EBADF;
+    case HandleMode::Memory: return 0;
+    case HandleMode::Input:
+    case HandleMode::Output: break;
+  }
+  return CloseHandleFile(mode, file);
 }
 
 bool FileIsOpen() { return Handle.Mode != HandleMode::Closed; }

@@ -1,19 +1,19 @@
 #pragma once
 // The single file handle of the run: first the input file (read, buffered),
-// then the output file (written one block per call). Every operation returns
-// a run-time error number: 0 for success, 100 for a read that ends early, 101
-// for a short write or a full device, otherwise the system's errno.
+// then the output file (written one block per call), both by exact path.
+// Every operation returns a run-time error number: 0 for success,
+// ShortReadError for a read that ends early, ShortWriteError for a short
+// write or a full device, otherwise the system's errno.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string_view>
+#include <string>
 
-inline constexpr int ShortReadError = 100;
-inline constexpr int ShortWriteError = 101;
+#include "platform/outcome.h"
 
-// Opens an existing file with read and write access (the name goes through
-// FileSystemName). Returns 0 or errno; a failure leaves no file open.
-int OpenInputFile(std::string_view name);
+// Opens an existing file with read and write access. Returns 0 or errno; a
+// failure leaves no file open.
+int OpenInputFile(const std::string& path);
 
 // Makes the handle read from bytes in memory as if they were a file of that
 // size. Used by the fuzzer and by tests of the decoding; the bytes must stay
@@ -53,8 +53,8 @@ inline int ReadByte(uint8_t& destination) {
 // Sets the read position, counted from the start of the file.
 int SetFilePosition(uint64_t position);
 
-// Creates the output file, or replaces one whose name matches ignoring case.
-int CreateOutputFile(std::string_view name);
+// Creates the output file, or empties the one at path.
+int CreateOutputFile(const std::string& path);
 
 // Writes exactly count bytes at the end of what was written so far.
 int WriteBlock(const uint8_t* source, size_t count);

@@ -1,4 +1,7 @@
 #pragma once
+// The converter's own name rules, used by its run control only: the names of
+// the command line, upper case and cut at 79 characters, found on a file
+// system that keeps case. Other programs name files exactly (plain_file.h).
 #include <string>
 #include <string_view>
 

@@ -8,15 +8,34 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <string>
 
-int OpenPlainFile(const std::string& path, PlainFile& file) {
+namespace {
+
+int OpenDescriptor(const std::string& path, int flags, PlainFile& file) {
   int fd;
   do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return errno;
   file.Descriptor = fd;
+  return 0;
+}
+
+}  // namespace
+
+int OpenPlainFile(const std::string& path, PlainFile& file) { return OpenDescriptor(path, O_RDONLY, file); }
+
+int OpenPlainFileForUpdate(const std::string& path, PlainFile& file) { return OpenDescriptor(path, O_RDWR, file); }
+
+int CreatePlainFile(const std::string& path, PlainFile& file) {
+  return OpenDescriptor(path, O_WRONLY | O_CREAT | O_TRUNC, file);
+}
+
+int SetPlainFilePosition(PlainFile& file, uint64_t position) {
+  if (position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return EINVAL;
+  if (lseek(file.Descriptor, static_cast<off_t>(position), SEEK_SET) < 0) return errno;
   return 0;
 }
 

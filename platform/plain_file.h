@@ -14,6 +14,17 @@ struct PlainFile {
 // Opens an existing file for reading.
 int OpenPlainFile(const std::string& path, PlainFile& file);
 
+// Opens an existing file for reading and writing: a file that may only be
+// read fails to open.
+int OpenPlainFileForUpdate(const std::string& path, PlainFile& file);
+
+// Creates the file, or empties the one there, for writing. A new file gets
+// mode 0666 less the umask.
+int CreatePlainFile(const std::string& path, PlainFile& file);
+
+// Sets the byte position, counted from the start of the file.
+int SetPlainFilePosition(PlainFile& file, uint64_t position);
+
 // Reads up to count bytes; got is 0 only at the end of the file.
 int ReadPlainFile(PlainFile& file, uint8_t* destination, size_t count, size_t& got);
 

@@ -1,11 +1,11 @@
 #include "platform/process.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <cfenv>
-
-#include "platform/console.h"
+#include "platform/float_environment.h"
 
 namespace {
 
@@ -13,9 +13,7 @@ std::vector<std::string> Words;
 
 volatile sig_atomic_t BreakFlag = 0;
 
-// Only a flag: the console acts on it at its next write, where stopping is
-// safe.
-void OnBreakKey(int) { BreakFlag = 1; }
+bool DescriptorIsOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 
 }  // namespace
 
@@ -36,21 +34,35 @@ std::vector<std::string> SplitArgumentWords(int argc, const char* const* argv) {
   return words;
 }
 
+void OpenMissingStandardDescriptors() {
+  // Each open takes the lowest free number, which is the closed one: the
+  // lower ones are open by then.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (DescriptorIsOpen(fd)) continue;
+    int opened = open("/dev/null", O_RDWR);
+    // Without /dev/null the root directory holds the place: reads and writes
+    // on it fail, and no file of the run can take the number.
+    if (opened < 0) opened = open("/", O_RDONLY | O_DIRECTORY);
+    if (opened >= 0 && opened != fd) {
+      (void)dup2(opened, fd);
+      close(opened);
+    }
+  }
+}
+
+void IgnoreWriteSignals() {
+  // A reader that went away, or a file-size limit, must not end the
+  // conversion unannounced: the write fails and the run says so.
+  (void)signal(SIGPIPE, SIG_IGN);
+  (void)signal(SIGXFSZ, SIG_IGN);
+}
+
 void ProcessStart(int argc, const char* const* argv) {
+  OpenMissingStandardDescriptors();
+  IgnoreWriteSignals();
   Words = SplitArgumentWords(argc, argv);
 
-  // A reader that went away must not end the conversion.
-  (void)signal(SIGPIPE, SIG_IGN);
-
-  // Restarted system calls keep a break key from failing a read or a write.
-  struct sigaction action = {};
-  action.sa_handler = OnBreakKey;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
-  sigaction(SIGINT, &action, nullptr);
-
-  std::fesetround(FE_TONEAREST);
-  std::feclearexcept(FE_ALL_EXCEPT);
+  SetFloatEnvironment();
 }
 
 size_t ArgumentCount() { return Words.size(); }
@@ -62,7 +74,6 @@ std::string_view ArgumentWord(size_t number) {
 
 bool BreakRequested() { return BreakFlag != 0; }
 
-void EndProcess(int status) {
-  ConsoleFinish();
-  _exit(status & 0xFF);
-}
+void NoteBreakKey() { BreakFlag = 1; }
+
+void EndProcess(int status) { _exit(status & 0xFF); }

@@ -1,13 +1,16 @@
 // The camera and the light. Every formula runs in long double (a 64-bit
 // significand on x86-64); a value becomes a single only where a record or a
 // working value stores one, so each float cast below is one of those roundings.
+// A zero divisor is caught before its division and a result that is not
+// finite counts as an overflow, so the outcome never rests on a trap. Only
+// the quotients and products can be checked meaningfully: every 32-bit
+// integer converts to a finite single.
 #include "scene/camera.h"
 
 #include <cmath>
-#include <initializer_list>
 
-#include "app/errors.h"
 #include "dem/dem_header.h"
+#include "platform/float_environment.h"
 #include "scene/little_endian.h"
 
 CameraRecord Camera;
@@ -21,53 +24,45 @@ constexpr Extended LensTangentNumerator = 16.0L;
 constexpr Extended FocalNumerator = 2400.0L;
 constexpr Extended LightDistance = 100000.0L;
 
-// A zero divisor is caught before its division and a result that is not
-// finite counts as an overflow, so the outcome never rests on a trap. Only
-// the quotients and products can be checked meaningfully: every 32-bit
-// integer converts to a finite single.
-bool AllFinite(std::initializer_list<float> values) {
-  for (float value : values) {
-    if (!std::isfinite(value)) return false;
-  }
-  return true;
+// A camera or light field: the header's signed integer rounded to a single.
+float FieldAsSingle(const uint8_t* header, size_t offset) {
+  return static_cast<float>(SwapLong(header + offset));
 }
-
-float SingleAt(const uint8_t* header, size_t offset) { return static_cast<float>(SwapLong(header + offset)); }
 
 }  // namespace
 
-int FieldOfView(int32_t lens, float& degrees) {
-  if (lens == 0) return DivisionByZeroError;
+StageOutcome FieldOfView(int32_t lens, float& degrees) {
+  if (lens == 0) return RunTimeFailure(DivisionByZeroError, PlaceCameraArithmetic);
   const Extended halfAngle = atanl(LensTangentNumerator / static_cast<Extended>(lens));
   // Both products on the extended value; only the last one is rounded.
   degrees = static_cast<float>(halfAngle * 2.0L * static_cast<Extended>(DegreesPerRadian));
-  return 0;
+  return StageOk;
 }
 
-int ComputeCamera(const uint8_t* header, CameraRecord& record) {
+StageOutcome ComputeCamera(const uint8_t* header, CameraRecord& record) {
   const int32_t lens = SwapLong(header + DemLensOffset);
   float fieldOfView = 0.0f;
-  if (int number = FieldOfView(lens, fieldOfView); number != 0) return number;
+  if (StageOutcome outcome = FieldOfView(lens, fieldOfView); Failed(outcome)) return outcome;
   // The field of view of a non-zero lens is never 0, so the focal is finite.
   const float focal = static_cast<float>(FocalNumerator / static_cast<Extended>(fieldOfView));
-  if (!AllFinite({focal})) return OverflowError;
+  if (!IsFinite(focal)) return RunTimeFailure(OverflowError, PlaceCameraArithmetic);
 
   CameraRecord filled;
-  filled.PositionX = SingleAt(header, DemCameraPositionOffset);
-  filled.PositionY = SingleAt(header, DemCameraPositionOffset + 4);
-  filled.PositionZ = SingleAt(header, DemCameraPositionOffset + 8);
-  filled.TargetX = SingleAt(header, DemCameraTargetOffset);
-  filled.TargetY = SingleAt(header, DemCameraTargetOffset + 4);
-  filled.TargetZ = SingleAt(header, DemCameraTargetOffset + 8);
-  filled.Bank = SingleAt(header, DemCameraBankOffset);
+  filled.PositionX = FieldAsSingle(header, DemCameraPositionOffset);
+  filled.PositionY = FieldAsSingle(header, DemCameraPositionOffset + 4);
+  filled.PositionZ = FieldAsSingle(header, DemCameraPositionOffset + 8);
+  filled.TargetX = FieldAsSingle(header, DemCameraTargetOffset);
+  filled.TargetY = FieldAsSingle(header, DemCameraTargetOffset + 4);
+  filled.TargetZ = FieldAsSingle(header, DemCameraTargetOffset + 8);
+  filled.Bank = FieldAsSingle(header, DemCameraBankOffset);
   filled.Focal = focal;
   record = filled;
-  return 0;
+  return StageOk;
 }
 
-int ComputeLight(const uint8_t* header, LightPosition& position) {
-  const float elevation = SingleAt(header, DemLightElevationOffset);
-  const float azimuth = SingleAt(header, DemLightAzimuthOffset);
+StageOutcome ComputeLight(const uint8_t* header, LightPosition& position) {
+  const float elevation = FieldAsSingle(header, DemLightElevationOffset);
+  const float azimuth = FieldAsSingle(header, DemLightAzimuthOffset);
   const Extended degreesPerRadian = DegreesPerRadian;
   const Extended elevationRadians = static_cast<Extended>(elevation) / degreesPerRadian;
   const Extended azimuthRadians = static_cast<Extended>(azimuth) / degreesPerRadian;
@@ -78,9 +73,9 @@ int ComputeLight(const uint8_t* header, LightPosition& position) {
   filled.X = static_cast<float>(-static_cast<Extended>(radius) * sinl(azimuthRadians));
   filled.Y = static_cast<float>(cosl(azimuthRadians) * static_cast<Extended>(radius));
   filled.Z = static_cast<float>(sinl(elevationRadians) * LightDistance);
-  if (!AllFinite({radius, filled.X, filled.Y, filled.Z})) return OverflowError;
+  if (!AllFinite({radius, filled.X, filled.Y, filled.Z})) return RunTimeFailure(OverflowError, PlaceLightArithmetic);
   position = filled;
-  return 0;
+  return StageOk;
 }
 
 void PutCameraRecord(uint8_t* out, const CameraRecord& record) {

@@ -3,6 +3,8 @@
 // header with single roundings exactly where the records store singles.
 #include <cstdint>
 
+#include "platform/outcome.h"
+
 struct CameraRecord {
   float PositionX, PositionY, PositionZ;
   float TargetX, TargetY, TargetZ;
@@ -21,17 +23,18 @@ inline constexpr float DegreesPerRadian = 57.295780181884765625f;
 extern CameraRecord Camera;
 extern LightPosition Light;
 
-// Fill the record from the header's fields. Return 0, or the run-time error
-// number of an arithmetic fault (200 for a lens of 0), which leaves the record
+// Fill the record from the header's fields, or hand back the arithmetic fault
+// (DivisionByZeroError for a lens of 0, OverflowError for a value that is not
+// finite) at PlaceCameraArithmetic or PlaceLightArithmetic, leaving the record
 // as it was.
-int ComputeCamera(const uint8_t* header, CameraRecord& record);
-int ComputeLight(const uint8_t* header, LightPosition& position);
+StageOutcome ComputeCamera(const uint8_t* header, CameraRecord& record);
+StageOutcome ComputeLight(const uint8_t* header, LightPosition& position);
 
 // The camera's field of view in degrees for a lens, the value whose quotient
-// 2400 / degrees becomes the focal. Return 0, or 200 for a lens of 0 with
+// 2400 / degrees becomes the focal. A lens of 0 is DivisionByZeroError with
 // degrees untouched.
-int FieldOfView(int32_t lens, float& degrees);
+StageOutcome FieldOfView(int32_t lens, float& degrees);
 
 // The little-endian bytes of the records as the file holds them.
-void PutCameraRecord(uint8_t* out, const CameraRecord& record);  // 32 bytes
+void PutCameraRecord(uint8_t* out, const CameraRecord& record);        // 32 bytes
 void PutLightPosition(uint8_t* out, const LightPosition& position);  // 12 bytes

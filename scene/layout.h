@@ -48,3 +48,15 @@ inline constexpr uint8_t LightSettings[48] = {
     0x59, 0x46, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x20, 0x41,        // 462013: inner range
     0x5B, 0x46, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F,        // 462023: multiplier
 };
+
+// The parts that depend on the input, between the fixed blocks.
+inline constexpr size_t VertexRecordsBytes = size_t{16641} * 12;  // 129 x 129 vertices of three singles
+inline constexpr size_t FaceRecordsBytes = size_t{32768} * 8;     // four 16-bit values a face
+inline constexpr size_t CameraRecordBytes = 32;                    // eight singles
+inline constexpr size_t LightPositionBytes = 12;                   // three singles
+
+// The file is the fixed blocks and the records in this order, front to back.
+static_assert(sizeof ScenePrologue + sizeof VertexCount + VertexRecordsBytes + sizeof FaceListHeader +
+                      sizeof FaceCount + FaceRecordsBytes + sizeof CameraPrologue + CameraRecordBytes +
+                      sizeof CameraRanges + sizeof LightPrologue + LightPositionBytes + sizeof LightSettings ==
+                  OutputFileSize);

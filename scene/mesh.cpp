@@ -1,12 +1,15 @@
 // The terrain mesh, one mesh row at a time through the two row buffers.
 #include "scene/mesh.h"
 
-#include "app/errors.h"
-#include "app/report.h"
 #include "dem/dem_header.h"
 #include "dem/height_grid.h"
 #include "platform/file.h"
+#include "scene/layout.h"
 #include "scene/little_endian.h"
+
+// The rows make up the vertex and face records of the file.
+static_assert(VertexRowBytes * MeshSize == VertexRecordsBytes);
+static_assert(FaceRowBytes * CellRows == FaceRecordsBytes);
 
 uint8_t VertexRow[VertexRowBytes];
 uint8_t FaceRow[FaceRowBytes];
@@ -49,23 +52,21 @@ void FillFaceRow(int cellRow) {
   }
 }
 
-void WriteVertexRows() {
+VertexPass StartVertexRows(const uint8_t* header) {
   // Twice a spacing of at most 200 in magnitude is exact.
-  const float xStep = 2.0f * SwapSingle(DemHeader + DemSpacingXOffset);
-  const float yStep = 2.0f * SwapSingle(DemHeader + DemSpacingYOffset);
-  float y = 0.0f;
-  for (int i = 0; i < MeshSize; ++i) {
-    FillVertexRow(i, y, xStep);
-    CheckIo(WriteBlock(VertexRow, VertexRowBytes), PlaceVertexRow);
-    ProgressCounter(VerticesLabel, static_cast<unsigned>(MeshSize * (i + 1)));
-    y = y + yStep;
-  }
+  return VertexPass{0, 0.0f, 2.0f * SwapSingle(header + DemSpacingXOffset),
+                    2.0f * SwapSingle(header + DemSpacingYOffset)};
 }
 
-void WriteFaceRows() {
-  for (int i = 0; i < CellRows; ++i) {
-    FillFaceRow(i);
-    CheckIo(WriteBlock(FaceRow, FaceRowBytes), PlaceFaceRow);
-    ProgressCounter(FacesLabel, static_cast<unsigned>(2 * CellRows * (i + 1)));
-  }
+StageOutcome WriteVertexRow(VertexPass& pass) {
+  FillVertexRow(pass.Row, pass.Y, pass.XStep);
+  if (int number = WriteBlock(VertexRow, VertexRowBytes); number != 0) return RunTimeFailure(number, PlaceVertexRow);
+  ++pass.Row;
+  pass.Y = pass.Y + pass.YStep;
+  return StageOk;
+}
+
+StageOutcome WriteFaceRow(int cellRow) {
+  FillFaceRow(cellRow);
+  return IoOutcome(WriteBlock(FaceRow, FaceRowBytes), PlaceFaceRow);
 }

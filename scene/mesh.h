@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/outcome.h"
+
 inline constexpr int MeshSize = 129;
 inline constexpr int CellRows = 128;
 inline constexpr size_t VertexRecordBytes = 12;
@@ -24,10 +26,22 @@ void FillVertexRow(int meshRow, float y, float xStep);
 // Fills FaceRow with the two triangles of each cell of cellRow.
 void FillFaceRow(int cellRow);
 
-// The 129 vertex rows, each written in one block and followed by the vertex
-// counter. Reads the grid and the spacings of the header in memory.
-void WriteVertexRows();
+// Where the vertex rows stand: the next mesh row, its y (accumulated from
+// 0.0 with a single rounding a row), and the steps of x and y.
+struct VertexPass {
+  int Row;
+  float Y;
+  float XStep;
+  float YStep;
+};
 
-// The 128 face rows, each written in one block and followed by the face
-// counter.
-void WriteFaceRows();
+// The pass before row 0, with the steps from the settled spacings of the
+// header in memory.
+VertexPass StartVertexRows(const uint8_t* header);
+
+// Fills and writes the pass's next vertex row in one block, then moves the
+// pass on a row. The grid must be complete.
+StageOutcome WriteVertexRow(VertexPass& pass);
+
+// Fills and writes the face row of cellRow in one block.
+StageOutcome WriteFaceRow(int cellRow);

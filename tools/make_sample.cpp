@@ -14,7 +14,11 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* path = argv[1];
-  const DemBytes file = ValleyDemFile();
+  const std::vector<uint8_t> file = ValleyDemFile();
+  if (file.empty()) {
+    std::fprintf(stderr, "make_sample: %s\n", DemFileProblem(ValleyFields(), ValleyHeights()).c_str());
+    return 1;
+  }
 
   std::FILE* stream = std::fopen(path, "wb");
   if (stream == nullptr) {

@@ -200,4 +200,4 @@ HeightRows ValleyHeights() {
   return rows;
 }
 
-DemBytes ValleyDemFile() { return BuildDemFile(ValleyFields(), ValleyHeights()); }
+std::vector<uint8_t> ValleyDemFile() { return BuildDemFile(ValleyFields(), ValleyHeights()); }

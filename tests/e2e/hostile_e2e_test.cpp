@@ -823,7 +823,8 @@ INSTANTIATE_TEST_SUITE_P(
 // ---------------------------------------------------------------------------
 // The break key. The output goes into a named pipe that the test reads: once
 // the pipe is full the writer waits, and the interrupt comes while it does.
-// When the write completes, the next console write shows its text, then "^C".
+// The waiting write ends there: "^C" follows the last counter shown, and what
+// the write had passed stays in the pipe.
 
 // Reads what is there within the deadline; false once the writer is gone.
 bool ReadAvailable(int fd, std::string& into, std::chrono::steady_clock::time_point deadline) {
@@ -852,7 +853,7 @@ int BytesInPipe(int fd) {
   return ioctl(fd, FIONREAD, &count) == 0 ? count : -1;
 }
 
-TEST(BreakKey, StopsAfterTheNextConsoleWriteWithStatus255) {
+TEST(BreakKey, StopsInsideTheWaitingWriteWithStatus255) {
   ASSERT_EQ(SampleScene().size(), SceneFileSize) << "the sample itself does not convert";
   RunSetup setup;
   setup.Arguments = {"-iVALLEY", "-oSLOW"};
@@ -886,10 +887,12 @@ TEST(BreakKey, StopsAfterTheNextConsoleWriteWithStatus255) {
   }
   ASSERT_TRUE(waiting) << "the writer never waited on the full pipe";
   ASSERT_EQ(kill(run.Pid, SIGINT), 0);
+  // Drained only after the end: a reader making room could let the waiting
+  // write go through before the break is seen.
+  RunResult result = FinishBinary(run);
   while (ReadAvailable(fifo, drained, deadline)) {
   }
   close(fifo);
-  RunResult result = FinishBinary(run);
   SCOPED_TRACE(Describe(setup, result));
 
   EXPECT_EQ(result.Signal, 0);
@@ -898,16 +901,18 @@ TEST(BreakKey, StopsAfterTheNextConsoleWriteWithStatus255) {
   ASSERT_LE(drained.size(), SceneFileSize);
   EXPECT_TRUE(drained == SampleScene().substr(0, drained.size())) << "the scene's bytes up to the stop differ";
 
-  // The write the writer waited in was completed, and the counter after it
-  // is the console write that shows the stop.
+  // The write the writer waited in is cut short; the counter shows the rows
+  // written whole before it, and an unshown counter leaves "^C" alone on its row.
   std::vector<std::string> expected = RowsToSizes("VALLEY.DEM", "SLOW.3DS");
   const size_t size = drained.size();
-  if (size >= FaceRecordsBegin && (size - FaceRecordsBegin) % FaceRowSize == 0) {
+  auto counter = [](const std::string& label, size_t count) { return count == 0 ? "" : label + std::to_string(count); };
+  if (size >= VertexRecordsEnd) {
+    const size_t faceRows = size < FaceRecordsBegin ? 0 : (size - FaceRecordsBegin) / FaceRowSize;
     expected.push_back("  Vertices : 16641");
-    expected.push_back("  Faces    : " + std::to_string(256 * ((size - FaceRecordsBegin) / FaceRowSize)) + "^C");
+    expected.push_back(counter("  Faces    : ", 256 * faceRows) + "^C");
   } else {
-    ASSERT_EQ((size - VertexRecordsBegin) % VertexRowSize, 0u) << "stopped inside a row: " << size << " bytes";
-    expected.push_back("  Vertices : " + std::to_string(129 * ((size - VertexRecordsBegin) / VertexRowSize)) + "^C");
+    ASSERT_GE(size, VertexRecordsBegin) << "stopped before the vertex rows: " << size << " bytes";
+    expected.push_back(counter("  Vertices : ", 129 * ((size - VertexRecordsBegin) / VertexRowSize)) + "^C");
   }
   EXPECT_EQ(ScreenRows(result.Output), expected) << "expected:\n" << ShowRows(expected);
   EXPECT_EQ(result.Files, (std::map<std::string, std::string>{{"VALLEY.DEM", Sample()}}));

@@ -1,12 +1,16 @@
 // The bundled sample: make_sample still makes the committed bytes, the file
-// carries the VALLEY header, its terrain is a valley between ridges, and the
-// README's first conversion of it shows the VALLEY screen.
+// carries the VALLEY header, its rows are the writer's and read back as the
+// valley's heights, its terrain is a valley between ridges, and the README's
+// first conversion of it shows the VALLEY screen.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "dem/height_grid.h"
+#include "platform/file.h"
 #include "tests/readers/converted_sample.h"
 #include "tests/support/bytes_text.h"
 #include "tests/support/run_binary.h"
@@ -78,6 +82,39 @@ TEST(Sample, HeaderIsTheValleyHeader) {
   for (const auto& field : fields) {
     EXPECT_EQ(BigEndianWord(dem, field.Offset), field.Word) << field.Field << " at " << field.Offset;
   }
+}
+
+// The committed rows are the writer's records of the valley's heights, one
+// after another from byte 2048 to the end (each packed into the fewest token
+// bytes: 69318 bytes in all), and the converter's row decoding reads them
+// back as those heights.
+TEST(Sample, RowsAreTheWritersRecordsAndDecodeToTheValleyHeights) {
+  const std::string dem = SampleDemBytes();
+  const HeightRows heights = ValleyHeights();
+  ASSERT_EQ(heights.size(), 258u);
+  size_t at = 2048;
+  for (size_t row = 0; row < heights.size(); ++row) {
+    const std::vector<uint8_t> record = EncodeRow(heights[row]);
+    ASSERT_LE(at + record.size(), dem.size()) << "row " << row;
+    ASSERT_EQ(Hex(dem, at, record.size()), Hex(record)) << "row " << row << " at byte " << at;
+    at += record.size();
+  }
+  EXPECT_EQ(at, dem.size()) << "bytes after the last row";
+
+  ASSERT_TRUE(AllocateHeightBanks());
+  std::memset(RowBuffer, 0, sizeof RowBuffer);
+  const std::vector<uint8_t> file(dem.begin(), dem.end());
+  OpenMemoryInput(file.data(), file.size());
+  ASSERT_EQ(SetFilePosition(2048), 0);
+  for (int row = 0; row < GridRows; ++row) {
+    ASSERT_FALSE(Failed(DecodeRow(static_cast<uint16_t>(row)))) << "row " << row;
+    for (int column = 0; column < GridColumns; ++column) {
+      ASSERT_EQ(Height(row, column), heights[static_cast<size_t>(row)][static_cast<size_t>(column)])
+          << "row " << row << ", column " << column;
+    }
+  }
+  CloseFile();
+  ReleaseHeightBanks();
 }
 
 // Rows run along Y; across X the land falls from a ridge on each side to the

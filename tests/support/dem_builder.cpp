@@ -17,21 +17,8 @@ void Require(bool condition, const char* what) {
   std::abort();
 }
 
-inline constexpr uint8_t EscapeByte = 0x80;
 inline constexpr size_t LongestRun = 129;
 inline constexpr size_t LongestLiteral = 128;
-
-void PushHeight(DemBytes& bytes, int16_t height) {
-  const auto word = static_cast<uint16_t>(height);
-  bytes.push_back(static_cast<uint8_t>(word >> 8));
-  bytes.push_back(static_cast<uint8_t>(word));
-}
-
-size_t EqualRunAt(const DemBytes& bytes, size_t start) {
-  size_t end = start + 1;
-  while (end < bytes.size() && bytes[end] == bytes[start]) ++end;
-  return end - start;
-}
 
 }  // namespace
 
@@ -63,42 +50,6 @@ void PutText(DemBytes& block, size_t offset, const std::string& text, size_t fie
   PutBytes(block, offset, bytes);
 }
 
-DemBytes BuildDemHeader(const DemFields& fields) {
-  DemBytes header(DemHeaderSize, 0);
-  PutText(header, DemNameOffset, fields.Name, DemCommentOffset - DemNameOffset);
-  PutText(header, DemCommentOffset, fields.Comment, DemColumnCountOffset - DemCommentOffset);
-  PutLong(header, DemColumnCountOffset, fields.ColumnCount);
-  PutLong(header, DemRowCountOffset, fields.RowCount);
-  PutUnsigned(header, DemDataOffsetOffset, fields.DataOffset);
-  PutSingle(header, DemSpacingXOffset, fields.SpacingX);
-  PutSingle(header, DemSpacingYOffset, fields.SpacingY);
-  for (size_t axis = 0; axis < 3; ++axis) {
-    PutLong(header, DemCameraPositionOffset + 4 * axis, fields.CameraPosition[axis]);
-    PutLong(header, DemCameraTargetOffset + 4 * axis, fields.CameraTarget[axis]);
-  }
-  PutLong(header, DemCameraBankOffset, fields.CameraBank);
-  PutLong(header, DemLensOffset, fields.Lens);
-  PutLong(header, DemLightAzimuthOffset, fields.LightAzimuth);
-  PutLong(header, DemLightElevationOffset, fields.LightElevation);
-  return header;
-}
-
-DemBytes EncodeRowDeltas(const HeightRow& heights) {
-  Require(!heights.empty(), "a row needs at least its first height");
-  DemBytes bytes;
-  PushHeight(bytes, heights[0]);
-  for (size_t column = 1; column < heights.size(); ++column) {
-    const int difference = heights[column] - heights[column - 1];
-    if (difference >= -127 && difference <= 127) {
-      bytes.push_back(static_cast<uint8_t>(difference & 0xFF));
-    } else {
-      bytes.push_back(EscapeByte);
-      PushHeight(bytes, heights[column]);
-    }
-  }
-  return bytes;
-}
-
 DemBytes LiteralToken(const DemBytes& bytes) {
   Require(bytes.size() >= 2 && bytes.size() <= LongestLiteral, "a literal carries 2 to 128 bytes");
   DemBytes token;
@@ -112,31 +63,6 @@ DemBytes RunToken(uint8_t value, int copies) {
   Require(copies >= 1 && copies <= static_cast<int>(LongestRun), "a run gives 1 to 129 copies");
   // The count byte is 1 - copies as a signed byte: 0 for one copy, 0x80 for 129.
   return {static_cast<uint8_t>((1 - copies) & 0xFF), value};
-}
-
-DemBytes PackTokens(const DemBytes& unpacked) {
-  DemBytes tokens;
-  size_t at = 0;
-  while (at < unpacked.size()) {
-    const size_t run = EqualRunAt(unpacked, at);
-    if (run >= 2) {
-      const size_t copies = run < LongestRun ? run : LongestRun;
-      Append(tokens, RunToken(unpacked[at], static_cast<int>(copies)));
-      at += copies;
-      continue;
-    }
-    // Gather bytes up to the next pair of equal bytes, which a run packs better.
-    size_t end = at + 1;
-    while (end < unpacked.size() && end - at < LongestLiteral && EqualRunAt(unpacked, end) < 2) ++end;
-    if (end - at == 1) {
-      Append(tokens, RunToken(unpacked[at], 1));
-    } else {
-      Append(tokens, LiteralToken(DemBytes(unpacked.begin() + static_cast<std::ptrdiff_t>(at),
-                                           unpacked.begin() + static_cast<std::ptrdiff_t>(end))));
-    }
-    at = end;
-  }
-  return tokens;
 }
 
 DemBytes RawRowRecord(uint16_t packedLength, const DemBytes& tokens) {
@@ -153,11 +79,13 @@ DemBytes RowRecord(const DemBytes& tokens) {
   return RawRowRecord(static_cast<uint16_t>(tokens.size()), tokens);
 }
 
-DemBytes EncodeRow(const HeightRow& heights) { return RowRecord(PackTokens(EncodeRowDeltas(heights))); }
-
 DemBytes EncodeRows(const HeightRows& rows) {
   DemBytes records;
-  for (const HeightRow& row : rows) Append(records, EncodeRow(row));
+  for (const HeightRow& row : rows) {
+    const DemBytes record = EncodeRow(row);
+    Require(!record.empty(), "the writer codes rows of 258 heights");
+    Append(records, record);
+  }
   return records;
 }
 
@@ -167,12 +95,9 @@ HeightRows UniformGrid(int16_t height) {
 
 DemBytes BuildDemFileWithRows(const DemFields& fields, const DemBytes& rowRecords) {
   DemBytes file = BuildDemHeader(fields);
+  Require(!file.empty(), DemFieldsProblem(fields).c_str());
   const size_t dataOffset = fields.DataOffset == 0 ? DefaultDataOffset : fields.DataOffset;
   if (file.size() < dataOffset) file.resize(dataOffset, 0);
   PutBytes(file, dataOffset, rowRecords);
   return file;
-}
-
-DemBytes BuildDemFile(const DemFields& fields, const HeightRows& rows) {
-  return BuildDemFileWithRows(fields, EncodeRows(rows));
 }

@@ -67,7 +67,8 @@ std::string PlaceFiles(const fs::path& directory, const std::map<std::string, Ru
   return {};
 }
 
-// The named pipes, then the directories with their modes; a failure text or "".
+// The named pipes, the links, then the directories with their modes; a
+// failure text or "".
 std::string PlaceSpecialEntries(const fs::path& directory, const RunSetup& setup) {
   for (const std::string& name : setup.Fifos) {
     fs::path path = directory / name;
@@ -75,6 +76,9 @@ std::string PlaceSpecialEntries(const fs::path& directory, const RunSetup& setup
     fs::create_directories(path.parent_path(), error);
     if (error) return "cannot make the directory of " + name + ": " + error.message();
     if (mkfifo(path.c_str(), 0644) != 0) return ErrnoText(("mkfifo " + name).c_str());
+  }
+  for (const auto& [name, target] : setup.Links) {
+    if (symlink(target.c_str(), (directory / name).c_str()) != 0) return ErrnoText(("symlink " + name).c_str());
   }
   for (const auto& [name, mode] : setup.Directories) {
     fs::path path = directory / name;
@@ -211,6 +215,9 @@ struct ChildSetup {
   bool nobody;
   rlim_t dataLimit; // 0: the inherited limit
   rlim_t fileSizeLimit; // 0: the inherited limit
+  const std::vector<int>* closed;
+  const char* outputFile; // nullptr: output is standard output
+  bool breakKeyAtStart;
 };
 
 [[noreturn]] void RunChild(const ChildSetup& child) {
@@ -234,16 +241,28 @@ struct ChildSetup {
   if (child.fileSizeLimit != 0) {
     struct rlimit limit = {child.fileSizeLimit, child.fileSizeLimit};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ChildFails("setrlimit");
-    // Ignored across the exec: a write past the limit then fails with EFBIG
-    // instead of killing the process, as a device that is full would.
-    signal(SIGXFSZ, SIG_IGN);
+  }
+  if (child.outputFile != nullptr) {
+    int file = open(child.outputFile, O_WRONLY | O_APPEND);
+    if (file < 0 || dup2(file, 1) < 0) ChildFails("open the output file");
+    close(file);
   }
   umask(022);
   signal(SIGPIPE, SIG_DFL);
   signal(SIGINT, SIG_DFL);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  signal(SIGXFSZ, SIG_DFL);
+  sigset_t mask;
+  sigemptyset(&mask);
+  if (child.breakKeyAtStart) {
+    // A blocked signal stays pending across the exec.
+    sigaddset(&mask, SIGINT);
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+    if (kill(getpid(), SIGINT) != 0) ChildFails("kill");
+  } else {
+    sigprocmask(SIG_SETMASK, &mask, nullptr);
+  }
+  // Last, so that a failure above can still be told.
+  for (int fd : *child.closed) close(fd);
   execve(child.argv[0], child.argv, child.envp);
   ChildFails("execve");
   _exit(127);
@@ -268,6 +287,7 @@ pid_t SpawnPlain(const ChildSetup& child) {
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
   sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -416,8 +436,12 @@ StartedRun StartBinary(const std::string& binary, const RunSetup& setup) {
   if (result.SetupFailure.empty()) {
     ChildSetup child{directory.c_str(), argv.data(), envp.data(), outputWrite, errorsWrite,
                      setup.Terminal,    result.RanUnprivileged, static_cast<rlim_t>(setup.DataLimitBytes),
-                     static_cast<rlim_t>(setup.FileSizeLimitBytes)};
-    if (!child.terminal && !child.nobody && child.dataLimit == 0 && child.fileSizeLimit == 0) {
+                     static_cast<rlim_t>(setup.FileSizeLimitBytes),
+                     &setup.ClosedDescriptors,
+                     setup.OutputFile.empty() ? nullptr : setup.OutputFile.c_str(),
+                     setup.BreakKeyAtStart};
+    if (!child.terminal && !child.nobody && child.dataLimit == 0 && child.fileSizeLimit == 0 &&
+        child.closed->empty() && child.outputFile == nullptr && !child.breakKeyAtStart) {
       pid = SpawnPlain(child);
       if (pid < 0) result.SetupFailure = ErrnoText("posix_spawn");
     } else {

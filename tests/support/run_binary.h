@@ -35,11 +35,23 @@ struct RunSetup {
   // A limit on the binary's data segment and private mappings, in bytes (0:
   // none), to make memory run out.
   unsigned long DataLimitBytes = 0;
-  // A limit on the size of the files the binary writes, in bytes (0: none);
-  // a write past it fails with EFBIG (27).
+  // A limit on the size of the files the binary writes, in bytes (0: none).
+  // SIGXFSZ is at its default disposition in the binary, as a shell leaves
+  // it: unless the binary ignores it, a write past the limit kills it.
   unsigned long FileSizeLimitBytes = 0;
+  // Standard descriptors (0, 1, 2) that are closed when the binary starts.
+  // With 1 closed, Output stays empty.
+  std::vector<int> ClosedDescriptors;
+  // Standard output is this file of the directory (put there by Files),
+  // opened for appending, instead of a pipe; its bytes are in Files.
+  std::string OutputFile;
+  // A break key (SIGINT) is sent before the binary starts and held blocked
+  // across the start, so it is waiting for the binary's very first moment.
+  bool BreakKeyAtStart = false;
   // Named pipes made in the directory before the start.
   std::vector<std::string> Fifos;
+  // Symbolic links made in the directory before the start: name, target.
+  std::map<std::string, std::string> Links;
   // Directories made in the directory after the files, with their mode; a
   // mode without write permission keeps the binary from creating files there.
   std::map<std::string, mode_t> Directories;

@@ -34,6 +34,8 @@ struct Header {
 
 uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
 
+float FloatOfBits(uint32_t bits) { return std::bit_cast<float>(bits); }
+
 std::string Show(float value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.9g (bits %08X)", static_cast<double>(value), Bits(value));
@@ -58,14 +60,14 @@ class LensTable : public testing::TestWithParam<LensCase> {};
 TEST_P(LensTable, GivesTheFieldOfViewAndFocal) {
   const LensCase& c = GetParam();
   float degrees = 0.0f;
-  ASSERT_EQ(FieldOfView(c.Lens, degrees), 0) << "lens " << c.Lens;
+  ASSERT_FALSE(Failed(FieldOfView(c.Lens, degrees))) << "lens " << c.Lens;
   EXPECT_EQ(Bits(degrees), Bits(c.FieldOfView))
       << "lens " << c.Lens << ": field of view " << Show(degrees) << ", expected " << Show(c.FieldOfView);
 
   Header header;
   header.Put(LensOffset, c.Lens);
   CameraRecord record{};
-  ASSERT_EQ(ComputeCamera(header.Bytes.data(), record), 0) << "lens " << c.Lens;
+  ASSERT_FALSE(Failed(ComputeCamera(header.Bytes.data(), record))) << "lens " << c.Lens;
   EXPECT_EQ(Bits(record.Focal), Bits(c.Focal))
       << "lens " << c.Lens << ": focal " << Show(record.Focal) << ", expected " << Show(c.Focal);
 }
@@ -81,7 +83,7 @@ TEST(Camera, FocalOfLens50IsTheReportedValue) {
   Header header;
   header.Put(LensOffset, 50);
   CameraRecord record{};
-  ASSERT_EQ(ComputeCamera(header.Bytes.data(), record), 0);
+  ASSERT_FALSE(Failed(ComputeCamera(header.Bytes.data(), record)));
   EXPECT_EQ(static_cast<long double>(record.Focal), 67.6259307861328125L);
 }
 
@@ -90,7 +92,7 @@ TEST(Camera, ExtremeLensesStayFinite) {
     Header header;
     header.Put(LensOffset, lens);
     CameraRecord record{};
-    ASSERT_EQ(ComputeCamera(header.Bytes.data(), record), 0) << "lens " << lens;
+    ASSERT_FALSE(Failed(ComputeCamera(header.Bytes.data(), record))) << "lens " << lens;
     EXPECT_TRUE(std::isfinite(record.Focal)) << "lens " << lens << ": focal " << Show(record.Focal);
     EXPECT_EQ(std::signbit(record.Focal), lens < 0) << "lens " << lens << ": focal " << Show(record.Focal);
   }
@@ -98,7 +100,9 @@ TEST(Camera, ExtremeLensesStayFinite) {
 
 TEST(Camera, LensZeroIsDivisionByZeroAndFillsNothing) {
   float degrees = 12.5f;
-  EXPECT_EQ(FieldOfView(0, degrees), 200);
+  const StageOutcome outcome = FieldOfView(0, degrees);
+  EXPECT_EQ(outcome.RunTimeError, DivisionByZeroError);
+  EXPECT_EQ(outcome.Place, PlaceCameraArithmetic);
   EXPECT_EQ(Bits(degrees), Bits(12.5f)) << "the field of view was changed to " << Show(degrees);
 
   Header header;
@@ -108,7 +112,9 @@ TEST(Camera, LensZeroIsDivisionByZeroAndFillsNothing) {
   header.Put(LensOffset, 0);
   CameraRecord record{1, 2, 3, 4, 5, 6, 7, 8};
   const CameraRecord before = record;
-  EXPECT_EQ(ComputeCamera(header.Bytes.data(), record), 200);
+  const StageOutcome camera = ComputeCamera(header.Bytes.data(), record);
+  EXPECT_EQ(camera.RunTimeError, DivisionByZeroError);
+  EXPECT_EQ(camera.Place, PlaceCameraArithmetic);
   EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0) << "the record was changed";
 }
 
@@ -145,7 +151,7 @@ TEST_P(CoordinateTable, EveryFieldRoundsToNearestEven) {
     header.Put(LensOffset, 50);
     header.Put(field.Offset, c.Value);
     CameraRecord record{};
-    ASSERT_EQ(ComputeCamera(header.Bytes.data(), record), 0);
+    ASSERT_FALSE(Failed(ComputeCamera(header.Bytes.data(), record)));
     EXPECT_EQ(Bits(record.*field.Field), Bits(c.Single))
         << field.Name << " from " << c.Value << ": " << Show(record.*field.Field) << ", expected " << Show(c.Single);
   }
@@ -169,7 +175,7 @@ TEST(Camera, EachHeaderFieldGoesToItsOwnPlace) {
   for (size_t k = 0; k < 7; ++k) header.Put(offsets[k], values[k]);
   header.Put(LensOffset, 16);
   CameraRecord record{};
-  ASSERT_EQ(ComputeCamera(header.Bytes.data(), record), 0);
+  ASSERT_FALSE(Failed(ComputeCamera(header.Bytes.data(), record)));
   const float got[] = {record.PositionX, record.PositionY, record.PositionZ, record.TargetX,
                        record.TargetY,   record.TargetZ,   record.Bank,      record.Focal};
   const float expected[] = {11.0f, 12.0f, 13.0f, 21.0f, 22.0f, 23.0f, 31.0f, 26.666666f};
@@ -187,7 +193,7 @@ TEST(Camera, ValleyExample) {
   header.Put(BankOffset, 0);
   header.Put(LensOffset, 50);
   CameraRecord record{};
-  ASSERT_EQ(ComputeCamera(header.Bytes.data(), record), 0);
+  ASSERT_FALSE(Failed(ComputeCamera(header.Bytes.data(), record)));
   uint8_t bytes[32];
   PutCameraRecord(bytes, record);
   const uint8_t expected[32] = {
@@ -222,7 +228,7 @@ TEST_P(LightTable, GivesThePositionBitForBit) {
   header.Put(AzimuthOffset, c.Azimuth);
   header.Put(ElevationOffset, c.Elevation);
   LightPosition position{};
-  ASSERT_EQ(ComputeLight(header.Bytes.data(), position), 0);
+  ASSERT_FALSE(Failed(ComputeLight(header.Bytes.data(), position)));
   const std::string input = "azimuth " + std::to_string(c.Azimuth) + " elevation " + std::to_string(c.Elevation);
   EXPECT_EQ(Bits(position.X), Bits(c.X)) << input << ": x " << Show(position.X) << ", expected " << Show(c.X);
   EXPECT_EQ(Bits(position.Y), Bits(c.Y)) << input << ": y " << Show(position.Y) << ", expected " << Show(c.Y);
@@ -242,7 +248,19 @@ INSTANTIATE_TEST_SUITE_P(
         LightCase{"Diagonal", 45, 45, -50000.0f, 50000.0f, 70710.68f},
         LightCase{"PastOverhead", 0, 135, 0.0f, -70710.68f, 70710.68f},
         LightCase{"FullTurn", 360, 0, 0.0073342393f, 100000.0f, 0.0f},
-        LightCase{"Valley", 45, 30, -61237.2421875f, 61237.2421875f, 50000.0f}),
+        LightCase{"Valley", 45, 30, -61237.2421875f, 61237.2421875f, 50000.0f},
+        // The bits below come from the formula worked at 300 bits, each
+        // rounding step applied on its own. At these angles a radius kept in
+        // extended precision moves x and y by one unit in the last place,
+        // angles rounded to singles move them by one or two, and products of
+        // singles in place of extended ones move y and z by one.
+        LightCase{"RadiusIsASingleFirst", 8, 1, FloatOfBits(0xC6596CC2), FloatOfBits(0x47C161DC),
+                  FloatOfBits(0x44DA27B3)},
+        LightCase{"BothRoundings", 15, 1, FloatOfBits(0xC6CA2BEC), FloatOfBits(0x47BCA0EF), FloatOfBits(0x44DA27B3)},
+        LightCase{"AnglesStayExtended", 71, 1, FloatOfBits(0xC7B8A4BA), FloatOfBits(0x46FE4FB7),
+                  FloatOfBits(0x44DA27B3)},
+        LightCase{"ProductsStayExtended", 45, 2, FloatOfBits(0xC78A05CD), FloatOfBits(0x478A05CE),
+                  FloatOfBits(0x455A1F32)}),
     [](const testing::TestParamInfo<LightCase>& info) { return std::string(info.param.Name); });
 
 TEST(Light, ExtremeAnglesStayFinite) {
@@ -251,7 +269,7 @@ TEST(Light, ExtremeAnglesStayFinite) {
     header.Put(AzimuthOffset, angle);
     header.Put(ElevationOffset, angle);
     LightPosition position{};
-    ASSERT_EQ(ComputeLight(header.Bytes.data(), position), 0) << "angle " << angle;
+    ASSERT_FALSE(Failed(ComputeLight(header.Bytes.data(), position))) << "angle " << angle;
     EXPECT_TRUE(std::isfinite(position.X) && std::isfinite(position.Y) && std::isfinite(position.Z))
         << "angle " << angle;
     EXPECT_LE(std::fabs(position.Z), 100000.0f) << "angle " << angle;

@@ -49,6 +49,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"DotInDirectory", {"-IC:\\MAPS.OLD\\ALPS"}, 0, "C:\\MAPS.OLD\\ALPS", "C:\\MAPS.3DS"},
         ParseCase{"RelativeDirectoryFirst", {"-I..\\ALPS.DEM"}, 0, "..\\ALPS.DEM", ".3DS"},
         ParseCase{"UnixDirectory", {"-imaps.old/alps"}, 0, "MAPS.OLD/ALPS", "MAPS.3DS"},
+        // Only a to z change: "`" and "{" next to them stay.
+        ParseCase{"EndsOfTheAlphabet", {"-i`az{"}, 0, "`AZ{.DEM", "`AZ{.3DS"},
         ParseCase{"HighCodesUnchanged", {"-i\xE9t\xE9\x84z"}, 0, "\xE9T\xE9\x84Z.DEM", "\xE9T\xE9\x84Z.3DS"},
         ParseCase{"BlankAfterLetter", {"-I", "TERRAIN"}, 1, "", ""},
         ParseCase{"NoSwitch", {"TERRAIN.DEM"}, 1, "", ""},

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/break_key.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/process.h"
@@ -327,6 +328,7 @@ const char* const ProgramOnly[] = {"tervolk", nullptr};
 TEST_F(ConsoleFileDeathTest, BreakKeyEndsAfterTheTextOfAWrite) {
   EXPECT_EXIT(
       {
+        ArmBreakKey();
         ProcessStart(1, ProgramOnly);
         ConsoleStart(Fd(), ConsoleRendering::Log);
         ConsoleWrite("  Line : 1");
@@ -342,6 +344,7 @@ TEST_F(ConsoleFileDeathTest, BreakKeyEndsAfterTheTextOfAWrite) {
 TEST_F(ConsoleFileDeathTest, BreakKeyOnATerminal) {
   EXPECT_EXIT(
       {
+        ArmBreakKey();
         ProcessStart(1, ProgramOnly);
         ConsoleStart(Fd(), ConsoleRendering::Terminal);
         ConsoleWrite("  Line : 1");
@@ -357,6 +360,7 @@ TEST_F(ConsoleFileDeathTest, BreakKeyOnATerminal) {
 TEST_F(ConsoleFileDeathTest, BreakKeyWaitsForTheNextText) {
   EXPECT_EXIT(
       {
+        ArmBreakKey();
         ProcessStart(1, ProgramOnly);
         ConsoleStart(Fd(), ConsoleRendering::Log);
         ConsoleWrite("abc");
@@ -374,6 +378,7 @@ TEST_F(ConsoleFileDeathTest, BreakKeyWaitsForTheNextText) {
 TEST_F(ConsoleFileDeathTest, RunTimeErrorLineIgnoresTheBreakKey) {
   EXPECT_EXIT(
       {
+        ArmBreakKey();
         ProcessStart(1, ProgramOnly);
         ConsoleStart(Fd(), ConsoleRendering::Log);
         raise(SIGINT);
@@ -384,10 +389,55 @@ TEST_F(ConsoleFileDeathTest, RunTimeErrorLineIgnoresTheBreakKey) {
   EXPECT_EQ(FileBytes(Fd()), "Runtime error 101 at 0005:0001.\n");
 }
 
+// The echo of a break key that ends a waiting file operation: the row as far
+// as kept, "^C" put at the cursor over what stood there, then the line end;
+// later finishing writes nothing more.
+struct WaitEchoCase {
+  const char* Name;
+  ConsoleRendering Rendering;
+  std::vector<ConsoleOp> Ops;
+  std::string Bytes;
+};
+
+void PrintTo(const WaitEchoCase& c, std::ostream* os) { *os << c.Name; }
+
+class BreakInsideWait : public testing::TestWithParam<WaitEchoCase> {};
+
+TEST_P(BreakInsideWait, EchoesAtTheCursor) {
+  const WaitEchoCase& c = GetParam();
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  ConsoleStart(fileno(file), c.Rendering);
+  Apply(c.Ops);
+  ConsoleEchoBreakInsideWait();
+  ConsoleFinish();
+  std::string bytes = FileBytes(fileno(file));
+  std::fclose(file);
+  EXPECT_EQ(bytes, c.Bytes) << "operations: " << Describe(c.Ops) << "\nbytes:    " << Escaped(bytes)
+                            << "\nexpected: " << Escaped(c.Bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BreakInsideWait,
+    testing::Values(
+        WaitEchoCase{"AfterACounter", ConsoleRendering::Log, {W("  Size Y   :  7740"), End(), Move(1), W("  Vertices : 129")},
+                     "  Size Y   :  7740\n  Vertices : 129^C\n"},
+        WaitEchoCase{"OnAnEmptyRow", ConsoleRendering::Log, {W("Writing 3DS file : A.3DS"), End()},
+                     "Writing 3DS file : A.3DS\n^C\n"},
+        WaitEchoCase{"OverCellsAfterTheCursor", ConsoleRendering::Log, {W("abcdef"), Move(2)}, "a^Cdef\n"},
+        WaitEchoCase{"PastTheCellsWritten", ConsoleRendering::Log, {W("ab"), Move(5)}, "ab  ^C\n"},
+        // The row's code page 437 bytes leave as UTF-8, like any log row.
+        WaitEchoCase{"KeepsTheGlyphs", ConsoleRendering::Log, {W(Banner)}, "┌" + Repeat("─", 54) + "┐^C\n"},
+        // Longer than the echo's buffer: every cell still comes out.
+        WaitEchoCase{"LongRow", ConsoleRendering::Log, {W(std::string(255, '\xC4'))}, Repeat("─", 255) + "^C\n"},
+        WaitEchoCase{"OnATerminal", ConsoleRendering::Terminal, {W("  Line : 7")}, "  Line : 7^C\r\n"}),
+    [](const testing::TestParamInfo<WaitEchoCase>& info) { return std::string(info.param.Name); });
+
 // A report nobody reads must neither kill nor stop the run.
 TEST(ConsoleDeathTest, FailedWritesAreDropped) {
   EXPECT_EXIT(
       {
+        ArmBreakKey();
         ProcessStart(1, ProgramOnly);
         int ends[2];
         if (pipe(ends) != 0) _exit(1);

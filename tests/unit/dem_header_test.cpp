@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/command_line.h"
+#include "app/run_steps.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "tests/support/bytes_text.h"
@@ -400,7 +401,7 @@ TEST_F(DemFileTest, OpensAndReadsTheNamedFile) {
   EXPECT_TRUE(FileIsOpen());
 }
 
-TEST_F(DemFileTest, AMissingFileIsCode3) {
+TEST_F(DemFileTest, AMissingFileIsOpenInputError) {
   InputName = directory_ + "/NOFILE.DEM";
   const StageOutcome outcome = ReadDemHeader();
   EXPECT_EQ(outcome.Code, OpenInputError);

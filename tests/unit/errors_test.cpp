@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
 
 #include "app/command_line.h"
 #include "app/errors.h"
+#include "dem/height_grid.h"
+#include "platform/console.h"
 
 namespace {
 
@@ -64,6 +70,67 @@ TEST(ErrorMessages, OpenFailureShowsTheWholeNameUpTo255Characters) {
   std::string line = ErrorMessage(OpenInputError, 1);
   EXPECT_EQ(line.size(), 255u);
   EXPECT_EQ(line, "Could not open " + std::string(100, 'N') + std::string(140, 'M'));
+}
+
+// What a death test's console left in file.
+std::string ConsoleText(std::FILE* file) {
+  char text[256] = {};
+  ssize_t got = pread(fileno(file), text, sizeof text - 1, 0);
+  return std::string(text, got > 0 ? static_cast<size_t>(got) : 0);
+}
+
+struct EndCase {
+  int Status;
+  int Exit;
+};
+
+TEST(EndRunDeathTest, WritesTheLastRowAndKeepsEightBits) {
+  for (EndCase c : {EndCase{0, 0}, EndCase{3, 3}, EndCase{207, 207}, EndCase{255, 255}, EndCase{256 + 5, 5}}) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EXIT(
+        {
+          ConsoleStart(fileno(file), ConsoleRendering::Log);
+          ConsoleWrite("  Line : 258");
+          EndRun(c.Status);
+        },
+        testing::ExitedWithCode(c.Exit), "")
+        << "status " << c.Status;
+    EXPECT_EQ(ConsoleText(file), "  Line : 258\n") << "status " << c.Status;
+    std::fclose(file);
+  }
+}
+
+struct DamagedReportCase {
+  const char* Name;
+  uint16_t Row;
+  const char* Counter;  // what the row counter showed, "" before the first row
+  const char* Screen;
+};
+
+// The outcome's row names the damaged record; the message stands below a
+// counter that is showing.
+TEST(ReportErrorDeathTest, ADamagedRowIsNamedFromOne) {
+  const DamagedReportCase cases[] = {
+      {"FirstRow", 0, "", "Damaged DEM file: row 1\n"},
+      {"AfterFiveRows", 5, "  Line : 5", "  Line : 5\nDamaged DEM file: row 6\n"},
+      {"LastRow", 257, "  Line : 257", "  Line : 257\nDamaged DEM file: row 258\n"},
+  };
+  for (const DamagedReportCase& c : cases) {
+    std::FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    EXPECT_EXIT(
+        {
+          ConsoleStart(fileno(file), ConsoleRendering::Log);
+          if (!AllocateHeightBanks()) _exit(99);
+          ConsoleWrite(c.Counter);
+          ReportError(DamagedDemError, c.Row);
+        },
+        testing::ExitedWithCode(DamagedDemError), "")
+        << c.Name;
+    EXPECT_EQ(ConsoleText(file), c.Screen) << c.Name;
+    std::fclose(file);
+  }
 }
 
 }  // namespace

@@ -6,11 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/break_key.h"
+#include "platform/console.h"
 #include "platform/file.h"
+#include "platform/names.h"
+#include "platform/process.h"
 #include "tests/support/fresh_directory.h"
 
 namespace {
@@ -82,7 +92,7 @@ TEST_P(ReadsAt, Memory) {
 TEST_P(ReadsAt, File) {
   std::vector<uint8_t> data = Pattern(SmallSize);
   Put("small.bin", data);
-  ASSERT_EQ(OpenInputFile("SMALL.BIN"), 0);
+  ASSERT_EQ(OpenInputFile("small.bin"), 0);
   Check(data);
 }
 
@@ -119,7 +129,7 @@ TEST_F(FileDirectory, LargeFileReadsAcrossTheBuffer) {
   const size_t size = 200'000;
   const std::vector<uint8_t> data = Pattern(size);
   Put("big.dem", data);
-  ASSERT_EQ(OpenInputFile("BIG.DEM"), 0);
+  ASSERT_EQ(OpenInputFile("big.dem"), 0);
 
   std::vector<uint8_t> header(1024);
   ASSERT_EQ(ReadBlock(header.data(), header.size()), 0);
@@ -153,7 +163,7 @@ TEST_F(FileDirectory, LargeFileReadsAcrossTheBuffer) {
   EXPECT_FALSE(FileIsOpen());
 }
 
-// ---- Opening the input.
+// ---- Opening the input, by the names run control resolves.
 
 struct OpenCase {
   const char* Name;
@@ -172,7 +182,7 @@ TEST_P(InputOpens, ReturnTheSystemsNumber) {
   // A failed open must also let go of what the handle held before.
   const uint8_t before[1] = {1};
   OpenMemoryInput(before, sizeof before);
-  EXPECT_EQ(OpenInputFile(c.Given), c.Result) << "name: " << c.Given;
+  EXPECT_EQ(OpenInputFile(FileSystemName(c.Given)), c.Result) << "name: " << c.Given;
   EXPECT_EQ(FileIsOpen(), c.Result == 0) << "name: " << c.Given;
   if (c.Result == 0) {
     uint8_t byte = 0;
@@ -195,7 +205,7 @@ TEST_F(FileDirectory, ReadOnlyInputDoesNotOpen) {
   if (geteuid() == 0) GTEST_SKIP() << "running as root";
   Put("locked.dem", Pattern(SmallSize));
   ASSERT_EQ(chmod("locked.dem", 0444), 0);
-  EXPECT_EQ(OpenInputFile("LOCKED.DEM"), EACCES);
+  EXPECT_EQ(OpenInputFile("locked.dem"), EACCES);
   EXPECT_FALSE(FileIsOpen());
 }
 
@@ -219,7 +229,7 @@ TEST_F(FileDirectory, OutputIsCreatedUnderTheGivenName) {
 TEST_F(FileDirectory, OutputReplacesAFileThatMatchesIgnoringCase) {
   ASSERT_EQ(mkdir("out", 0755), 0);
   Put("out/scene.3ds", Pattern(5000));
-  ASSERT_EQ(CreateOutputFile("OUT\\SCENE.3DS"), 0);
+  ASSERT_EQ(CreateOutputFile(FileSystemName("OUT\\SCENE.3DS")), 0);
   const uint8_t bytes[3] = {0x4D, 0x4D, 0x00};
   ASSERT_EQ(WriteBlock(bytes, sizeof bytes), 0);
   ASSERT_EQ(CloseFile(), 0);
@@ -230,9 +240,9 @@ TEST_F(FileDirectory, OutputReplacesAFileThatMatchesIgnoringCase) {
 
 TEST_F(FileDirectory, InputReplacedByTheOutput) {
   Put("valley.dem", Pattern(SmallSize));
-  ASSERT_EQ(OpenInputFile("VALLEY.DEM"), 0);
+  ASSERT_EQ(OpenInputFile(FileSystemName("VALLEY.DEM")), 0);
   ASSERT_EQ(CloseFile(), 0);
-  ASSERT_EQ(CreateOutputFile("VALLEY.DEM"), 0);
+  ASSERT_EQ(CreateOutputFile(FileSystemName("VALLEY.DEM")), 0);
   const uint8_t bytes[2] = {7, 8};
   ASSERT_EQ(WriteBlock(bytes, sizeof bytes), 0);
   ASSERT_EQ(CloseFile(), 0);
@@ -247,8 +257,69 @@ TEST_F(FileDirectory, OutputInAMissingDirectoryIsNotCreated) {
 
 TEST_F(FileDirectory, OutputOverADirectoryFails) {
   ASSERT_EQ(mkdir("scene.3ds", 0755), 0);
-  EXPECT_EQ(CreateOutputFile("SCENE.3DS"), EISDIR);
+  EXPECT_EQ(CreateOutputFile(FileSystemName("SCENE.3DS")), EISDIR);
   EXPECT_FALSE(FileIsOpen());
+}
+
+// A write into a named pipe that takes more than the pipe holds passes what
+// fits, then waits; the break key ends it there. The test keeps the pipe open
+// for reading, so what the write passed is still in it after the end.
+using FileDirectoryDeathTest = FileDirectory;
+
+// Polls, bounded, until the thread sleeps, then sends the break key to the
+// process. A break that came early would fail the test, never hide a fault.
+void BreakWhenAsleep(pid_t thread) {
+  const std::string path = "/proc/self/task/" + std::to_string(thread) + "/stat";
+  for (int poll = 0; poll < 3000; ++poll) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::FILE* stat = std::fopen(path.c_str(), "r");
+    if (stat == nullptr) continue;
+    char text[512] = {};
+    const size_t got = std::fread(text, 1, sizeof text - 1, stat);
+    std::fclose(stat);
+    const char* close = std::strrchr(text, ')');
+    if (got > 0 && close != nullptr && close[1] == ' ' && close[2] == 'S') break;
+  }
+  kill(getpid(), SIGINT);
+  // The break ends the process; a write that goes on waiting fails the test
+  // with another status instead of holding it.
+  std::this_thread::sleep_for(std::chrono::seconds(30));
+  _exit(3);
+}
+
+// The run's side: a counter on the console, then the write that waits.
+[[noreturn]] void WriteUntilTheBreak(int log, const std::vector<uint8_t>& bytes) {
+  const char* const argv[] = {"tervolk", nullptr};
+  ArmBreakKey();
+  ProcessStart(1, argv);
+  ConsoleStart(log, ConsoleRendering::Log);
+  ConsoleWrite("  Vertices : 129");
+  if (CreateOutputFile("SLOW.3DS") != 0) _exit(1);
+  std::thread(BreakWhenAsleep, static_cast<pid_t>(gettid())).detach();
+  WriteBlock(bytes.data(), bytes.size());
+  _exit(2);
+}
+
+TEST_F(FileDirectoryDeathTest, BreakKeyEndsAWriteThatWaitsAndKeepsWhatItPassed) {
+  ASSERT_EQ(mkfifo("SLOW.3DS", 0644), 0);
+  const int reader = open("SLOW.3DS", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  const int pipeSize = fcntl(reader, F_GETPIPE_SZ);
+  ASSERT_GT(pipeSize, 0);
+  const std::vector<uint8_t> bytes = Pattern(static_cast<size_t>(pipeSize) * 2);
+  std::FILE* log = std::tmpfile();
+  ASSERT_NE(log, nullptr);
+  EXPECT_EXIT(WriteUntilTheBreak(fileno(log), bytes), testing::ExitedWithCode(255), "");
+  std::vector<uint8_t> passed(bytes.size());
+  const ssize_t got = read(reader, passed.data(), passed.size());
+  close(reader);
+  ASSERT_EQ(got, pipeSize);
+  passed.resize(static_cast<size_t>(got));
+  EXPECT_TRUE(passed == std::vector<uint8_t>(bytes.begin(), bytes.begin() + got));
+  char text[64] = {};
+  const ssize_t shown = pread(fileno(log), text, sizeof text - 1, 0);
+  std::fclose(log);
+  EXPECT_EQ(std::string(text, shown > 0 ? static_cast<size_t>(shown) : 0), "  Vertices : 129^C\n");
 }
 
 TEST(OutputFile, FullDeviceIsAShortWrite) {

@@ -14,6 +14,8 @@ struct FixedCase {
   const char* Text;
 };
 
+void PrintTo(const FixedCase& c, std::ostream* out) { *out << c.Name; }
+
 class FormatFixedTable : public testing::TestWithParam<FixedCase> {};
 
 TEST_P(FormatFixedTable, WritesTheExactRoundedValue) {
@@ -50,7 +52,18 @@ INSTANTIATE_TEST_SUITE_P(
         FixedCase{"NegativeSubnormal", -std::ldexp(1.0L, -16440), 6, 3, "-0.000"},
         FixedCase{"LargestSingle", 340282346638528859811704183484516925440.0L, 0, 0,
                   "340282346638528859811704183484516925440"},
-        FixedCase{"TinyFraction", 0.0018335598L, 6, 3, " 0.002"}),
+        FixedCase{"TinyFraction", 0.0018335598L, 6, 3, " 0.002"},
+        // Between -1 and 1 with as many digits as decimals: the "0" before
+        // the point is still written.
+        FixedCase{"HalfHasALeadingZero", 0.5L, 6, 3, " 0.500"},
+        FixedCase{"NegativeFractionHasALeadingZero", -0.25L, 6, 3, "-0.250"},
+        FixedCase{"OneDecimal", 0.75L, 0, 1, "0.8"},
+        FixedCase{"JustBelowOneRoundsToOne", 0.99951171875L, 6, 3, " 1.000"},
+        // Roundings whose carry runs through a whole 32-bit limb of the
+        // exact digits, and past the last one into a new limb.
+        FixedCase{"CarryThroughALimb", 8589934591.5L, 0, 0, "8589934592"},
+        FixedCase{"CarryIntoANewLimb", 4294967295.5L, 0, 0, "4294967296"},
+        FixedCase{"NegativeCarryIntoANewLimb", -4294967295.5L, 0, 0, "-4294967296"}),
     [](const testing::TestParamInfo<FixedCase>& info) { return std::string(info.param.Name); });
 
 TEST(FormatFixed, RoundsTheExactBinaryValueNotItsShortDecimal) {

@@ -10,21 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "app/run_steps.h"
 #include "platform/console.h"
 #include "platform/file.h"
 #include "tests/support/bytes_text.h"
 #include "tests/support/dem_builder.h"
 
 namespace {
-
-std::string Heights(const HeightRow& row) {
-  std::string text;
-  for (size_t i = 0; i < row.size(); ++i) {
-    if (i != 0) text += ' ';
-    text += std::to_string(row[i]);
-  }
-  return text;
-}
 
 DemBytes Repeat(uint8_t value, size_t count) { return DemBytes(count, value); }
 
@@ -57,11 +49,11 @@ std::string FirstDifference(const HeightRow& got, const HeightRow& expected) {
 constexpr uint16_t BankFiller = 0x5A5A;
 
 // Banks allocated and filled with a marker, a fresh zero RowBuffer, the
-// console going nowhere, the input a block of memory.
+// console into a temporary file, the input a block of memory.
 class HeightGridTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    console_ = open("/dev/null", O_WRONLY);
+    console_ = fileno(console_file_);
     ASSERT_GE(console_, 0);
     ConsoleStart(console_, ConsoleRendering::Log);
     ASSERT_TRUE(AllocateHeightBanks());
@@ -69,14 +61,31 @@ class HeightGridTest : public ::testing::Test {
       for (size_t i = 0; i < HeightBankBytes / 2; ++i) bank[i] = static_cast<int16_t>(BankFiller);
     }
     std::memset(RowBuffer, 0, sizeof RowBuffer);
-    RowIndex = 0;
   }
 
   void TearDown() override {
     if (FileIsOpen()) CloseFile();
     ReleaseHeightBanks();
     ConsoleFinish();
-    close(console_);
+    std::fclose(console_file_);
+  }
+
+  // An empty console again.
+  void ClearScreen() {
+    ASSERT_EQ(ftruncate(console_, 0), 0);
+    ASSERT_EQ(lseek(console_, 0, SEEK_SET), 0);
+    ConsoleStart(console_, ConsoleRendering::Log);
+  }
+
+  // The console's rows so far, the cursor's row last.
+  std::string Screen() {
+    ConsoleFinish();
+    std::string text;
+    char chunk[4096];
+    ssize_t got = 0;
+    for (off_t at = 0; (got = pread(console_, chunk, sizeof chunk, at)) > 0; at += got)
+      text.append(chunk, static_cast<size_t>(got));
+    return text;
   }
 
   void Input(const DemBytes& bytes) {
@@ -103,6 +112,7 @@ class HeightGridTest : public ::testing::Test {
     return rest;
   }
 
+  std::FILE* console_file_ = std::tmpfile();
   int console_ = -1;
   DemBytes input_;
 };
@@ -303,7 +313,7 @@ struct DamagedCase {
   size_t UntouchedFrom;  // RowBuffer keeps its zero bytes from here on
 };
 
-TEST_F(HeightGridTest, ADamagedRowIsCode6AndNothingPassesTheBuffer) {
+TEST_F(HeightGridTest, ADamagedRowIsDamagedDemErrorAndNothingPassesTheBuffer) {
   const DemBytes soundRow = EncodeRow(HeightRow(GridColumns, 1));
   const DemBytes fiveRuns =
       Join({RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129)});
@@ -324,13 +334,12 @@ TEST_F(HeightGridTest, ADamagedRowIsCode6AndNothingPassesTheBuffer) {
   };
   for (const DamagedCase& c : cases) {
     std::memset(RowBuffer, 0, sizeof RowBuffer);
-    RowIndex = 0;
     const StageOutcome outcome = DecodeFromMemory(c.Input, 5);
     const std::string what =
         std::string(c.Name) + ": input " + Hex(c.Input.data(), std::min<size_t>(c.Input.size(), 24));
     EXPECT_EQ(outcome.Code, DamagedDemError) << what;
     EXPECT_EQ(outcome.RunTimeError, 0) << what;
-    EXPECT_EQ(RowIndex, 5) << what;
+    EXPECT_EQ(outcome.Row, 5) << what;
     if (c.UntouchedFrom < RowBufferSize) {
       EXPECT_EQ(Hex(RowBuffer + c.UntouchedFrom, RowBufferSize - c.UntouchedFrom),
                 Hex(Repeat(0, RowBufferSize - c.UntouchedFrom)))
@@ -340,12 +349,30 @@ TEST_F(HeightGridTest, ADamagedRowIsCode6AndNothingPassesTheBuffer) {
   }
 }
 
+struct FullRowCase {
+  const char* Name;
+  DemBytes LastToken;  // ends the row at position 774
+  size_t LastTokenFrom;
+};
+
 TEST_F(HeightGridTest, ARowOfExactly774BytesIsSound) {
-  const DemBytes tokens = Join({RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129),
-                                RunToken(0x00, 129), RunToken(0x99, 129)});
-  ASSERT_FALSE(Failed(DecodeFromMemory(RowRecord(tokens))));
-  EXPECT_EQ(RowBuffer[773], 0x99);
-  EXPECT_EQ(GridRowOf(0), HeightRow(GridColumns, 0));
+  const DemBytes fiveRuns =
+      Join({RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129), RunToken(0x00, 129)});
+  const FullRowCase cases[] = {
+      {"a run of 129 from position 645", RunToken(0x99, 129), 645},
+      // The longest literal that still fits: 128 bytes from position 646.
+      {"a literal of 128 from position 646", Join({RunToken(0x00, 1), LiteralToken(Repeat(0x99, 128))}), 646},
+  };
+  for (const FullRowCase& c : cases) {
+    std::memset(RowBuffer, 0, sizeof RowBuffer);
+    const StageOutcome outcome = DecodeFromMemory(RowRecord(Join({fiveRuns, c.LastToken})));
+    ASSERT_FALSE(Failed(outcome)) << c.Name << ": code " << int{outcome.Code};
+    EXPECT_EQ(Hex(RowBuffer + c.LastTokenFrom, RowBufferSize - c.LastTokenFrom),
+              Hex(Repeat(0x99, RowBufferSize - c.LastTokenFrom)))
+        << c.Name;
+    EXPECT_EQ(GridRowOf(0), HeightRow(GridColumns, 0)) << c.Name;
+    CloseFile();
+  }
 }
 
 struct RoundTripCase {
@@ -379,70 +406,6 @@ TEST_F(HeightGridTest, EncodedRowsDecodeToTheirHeights) {
   }
 }
 
-struct EncodeCase {
-  const char* Name;
-  HeightRow Heights;
-  DemBytes Expected;
-};
-
-TEST(DemBuilderTest, EncodesDifferencesAndEscapes) {
-  const EncodeCase cases[] = {
-      {"first height plain", {-2}, {0xFF, 0xFE}},
-      {"+127 is a difference", {10, 137}, {0x00, 0x0A, 0x7F}},
-      {"-127 is a difference", {10, -117}, {0x00, 0x0A, 0x81}},
-      {"+128 is an escape", {0, 128}, {0x00, 0x00, 0x80, 0x00, 0x80}},
-      {"-128 is an escape", {0, -128}, {0x00, 0x00, 0x80, 0xFF, 0x80}},
-      {"the extremes", {-32768, 32767, 32767}, {0x80, 0x00, 0x80, 0x7F, 0xFF, 0x00}},
-  };
-  for (const EncodeCase& c : cases) {
-    EXPECT_EQ(Hex(EncodeRowDeltas(c.Heights)), Hex(c.Expected)) << c.Name << ": heights " << Heights(c.Heights);
-  }
-}
-
-struct PackCase {
-  const char* Name;
-  DemBytes Unpacked;
-  DemBytes Expected;
-};
-
-TEST(DemBuilderTest, PacksRunsAndLiterals) {
-  DemBytes distinct;
-  for (int i = 0; i < 129; ++i) distinct.push_back(static_cast<uint8_t>(i));
-  const DemBytes first128(distinct.begin(), distinct.begin() + 128);
-  const PackCase cases[] = {
-      {"nothing", {}, {}},
-      {"one byte is a run of count 0", {0x2A}, {0x00, 0x2A}},
-      {"two other bytes are a literal", {0xAA, 0xBB}, {0x01, 0xAA, 0xBB}},
-      {"two equal bytes are a run", {0x55, 0x55}, {0xFF, 0x55}},
-      {"129 equal bytes are one run", Repeat(0x55, 129), {0x80, 0x55}},
-      {"130 equal bytes are two runs", Repeat(0x55, 130), {0x80, 0x55, 0x00, 0x55}},
-      {"a run between literals", {0x11, 0x22, 0x33, 0x33, 0x44}, {0x01, 0x11, 0x22, 0xFF, 0x33, 0x00, 0x44}},
-      {"128 other bytes are one literal", first128, Join({{0x7F}, first128})},
-      {"129 other bytes", distinct, Join({{0x7F}, first128, {0x00, 0x80}})},
-  };
-  for (const PackCase& c : cases) {
-    EXPECT_EQ(Hex(PackTokens(c.Unpacked)), Hex(c.Expected)) << c.Name << ": unpacked " << Hex(c.Unpacked);
-  }
-}
-
-TEST(DemBuilderTest, BuildsTheHeaderAndPlacesTheRows) {
-  DemFields fields;
-  fields.DataOffset = 1024;
-  const HeightRows grid = UniformGrid(9);
-  const DemBytes file = BuildDemFile(fields, grid);
-  const DemBytes rows = EncodeRows(grid);
-  ASSERT_EQ(file.size(), 1024 + rows.size());
-  EXPECT_EQ(Hex(file.data() + 0x20, 8), "56 41 4C 4C 45 59 00 00");
-  EXPECT_EQ(Hex(file.data() + 0x88, 16), "00 00 01 02 00 00 01 02 00 00 00 00 00 00 04 00");
-  EXPECT_EQ(Hex(file.data() + 0xB0, 8), "41 F0 00 00 41 F0 00 00");
-  EXPECT_EQ(Hex(file.data() + 0xC0, 28),
-            "00 00 0F 1E FF FF F8 30 00 00 0B B8 00 00 0F 1E 00 00 0F 1E 00 00 00 00 00 00 00 00");
-  EXPECT_EQ(Hex(file.data() + 0xE4, 4), "00 00 00 32");
-  EXPECT_EQ(Hex(file.data() + 0x130, 8), "00 00 00 2D 00 00 00 1E");
-  EXPECT_EQ(Hex(file.data() + 1024, rows.size()), Hex(rows));
-  EXPECT_EQ(BuildDemFile(DemFields{}, grid).size(), 2048 + rows.size());
-}
-
 TEST_F(HeightGridTest, ReadsTheWholeGridAndClosesTheFile) {
   HeightRows grid;
   for (int row = 0; row < GridRows; ++row) {
@@ -451,7 +414,8 @@ TEST_F(HeightGridTest, ReadsTheWholeGridAndClosesTheFile) {
   Input(EncodeRows(grid));
   const StageOutcome outcome = ReadHeightGrid();
   ASSERT_FALSE(Failed(outcome)) << "code " << int{outcome.Code} << ", run-time error " << outcome.RunTimeError;
-  EXPECT_EQ(RowIndex, 258);
+  // The counter was rewritten in place after every row: its last text stands.
+  EXPECT_EQ(Screen(), "  Line : 258\n");
   EXPECT_FALSE(FileIsOpen());
   for (size_t row = 0; row < grid.size(); ++row) {
     const HeightRow decoded = GridRowOf(static_cast<int>(row));
@@ -475,6 +439,7 @@ TEST_F(HeightGridTest, AFileEndingInsideARowIsAShortRead) {
       {"before the second count byte", 7, PlaceCountByte}, {"before a run value", 8, PlaceRunValue},
   };
   for (const CutCase& c : cases) {
+    ClearScreen();
     DemBytes file = Join({nine, row10});
     file.resize(nine.size() + c.KeptOfRow10);
     Input(file);
@@ -482,7 +447,7 @@ TEST_F(HeightGridTest, AFileEndingInsideARowIsAShortRead) {
     EXPECT_EQ(outcome.Code, 0) << c.Name;
     EXPECT_EQ(outcome.RunTimeError, ShortReadError) << c.Name;
     EXPECT_EQ(outcome.Place, c.Place) << c.Name;
-    EXPECT_EQ(RowIndex, 10) << c.Name;
+    EXPECT_EQ(Screen(), "  Line : 10\n") << c.Name;
     EXPECT_EQ(GridRowOf(9), HeightRow(GridColumns, 4)) << c.Name;
     CloseFile();
   }
@@ -495,7 +460,8 @@ TEST_F(HeightGridTest, ADamagedRowStopsThePassAtThatRow) {
   Input(file);
   const StageOutcome outcome = ReadHeightGrid();
   EXPECT_EQ(outcome.Code, DamagedDemError);
-  EXPECT_EQ(RowIndex, 5);
+  EXPECT_EQ(outcome.Row, 5);
+  EXPECT_EQ(Screen(), "  Line : 5\n");
   EXPECT_TRUE(FileIsOpen());
 }
 

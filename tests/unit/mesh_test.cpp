@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_steps.h"
 #include "dem/dem_header.h"
 #include "dem/height_grid.h"
 #include "platform/console.h"
@@ -337,7 +338,7 @@ TEST_F(MeshFile, VertexRowsAccumulateYAndUseEachSpacing) {
   SetSpacings(0.1f, -200.0f);
   SetHeight(256, 256, 32767);
   ASSERT_EQ(CreateOutputFile(path_), 0);
-  WriteVertexRows();
+  ASSERT_FALSE(Failed(WriteVertexRows()));
   ASSERT_EQ(CloseFile(), 0);
   const std::vector<uint8_t> file = Written();
   ASSERT_EQ(file.size(), 129u * 1548u);
@@ -361,7 +362,7 @@ TEST_F(MeshFile, VertexRowsAccumulateYAndUseEachSpacing) {
 TEST_F(MeshFile, TenthYSpacingIsAccumulated) {
   SetSpacings(30.0f, 0.1f);
   ASSERT_EQ(CreateOutputFile(path_), 0);
-  WriteVertexRows();
+  ASSERT_FALSE(Failed(WriteVertexRows()));
   ASSERT_EQ(CloseFile(), 0);
   const std::vector<uint8_t> file = Written();
   ASSERT_EQ(file.size(), 129u * 1548u);
@@ -372,7 +373,7 @@ TEST_F(MeshFile, TenthYSpacingIsAccumulated) {
 
 TEST_F(MeshFile, FaceRowsFormTheWholeFaceList) {
   ASSERT_EQ(CreateOutputFile(path_), 0);
-  WriteFaceRows();
+  ASSERT_FALSE(Failed(WriteFaceRows()));
   ASSERT_EQ(CloseFile(), 0);
   const std::vector<uint8_t> file = Written();
   ASSERT_EQ(file.size(), 128u * 2048u);

@@ -24,7 +24,8 @@ class NameDirectory : public FreshDirectoryTest {
     for (const std::string& file :
          {std::string("samples/valley.dem"), std::string("Mixed/File.TXT"), std::string("dup/abc"),
           std::string("dup/Abc"), std::string("dup/ABC"), std::string("deep/Inner/alps.dem"),
-          std::string("caf\xE9"), std::string("samples/") + std::string(71, 'a')})
+          std::string("caf\xE9"), std::string("samples/") + std::string(71, 'a'), std::string("alpha"),
+          std::string("zebra"), std::string("`at"), std::string("at{")})
       MakeFile(file);
   }
   void MakeFile(const std::string& path) {
@@ -73,6 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"RestStaysAsWrittenAfterAMiss", "NOWHERE\\SAMPLES\\VALLEY.DEM", "NOWHERE/SAMPLES/VALLEY.DEM"},
         NameCase{"BelowAFileNothingMatches", "SAMPLES/VALLEY.DEM/X", "samples/valley.dem/X"},
         NameCase{"OnlyAsciiLettersFold", "CAF\xC9", "CAF\xC9"},
+        // The ends of the alphabet fold; the bytes next to them ("@" and "["
+        // below, "`" and "{" above) do not.
+        NameCase{"FirstLetterFolds", "ALPHA", "alpha"},
+        NameCase{"LastLetterFolds", "ZEBRA", "zebra"},
+        NameCase{"ByteBeforeAStays", "@AT", "@AT"},
+        NameCase{"ByteAfterZStays", "AT[", "AT["},
+        NameCase{"ByteBeforeLowerAMatchesItself", "`AT", "`at"},
+        NameCase{"ByteAfterLowerZMatchesItself", "AT{", "at{"},
         NameCase{"BytesAboveAsciiMatchExactly", "CAF\xE9", "caf\xE9"},
         NameCase{"EmptyComponentsStay", "SAMPLES//VALLEY.DEM", "samples//valley.dem"},
         NameCase{"TrailingSeparatorStays", "SAMPLES\\", "samples/"},

@@ -118,4 +118,32 @@ TEST_F(PlainFileDirectory, OpenReadWriteClose) {
   EXPECT_EQ(OpenPlainFile("absent", file), ENOENT);
 }
 
+// The operations the converter's single handle rests on: a file opened for
+// update, a file created or emptied, a position set before a read. Names
+// are taken exactly as given.
+TEST_F(PlainFileDirectory, UpdateCreateAndPositionTakeTheExactName) {
+  Put("terrain.dem", "0123456789");
+  PlainFile update;
+  EXPECT_EQ(OpenPlainFileForUpdate("TERRAIN.DEM", update), ENOENT);
+  ASSERT_EQ(OpenPlainFileForUpdate("terrain.dem", update), 0);
+  ASSERT_EQ(SetPlainFilePosition(update, 7), 0);
+  uint8_t read[8] = {};
+  size_t got = 0;
+  ASSERT_EQ(ReadPlainFile(update, read, sizeof read, got), 0);
+  EXPECT_EQ(std::string(read, read + got), "789");
+  EXPECT_EQ(SetPlainFilePosition(update, UINT64_MAX), EINVAL);
+  ASSERT_EQ(ClosePlainFile(update), 0);
+  EXPECT_EQ(OpenPlainFileForUpdate(".", update), EISDIR);
+
+  PlainFile created;
+  ASSERT_EQ(CreatePlainFile("terrain.dem", created), 0);
+  ASSERT_EQ(WritePlainFile(created, read, 2), 0);
+  ASSERT_EQ(ClosePlainFile(created), 0);
+  EXPECT_EQ(Get("terrain.dem"), "78");
+  ASSERT_EQ(CreatePlainFile("SCENE.3DS", created), 0);
+  ASSERT_EQ(ClosePlainFile(created), 0);
+  EXPECT_EQ(Get("SCENE.3DS"), "");
+  EXPECT_EQ(CreatePlainFile("missing/SCENE.3DS", created), ENOENT);
+}
+
 }  // namespace

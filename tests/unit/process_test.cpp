@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cfenv>
@@ -9,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/console.h"
+#include "platform/break_key.h"
 #include "platform/process.h"
 
 namespace {
@@ -79,15 +81,18 @@ class StartedProcess : public testing::Test {
   void SetUp() override {
     sigaction(SIGINT, nullptr, &interrupt_);
     sigaction(SIGPIPE, nullptr, &pipe_);
+    sigaction(SIGXFSZ, nullptr, &fileSize_);
     std::fegetenv(&environment_);
   }
   void TearDown() override {
     sigaction(SIGINT, &interrupt_, nullptr);
     sigaction(SIGPIPE, &pipe_, nullptr);
+    sigaction(SIGXFSZ, &fileSize_, nullptr);
     std::fesetenv(&environment_);
   }
   struct sigaction interrupt_ = {};
   struct sigaction pipe_ = {};
+  struct sigaction fileSize_ = {};
   std::fenv_t environment_ = {};
 };
 
@@ -113,6 +118,7 @@ TEST_F(StartedProcess, SignalsAndFloatingPointAreSet) {
   std::fesetround(FE_UPWARD);
   std::feraiseexcept(FE_INEXACT | FE_DIVBYZERO);
   const char* const argv[] = {"tervolk", nullptr};
+  ArmBreakKey();
   ProcessStart(1, argv);
 
   EXPECT_EQ(std::fegetround(), FE_TONEAREST);
@@ -121,11 +127,13 @@ TEST_F(StartedProcess, SignalsAndFloatingPointAreSet) {
   struct sigaction action = {};
   ASSERT_EQ(sigaction(SIGPIPE, nullptr, &action), 0);
   EXPECT_EQ(action.sa_handler, SIG_IGN);
+  ASSERT_EQ(sigaction(SIGXFSZ, nullptr, &action), 0);
+  EXPECT_EQ(action.sa_handler, SIG_IGN);
   ASSERT_EQ(sigaction(SIGINT, nullptr, &action), 0);
   EXPECT_NE(action.sa_handler, SIG_DFL);
   EXPECT_NE(action.sa_handler, SIG_IGN);
-  // A break key during a read or a write must not fail it.
-  EXPECT_NE(action.sa_flags & SA_RESTART, 0);
+  // A call that waits when the break key comes is interrupted, not resumed.
+  EXPECT_EQ(action.sa_flags & SA_RESTART, 0);
 }
 
 const char* const ProgramOnly[] = {"tervolk", nullptr};
@@ -133,6 +141,7 @@ const char* const ProgramOnly[] = {"tervolk", nullptr};
 TEST(ProcessDeathTest, BreakKeyOnlySetsTheFlag) {
   EXPECT_EXIT(
       {
+        ArmBreakKey();
         ProcessStart(1, ProgramOnly);
         if (BreakRequested()) _exit(1);
         raise(SIGINT);
@@ -144,6 +153,7 @@ TEST(ProcessDeathTest, BreakKeyOnlySetsTheFlag) {
 TEST(ProcessDeathTest, ClosedPipeIsAnErrorNotASignal) {
   EXPECT_EXIT(
       {
+        ArmBreakKey();
         ProcessStart(1, ProgramOnly);
         int ends[2];
         if (pipe(ends) != 0) _exit(1);
@@ -153,27 +163,40 @@ TEST(ProcessDeathTest, ClosedPipeIsAnErrorNotASignal) {
       testing::ExitedWithCode(4), "");
 }
 
+// Each closed standard descriptor is taken by /dev/null, so the next file
+// opened gets a number above 2; open ones are left as they are.
+TEST(ProcessDeathTest, ClosedStandardDescriptorsAreOpenedOnDevNull) {
+  for (const std::vector<int>& closed : std::vector<std::vector<int>>{{1}, {0, 2}, {0, 1, 2}}) {
+    EXPECT_EXIT(
+        {
+          struct stat before = {};
+          if (fstat(1, &before) != 0) _exit(1);
+          for (int fd : closed) close(fd);
+          OpenMissingStandardDescriptors();
+          struct stat null = {};
+          if (stat("/dev/null", &null) != 0) _exit(1);
+          for (int fd : closed) {
+            struct stat status = {};
+            if (fstat(fd, &status) != 0 || status.st_rdev != null.st_rdev) _exit(2);
+          }
+          // An open descriptor is left as it was.
+          struct stat after = {};
+          if (closed.size() == 2 && (fstat(1, &after) != 0 || after.st_ino != before.st_ino)) _exit(3);
+          int next = open("/dev/null", O_RDONLY);
+          _exit(next > 2 ? 4 : 5);
+        },
+        testing::ExitedWithCode(4), "");
+  }
+}
+
 struct EndCase {
   int Status;
   int Exit;
 };
 
-TEST(ProcessDeathTest, EndProcessWritesTheLastRowAndKeepsEightBits) {
+TEST(ProcessDeathTest, EndProcessKeepsEightBits) {
   for (EndCase c : {EndCase{0, 0}, EndCase{3, 3}, EndCase{207, 207}, EndCase{255, 255}, EndCase{256 + 5, 5}}) {
-    std::FILE* file = std::tmpfile();
-    ASSERT_NE(file, nullptr);
-    EXPECT_EXIT(
-        {
-          ConsoleStart(fileno(file), ConsoleRendering::Log);
-          ConsoleWrite("  Line : 258");
-          EndProcess(c.Status);
-        },
-        testing::ExitedWithCode(c.Exit), "")
-        << "status " << c.Status;
-    char text[64] = {};
-    ssize_t got = pread(fileno(file), text, sizeof text - 1, 0);
-    EXPECT_EQ(std::string(text, got > 0 ? static_cast<size_t>(got) : 0), "  Line : 258\n") << "status " << c.Status;
-    std::fclose(file);
+    EXPECT_EXIT(EndProcess(c.Status), testing::ExitedWithCode(c.Exit), "") << "status " << c.Status;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <bit>
 #include <cstdio>
 #include <string>
 
@@ -68,13 +69,19 @@ TEST_F(ReportScreen, LabelledLineIsCutAt255Characters) {
 }
 
 TEST_F(ReportScreen, SizeLinesUseTheExtendedProduct) {
+  // 258 x 144.50194 (bits 4310807F) is 37281.49997 exactly, which a single
+  // would round to 37281.5 and so show as 37282.
+  const float spacing = std::bit_cast<float>(0x4310'807Fu);
   ReportSizeLines(258, 30.0f, 258, -30.0f);
   ReportSizeLines(258, 0.1f, 258, 200.0f);
+  ReportSizeLines(258, spacing, 258, -spacing);
   EXPECT_EQ(Screen(),
             "  Size X   :  7740\n"
             "  Size Y   : -7740\n"
             "  Size X   :    26\n"
-            "  Size Y   : 51600\n");
+            "  Size Y   : 51600\n"
+            "  Size X   : 37281\n"
+            "  Size Y   :-37281\n");
 }
 
 TEST_F(ReportScreen, CameraAndLightOfTheValleyExample) {

@@ -1,0 +1,210 @@
+// The break key while a file operation waits: an input named pipe that no
+// one writes, an output named pipe that no one reads, a terminal device as
+// the output that no one reads. The waiting operation ends at once: "^C" at
+// the cursor, a line end, status 255, and what a cut write had passed stays.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/run_binary.h"
+#include "tests/support/screen.h"
+
+namespace {
+
+constexpr size_t SceneFileSize = 462033;
+constexpr size_t VertexRecordsBegin = 42;
+constexpr size_t VertexRecordsEnd = 199734;
+constexpr size_t VertexRowSize = 1548;
+constexpr size_t FaceRecordsBegin = 199742;
+constexpr size_t FaceRowSize = 2048;
+
+// Bounds on the polls below; a binary that gets there at all gets there in
+// milliseconds.
+constexpr auto PollLimit = std::chrono::seconds(30);
+
+const std::string& Sample() {
+  static const std::string bytes = SampleDemBytes();
+  return bytes;
+}
+
+RunResult RunTervolk(const RunSetup& setup) { return RunBinary(TERVOLK_BINARY, setup); }
+
+const std::string& NormalScene() {
+  static const std::string scene = [] {
+    RunSetup setup;
+    setup.Arguments = {"-iVALLEY"};
+    setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
+    RunResult result = RunTervolk(setup);
+    auto found = result.Files.find("VALLEY.3DS");
+    return result.ExitStatus == 0 && found != result.Files.end() ? found->second : std::string();
+  }();
+  return scene;
+}
+
+char ProcessState(pid_t pid) {
+  std::ifstream stream("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+// Polls until the process has been asleep for a tenth of a second on end:
+// a run that is not stopped by a wait sleeps only for moments.
+bool WaitsAsleep(pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + PollLimit;
+  int asleep = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    asleep = ProcessState(pid) == 'S' ? asleep + 1 : 0;
+    if (asleep >= 5) return true;
+  }
+  return false;
+}
+
+std::string Describe(const RunResult& result) {
+  std::string text = "exit status " + std::to_string(result.ExitStatus) + ", signal " +
+                     std::to_string(result.Signal) + (result.TimedOut ? ", timed out" : "") + "\n";
+  if (!result.SetupFailure.empty()) text += "set-up failure: " + result.SetupFailure + "\n";
+  if (!result.Errors.empty()) text += "standard error:\n" + result.Errors + "\n";
+  return text + "screen (as a log):\n" + ShowRows(ScreenRows(result.Output));
+}
+
+struct WaitCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  std::vector<std::string> Fifos;
+  // The rows below the banner when the wait begins.
+  std::vector<std::string> Rows;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.Name; }
+
+std::vector<WaitCase> WaitCases() {
+  return {
+      // Opened for reading and writing, a named pipe opens at once; the
+      // first read of the header waits for bytes that never come.
+      {"InputPipeWithoutWriter", {"-iPIPE"}, {"PIPE.DEM"}, {"Reading DEM file : PIPE.DEM"}},
+      // The output's open waits for a reader.
+      {"OutputPipeWithoutReader",
+       {"-iVALLEY", "-oSLOW"},
+       {"SLOW.3DS"},
+       {"Reading DEM file : VALLEY.DEM", "  Name    : VALLEY", "  Comment : SAMPLE-GRID", "  Line : 258", "",
+        "Writing 3DS file : SLOW.3DS"}},
+  };
+}
+
+class BreakKeyWhileWaiting : public testing::TestWithParam<std::tuple<WaitCase, bool>> {};
+
+TEST_P(BreakKeyWhileWaiting, EndsTheWaitWithStatus255) {
+  const auto& [wait, terminal] = GetParam();
+  RunSetup setup;
+  setup.Arguments = wait.Arguments;
+  setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
+  setup.Fifos = wait.Fifos;
+  setup.Terminal = terminal;
+  StartedRun run = StartBinary(TERVOLK_BINARY, setup);
+  ASSERT_EQ(run.Result.SetupFailure, "");
+  ASSERT_GT(run.Pid, 0);
+  const bool waits = WaitsAsleep(run.Pid);
+  // Sent in any case, so that the run ends and its screen shows where it was.
+  EXPECT_EQ(kill(run.Pid, SIGINT), 0);
+  RunResult result = FinishBinary(run);
+  SCOPED_TRACE(Describe(result));
+  ASSERT_TRUE(waits) << "the binary never waited";
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 255));
+  const std::vector<std::string> expected = Screen(Then(wait.Rows, {"^C"}));
+  if (terminal) {
+    EXPECT_EQ(TerminalRows(result.Output), expected) << "expected:\n" << ShowRows(expected);
+    const TerminalCursor cursor = TerminalCursorAfter(result.Output);
+    EXPECT_EQ(cursor.Row, static_cast<int>(expected.size()) + 1);
+    EXPECT_EQ(cursor.Column, 1);
+  } else {
+    EXPECT_EQ(ScreenRows(result.Output), expected) << "expected:\n" << ShowRows(expected);
+  }
+  EXPECT_EQ(result.Files, (std::map<std::string, std::string>{{"VALLEY.DEM", Sample()}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockedFile, BreakKeyWhileWaiting,
+                         testing::Combine(testing::ValuesIn(WaitCases()), testing::Bool()),
+                         [](const testing::TestParamInfo<BreakKeyWhileWaiting::ParamType>& info) {
+                           return std::string(std::get<0>(info.param).Name) +
+                                  (std::get<1>(info.param) ? "_Terminal" : "_Log");
+                         });
+
+// A terminal takes a long write in pieces and waits when its buffer is full,
+// so the break key comes inside a scene row: the bytes that the write had
+// passed stay, and the counter shows the rows written whole.
+TEST(BlockedFile, BreakKeyInsideAWriteToATerminalKeepsWhatItPassed) {
+  ASSERT_EQ(NormalScene().size(), SceneFileSize) << "the sample does not convert";
+  int master = -1;
+  int slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  // Raw, so that the bytes arrive as written.
+  termios mode{};
+  ASSERT_EQ(tcgetattr(slave, &mode), 0);
+  cfmakeraw(&mode);
+  ASSERT_EQ(tcsetattr(slave, TCSANOW, &mode), 0);
+  const std::string device = ttyname(slave) != nullptr ? ttyname(slave) : "";
+  ASSERT_FALSE(device.empty());
+
+  RunSetup setup;
+  setup.Arguments = {"-iVALLEY", "-oTTY"};
+  setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
+  setup.Links = {{"TTY.3DS", device}};
+  StartedRun run = StartBinary(TERVOLK_BINARY, setup);
+  ASSERT_EQ(run.Result.SetupFailure, "");
+  ASSERT_GT(run.Pid, 0);
+  const bool waits = WaitsAsleep(run.Pid);
+  EXPECT_EQ(kill(run.Pid, SIGINT), 0);
+  RunResult result = FinishBinary(run);
+  close(slave);
+
+  // What the terminal holds is what the writes passed.
+  std::string passed;
+  const auto deadline = std::chrono::steady_clock::now() + PollLimit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    pollfd ready{master, POLLIN, 0};
+    if (poll(&ready, 1, 2000) <= 0) break;
+    char buffer[8192];
+    const ssize_t got = read(master, buffer, sizeof buffer);
+    if (got <= 0) break;
+    passed.append(buffer, static_cast<size_t>(got));
+  }
+  close(master);
+
+  SCOPED_TRACE(Describe(result));
+  ASSERT_TRUE(waits) << "the binary never waited";
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 255));
+  ASSERT_GE(passed.size(), VertexRecordsBegin);
+  ASSERT_LT(passed.size(), SceneFileSize);
+  EXPECT_TRUE(passed == NormalScene().substr(0, passed.size())) << "the bytes passed before the stop differ";
+
+  const size_t size = passed.size();
+  std::vector<std::string> expected = {"Reading DEM file : VALLEY.DEM", "  Name    : VALLEY", "  Comment : SAMPLE-GRID",
+                                       "  Line : 258", "", "Writing 3DS file : TTY.3DS", "  Size X   :  7740",
+                                       "  Size Y   :  7740"};
+  auto counter = [](const std::string& label, size_t count) { return count == 0 ? "" : label + std::to_string(count); };
+  if (size >= VertexRecordsEnd) {
+    expected.push_back("  Vertices : 16641");
+    expected.push_back(
+        counter("  Faces    : ", size < FaceRecordsBegin ? 0 : 256 * ((size - FaceRecordsBegin) / FaceRowSize)) + "^C");
+  } else {
+    expected.push_back(counter("  Vertices : ", 129 * ((size - VertexRecordsBegin) / VertexRowSize)) + "^C");
+  }
+  EXPECT_EQ(ScreenRows(result.Output), Screen(expected)) << "expected:\n" << ShowRows(Screen(expected));
+}
+
+}  // namespace

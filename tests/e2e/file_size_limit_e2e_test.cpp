@@ -1,0 +1,167 @@
+// A limit on the size of the files the process writes (ulimit -f), with
+// SIGXFSZ at its default disposition as a shell leaves it. A scene write
+// that passes the limit is run-time error 027 (EFBIG) at the place of that
+// write, with every byte up to the limit in the file; a report into a log
+// file that passes the limit is dropped and the conversion goes on.
+#include <errno.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/errors.h"
+#include "tests/support/run_binary.h"
+#include "tests/support/screen.h"
+
+namespace {
+
+constexpr size_t SceneFileSize = 462033;
+
+RunResult RunTervolk(const RunSetup& setup) { return RunBinary(TERVOLK_BINARY, setup); }
+
+const std::string& Sample() {
+  static const std::string bytes = SampleDemBytes();
+  return bytes;
+}
+
+// The sample converted without a limit: its scene and the bytes of its log.
+const RunResult& NormalRun() {
+  static const RunResult result = [] {
+    RunSetup setup;
+    setup.Arguments = {"-iVALLEY"};
+    setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
+    return RunTervolk(setup);
+  }();
+  return result;
+}
+
+std::string NormalScene() {
+  auto found = NormalRun().Files.find("VALLEY.3DS");
+  return found == NormalRun().Files.end() ? std::string() : found->second;
+}
+
+std::string RunTimeErrorRow(int number, FailPlace place) {
+  char row[64];
+  std::snprintf(row, sizeof row, "Runtime error %03d at %04X:%04X.", number, static_cast<unsigned>(place >> 16),
+                static_cast<unsigned>(place & 0xFFFFu));
+  return row;
+}
+
+std::vector<std::string> RowsToSizes() {
+  return Screen({"Reading DEM file : VALLEY.DEM", "  Name    : VALLEY", "  Comment : SAMPLE-GRID", "  Line : 258", "",
+                 "Writing 3DS file : VALLEY.3DS", "  Size X   :  7740", "  Size Y   :  7740"});
+}
+
+std::string Describe(const RunResult& result) {
+  std::string text = "exit status " + std::to_string(result.ExitStatus) + ", signal " +
+                     std::to_string(result.Signal) + (result.TimedOut ? ", timed out" : "") + "\n";
+  if (!result.SetupFailure.empty()) text += "set-up failure: " + result.SetupFailure + "\n";
+  if (!result.Errors.empty()) text += "standard error:\n" + result.Errors + "\n";
+  return text + "screen:\n" + ShowRows(ScreenRows(result.Output));
+}
+
+// The scene passes the limit: the status and the error line of the write
+// that passed it, in both renderings.
+struct SceneLimitCase {
+  const char* Name;
+  size_t Limit;
+  std::vector<std::string> RowsAfterSizes;
+};
+
+void PrintTo(const SceneLimitCase& c, std::ostream* out) { *out << c.Name; }
+
+class SceneLimit : public testing::TestWithParam<std::tuple<SceneLimitCase, bool>> {};
+
+TEST_P(SceneLimit, IsRunTimeError027AtThatWrite) {
+  const auto& [limit, terminal] = GetParam();
+  ASSERT_EQ(NormalScene().size(), SceneFileSize) << "the sample does not convert without a limit";
+  RunSetup setup;
+  setup.Arguments = {"-iVALLEY"};
+  setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
+  setup.FileSizeLimitBytes = limit.Limit;
+  setup.Terminal = terminal;
+  RunResult result = RunTervolk(setup);
+  SCOPED_TRACE(Describe(result));
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, EFBIG));
+  const std::vector<std::string> expected = Then(RowsToSizes(), limit.RowsAfterSizes);
+  const std::vector<std::string> rows = terminal ? TerminalRows(result.Output) : ScreenRows(result.Output);
+  EXPECT_EQ(rows, expected) << "expected:\n" << ShowRows(expected);
+  ASSERT_EQ(result.Files.count("VALLEY.3DS"), 1u);
+  const std::string& written = result.Files.at("VALLEY.3DS");
+  EXPECT_EQ(written.size(), limit.Limit);
+  EXPECT_TRUE(written == NormalScene().substr(0, limit.Limit)) << "the bytes written before the failure differ";
+  EXPECT_TRUE(result.Files.at("VALLEY.DEM") == Sample());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSizeLimit, SceneLimit,
+    testing::Combine(
+        testing::Values(
+            // 42 + 66 x 1548 = 102210 bytes hold 66 vertex rows; the 67th
+            // passes 100 blocks of 1024 bytes, as "ulimit -f 100" sets.
+            SceneLimitCase{"InsideTheVertexRows", 102400, {"  Vertices : 8514" + RunTimeErrorRow(EFBIG, PlaceVertexRow)}},
+            // Nothing of the file can be written.
+            SceneLimitCase{"AtTheFirstByte", 1, {RunTimeErrorRow(EFBIG, PlaceScenePrologue)}},
+            SceneLimitCase{"AtTheLightPosition",
+                           461984,
+                           Then(Then({"  Vertices : 16641", "  Faces    : 32768"}, ValleyCameraRows),
+                                {RunTimeErrorRow(EFBIG, PlaceLightPosition)})}),
+        testing::Bool()),
+    [](const testing::TestParamInfo<SceneLimit::ParamType>& info) {
+      return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "_Terminal" : "_Log");
+    });
+
+// Standard output appended to a log file that already holds Before bytes:
+// what passes the limit is dropped, and the scene is written or fails as it
+// would with the log fitting.
+struct LogLimitCase {
+  const char* Name;
+  size_t Limit;
+  size_t Before;
+  int Status;
+  // Bytes the scene holds at the end.
+  size_t SceneSize;
+};
+
+void PrintTo(const LogLimitCase& c, std::ostream* out) { *out << c.Name; }
+
+class LogLimit : public testing::TestWithParam<LogLimitCase> {};
+
+TEST_P(LogLimit, DropsTheReportPastTheLimit) {
+  const LogLimitCase& log = GetParam();
+  ASSERT_EQ(NormalScene().size(), SceneFileSize) << "the sample does not convert without a limit";
+  const std::string before(log.Before, 'L');
+  RunSetup setup;
+  setup.Arguments = {"-iVALLEY"};
+  setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}, {"RUN.LOG", RunFile{before}}};
+  setup.OutputFile = "RUN.LOG";
+  setup.FileSizeLimitBytes = log.Limit;
+  RunResult result = RunTervolk(setup);
+  SCOPED_TRACE(Describe(result));
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, log.Status));
+  ASSERT_EQ(result.Files.count("RUN.LOG"), 1u);
+  const std::string& written = result.Files.at("RUN.LOG");
+  // The log holds what it held and as much of the report as fits.
+  const size_t room = log.Limit > log.Before ? log.Limit - log.Before : 0;
+  const std::string expected = before + NormalRun().Output.substr(0, room);
+  EXPECT_TRUE(written == expected) << "the log holds " << written.size() << " bytes, expected " << expected.size();
+  ASSERT_EQ(result.Files.count("VALLEY.3DS"), 1u);
+  const std::string& scene = result.Files.at("VALLEY.3DS");
+  EXPECT_EQ(scene.size(), log.SceneSize);
+  EXPECT_TRUE(scene == NormalScene().substr(0, log.SceneSize)) << "the scene differs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FileSizeLimit, LogLimit,
+    testing::Values(
+        // The limit is reached inside the report: its first 300 bytes stay.
+        LogLimitCase{"ReachedInsideTheReport", 470000, 470000 - 300, 0, SceneFileSize},
+        LogLimitCase{"AlreadyPassedByTheLog", 470000, 480000, 0, SceneFileSize},
+        // The scene fails at its own write; the error line has no room.
+        LogLimitCase{"PassedByTheLogAndTheScene", 102400, 200000, EFBIG, 102400}),
+    [](const testing::TestParamInfo<LogLimitCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Closed standard descriptors at the start: the files of the run must never
+// take their numbers, or the report is written into the DEM or the 3DS file.
+// With any of them closed, the input stays as it was, the scene is the one a
+// normal run writes, and the status is that of a normal run.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_binary.h"
+#include "tests/support/screen.h"
+
+namespace {
+
+// Stands for the scene of the sample's normal run among expected files.
+const std::string SceneMark = "<the sample's scene>";
+
+RunResult RunTervolk(const RunSetup& setup) { return RunBinary(TERVOLK_BINARY, setup); }
+
+const std::string& Sample() {
+  static const std::string bytes = SampleDemBytes();
+  return bytes;
+}
+
+// The sample converted with every descriptor open: the reference scene.
+const std::string& NormalScene() {
+  static const std::string scene = [] {
+    RunSetup setup;
+    setup.Arguments = {"-iVALLEY"};
+    setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
+    RunResult result = RunTervolk(setup);
+    auto found = result.Files.find("VALLEY.3DS");
+    return result.ExitStatus == 0 && found != result.Files.end() ? found->second : std::string();
+  }();
+  return scene;
+}
+
+std::vector<std::string> CompleteRows() {
+  return Screen(Then({"Reading DEM file : VALLEY.DEM", "  Name    : VALLEY", "  Comment : SAMPLE-GRID", "  Line : 258", "",
+                      "Writing 3DS file : VALLEY.3DS", "  Size X   :  7740", "  Size Y   :  7740",
+                      "  Vertices : 16641", "  Faces    : 32768"},
+                     ValleyCameraRows));
+}
+
+struct ClosedCase {
+  const char* Name;
+  std::vector<int> Closed;
+  std::vector<std::string> Arguments;
+  int Status;
+  // The screen, when standard output is open.
+  std::vector<std::string> Rows;
+  // Every regular file afterwards; SceneMark stands for the normal scene.
+  std::map<std::string, std::string> FilesAfter;
+};
+
+void PrintTo(const ClosedCase& c, std::ostream* out) { *out << c.Name; }
+
+std::vector<ClosedCase> ClosedCases() {
+  const std::map<std::string, std::string> converted = {{"VALLEY.DEM", Sample()}, {"VALLEY.3DS", SceneMark}};
+  const std::map<std::string, std::string> untouched = {{"VALLEY.DEM", Sample()}};
+  return {
+      // The input would be opened as descriptor 1 and the report written
+      // into it.
+      {"OutputClosed", {1}, {"-iVALLEY"}, 0, {}, converted},
+      {"AllThreeClosed", {0, 1, 2}, {"-iVALLEY"}, 0, {}, converted},
+      {"InputAndOutputClosed", {0, 1}, {"-iVALLEY"}, 0, {}, converted},
+      {"InputClosed", {0}, {"-iVALLEY"}, 0, CompleteRows(), converted},
+      {"ErrorsClosed", {2}, {"-iVALLEY"}, 0, CompleteRows(), converted},
+      // The scene replaces the input after it is closed.
+      {"OutputClosedSceneReplacesTheInput", {1}, {"-iVALLEY", "-oVALLEY.DEM"}, 0, {}, {{"VALLEY.DEM", SceneMark}}},
+      {"OutputClosedInputMissing", {1}, {"-iNOFILE"}, 3, {}, untouched},
+      // ENOENT for the missing folder; the screen that says so is dropped.
+      {"OutputClosedFolderMissing", {1, 2}, {"-iVALLEY", "-oNOWHERE/SCENE"}, 2, {}, untouched},
+  };
+}
+
+class ClosedStandardDescriptor : public testing::TestWithParam<ClosedCase> {};
+
+TEST_P(ClosedStandardDescriptor, TakesNoFileOfTheRun) {
+  const ClosedCase& c = GetParam();
+  ASSERT_FALSE(NormalScene().empty()) << "the sample does not convert with every descriptor open";
+  RunSetup setup;
+  setup.Arguments = c.Arguments;
+  setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
+  setup.ClosedDescriptors = c.Closed;
+  RunResult result = RunTervolk(setup);
+  ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, c.Status));
+  EXPECT_EQ(ScreenRows(result.Output), c.Rows) << "screen:\n" << ShowRows(ScreenRows(result.Output));
+  std::map<std::string, std::string> after = c.FilesAfter;
+  for (auto& [name, bytes] : after)
+    if (bytes == SceneMark) bytes = NormalScene();
+  EXPECT_EQ(result.Files.size(), after.size());
+  for (const auto& [name, bytes] : after) {
+    auto found = result.Files.find(name);
+    ASSERT_NE(found, result.Files.end()) << name << " is missing";
+    EXPECT_TRUE(found->second == bytes) << name << " holds " << found->second.size() << " bytes, expected "
+                                        << bytes.size() << " bytes of other content";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(StandardStreams, ClosedStandardDescriptor, testing::ValuesIn(ClosedCases()),
+                         [](const testing::TestParamInfo<ClosedCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
