@@ -11,8 +11,8 @@ using Vector3 = std::array<double, 3>;
 
 struct SceneMesh {
   std::string Name;
-  // The points in scene coordinates, the mesh's own matrix applied as
-  // lib3ds gives it.
+  // The points in scene coordinates, as lib3ds gives them: a 3DS file keeps
+  // a mesh's points already placed, so its matrix is not applied again.
   std::vector<Vector3> Points;
   // Corner indices into Points; every index is below Points.size().
   std::vector<std::array<uint32_t, 3>> Faces;

@@ -1,0 +1,36 @@
+#pragma once
+// One export: the format from the output name, the scene turned into that
+// file's bytes, and a line saying what they hold.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "export/gltf_scene.h"
+#include "export/print_solid.h"
+#include "scene_read/scene.h"
+
+enum class ExportFormat { Unknown, Glb, Gltf, Stl };
+
+// By the name's extension, in any letter case.
+ExportFormat FormatOfOutput(const std::string& path);
+
+struct ExportOptions {
+  GltfOptions Gltf;
+  PrintOptions Print;
+};
+
+struct ExportResult {
+  std::vector<uint8_t> Bytes;
+  // What the file holds, for standard output: "glb: 1 mesh, ...".
+  std::string Summary;
+  // Lines for standard error about what was changed on the way.
+  std::vector<std::string> Notes;
+  // Why the scene cannot be written in this format; "" on success.
+  std::string Error;
+};
+
+ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options);
+
+// Reads "W:H" or a plain number as a width-to-height ratio; false for
+// anything else, or a ratio that is not a positive finite number.
+bool ParseAspectRatio(const std::string& text, double& ratio);

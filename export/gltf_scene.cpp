@@ -1,0 +1,318 @@
+// The document is built as JSON with nlohmann::json, keys in the order glTF
+// lists them, so the text reads in a stable order; the binary buffer is laid
+// out here: per mesh its positions, normals, colours and indices, each view
+// starting on a 4-byte boundary.
+#include "export/gltf_scene.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "export/camera_view.h"
+#include "export/gltf_container.h"
+#include "export/smooth_normals.h"
+#include "scene_read/conventions.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr int ComponentFloat = 5126;
+constexpr int ComponentUnsignedShort = 5123;
+constexpr int ComponentUnsignedInt = 5125;
+constexpr int TargetArrayBuffer = 34962;
+constexpr int TargetElementArrayBuffer = 34963;
+constexpr int ModeTriangles = 4;
+constexpr char LightsExtension[] = "KHR_lights_punctual";
+// Turns z up into y up: -90 degrees about x, as x, y, z, w.
+constexpr double HalfSqrt2 = 0.70710678118654752440;
+const Json ZUpToYUp = Json::array({-HalfSqrt2, 0.0, 0.0, HalfSqrt2});
+
+struct Builder {
+  Json Accessors = Json::array();
+  Json BufferViews = Json::array();
+  std::vector<uint8_t> Binary;
+
+  void PutLittle32(uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) Binary.push_back(static_cast<uint8_t>(value >> shift));
+  }
+  void PutLittle16(uint16_t value) {
+    Binary.push_back(static_cast<uint8_t>(value));
+    Binary.push_back(static_cast<uint8_t>(value >> 8));
+  }
+
+  // Starts a view at the next 4-byte boundary, for the bytes appended after.
+  size_t OpenView() {
+    Binary.resize((Binary.size() + 3) / 4 * 4, 0);
+    return Binary.size();
+  }
+  int CloseView(size_t start, int target) {
+    BufferViews.push_back(
+        Json{{"buffer", 0}, {"byteOffset", start}, {"byteLength", Binary.size() - start}, {"target", target}});
+    return static_cast<int>(BufferViews.size() - 1);
+  }
+
+  // A VEC3 float accessor; with bounds, its exact minimum and maximum per
+  // component, as POSITION requires.
+  int AddVectors(const std::vector<std::array<float, 3>>& vectors, bool bounds) {
+    const size_t start = OpenView();
+    for (const auto& v : vectors) {
+      for (float component : v) PutLittle32(std::bit_cast<uint32_t>(component));
+    }
+    const int view = CloseView(start, TargetArrayBuffer);
+    Json accessor{{"bufferView", view}, {"componentType", ComponentFloat}, {"count", vectors.size()}, {"type", "VEC3"}};
+    if (bounds) {
+      std::array<float, 3> low = vectors.front(), high = vectors.front();
+      for (const auto& v : vectors) {
+        for (size_t k = 0; k < 3; ++k) {
+          low[k] = std::min(low[k], v[k]);
+          high[k] = std::max(high[k], v[k]);
+        }
+      }
+      accessor["min"] = Json::array({double{low[0]}, double{low[1]}, double{low[2]}});
+      accessor["max"] = Json::array({double{high[0]}, double{high[1]}, double{high[2]}});
+    }
+    Accessors.push_back(accessor);
+    return static_cast<int>(Accessors.size() - 1);
+  }
+
+  // 16-bit indices while every index fits below 65535, the value that means
+  // "restart" to some readers.
+  int AddIndices(const std::vector<std::array<uint32_t, 3>>& faces, size_t pointCount) {
+    const bool shortIndices = pointCount <= 65535;
+    const size_t start = OpenView();
+    for (const auto& face : faces) {
+      for (uint32_t index : face) {
+        if (shortIndices) {
+          PutLittle16(static_cast<uint16_t>(index));
+        } else {
+          PutLittle32(index);
+        }
+      }
+    }
+    const int view = CloseView(start, TargetElementArrayBuffer);
+    Accessors.push_back(Json{{"bufferView", view},
+                             {"componentType", shortIndices ? ComponentUnsignedShort : ComponentUnsignedInt},
+                             {"count", faces.size() * 3},
+                             {"type", "SCALAR"}});
+    return static_cast<int>(Accessors.size() - 1);
+  }
+};
+
+Vector3 Minus(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+double Dot(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+Vector3 Unit(const Vector3& a) {
+  const double length = std::sqrt(Dot(a, a));
+  return {a[0] / length, a[1] / length, a[2] / length};
+}
+
+// The unit quaternion (x, y, z, w) of the rotation whose matrix has the
+// columns x, y and z, an orthonormal right-handed frame.
+Json Quaternion(const Vector3& x, const Vector3& y, const Vector3& z) {
+  const double trace = x[0] + y[1] + z[2];
+  double q[4];
+  if (trace > 0) {
+    const double s = 2 * std::sqrt(1 + trace);
+    q[3] = s / 4;
+    q[0] = (y[2] - z[1]) / s;
+    q[1] = (z[0] - x[2]) / s;
+    q[2] = (x[1] - y[0]) / s;
+  } else if (x[0] > y[1] && x[0] > z[2]) {
+    const double s = 2 * std::sqrt(1 + x[0] - y[1] - z[2]);
+    q[3] = (y[2] - z[1]) / s;
+    q[0] = s / 4;
+    q[1] = (y[0] + x[1]) / s;
+    q[2] = (z[0] + x[2]) / s;
+  } else if (y[1] > z[2]) {
+    const double s = 2 * std::sqrt(1 + y[1] - x[0] - z[2]);
+    q[3] = (z[0] - x[2]) / s;
+    q[0] = (y[0] + x[1]) / s;
+    q[1] = s / 4;
+    q[2] = (z[1] + y[2]) / s;
+  } else {
+    const double s = 2 * std::sqrt(1 + z[2] - x[0] - y[1]);
+    q[3] = (x[1] - y[0]) / s;
+    q[0] = (z[0] + x[2]) / s;
+    q[1] = (z[1] + y[2]) / s;
+    q[2] = s / 4;
+  }
+  const double length = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + q[3] * q[3]);
+  return Json::array({q[0] / length, q[1] / length, q[2] / length, q[3] / length});
+}
+
+// A node rotation whose -z points along direction (a unit vector), with its
+// y as close to the scene's up (+z) as the direction allows.
+Json LookRotation(const Vector3& direction) {
+  const Vector3 sceneUp = std::abs(direction[2]) < 0.999999 ? Vector3{0, 0, 1} : Vector3{0, 1, 0};
+  const Vector3 right = Unit(Cross(direction, sceneUp));
+  const Vector3 up = Cross(right, direction);
+  return Quaternion(right, up, {-direction[0], -direction[1], -direction[2]});
+}
+
+Json Translation(const Vector3& point, double scale) {
+  return Json::array({point[0] * scale, point[1] * scale, point[2] * scale});
+}
+
+// glTF colour factors and vertex colours are linear; the 3DS colours and
+// the height ramp are display (sRGB) values.
+double Linear(double display) {
+  const double c = std::clamp(display, 0.0, 1.0);
+  return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+}  // namespace
+
+GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
+  GltfDocument document;
+  const double scale = options.MetresPerUnit;
+  const SceneBox extent = BoxOfScene(scene);
+  const Vector3 centre = {(extent.Low[0] + extent.High[0]) / 2, (extent.Low[1] + extent.High[1]) / 2,
+                          (extent.Low[2] + extent.High[2]) / 2};
+  // Every position goes out as a float, and the cameras' and lights' places
+  // stay within the same range, so no number of the document overflows:
+  // glTF has no infinities.
+  double largest = 0;
+  auto widen = [&largest](const Vector3& p) {
+    for (double c : p) largest = std::max(largest, std::abs(c));
+  };
+  widen(extent.Low);
+  widen(extent.High);
+  for (const SceneCamera& camera : scene.Cameras) widen(camera.Position);
+  for (const SceneLight& light : scene.Lights) widen(light.Position);
+  if (!(largest * scale <= std::numeric_limits<float>::max())) {
+    document.Error = "the scene's coordinates are too large for glTF's floats at this scale";
+    return document;
+  }
+
+  Builder builder;
+  Json nodes = Json::array();
+  Json root{{"name", "3DS scene, z up"}, {"rotation", ZUpToYUp}, {"children", Json::array()}};
+  nodes.push_back(root);
+  Json meshes = Json::array();
+  Json materials = Json::array();
+  int rampMaterial = -1;
+
+  for (const SceneMesh& mesh : scene.Meshes) {
+    Json node{{"name", mesh.Name}};
+    if (!mesh.Faces.empty()) {
+      std::vector<std::array<float, 3>> positions(mesh.Points.size());
+      for (size_t i = 0; i < mesh.Points.size(); ++i) {
+        for (size_t k = 0; k < 3; ++k) positions[i][k] = static_cast<float>(mesh.Points[i][k] * scale);
+      }
+      Json attributes{{"POSITION", builder.AddVectors(positions, true)},
+                      {"NORMAL", builder.AddVectors(SmoothNormals(mesh), false)}};
+      int material;
+      if (mesh.HasMaterialColour) {
+        materials.push_back(Json{{"name", mesh.Name},
+                                 {"pbrMetallicRoughness",
+                                  {{"baseColorFactor",
+                                    Json::array({Linear(mesh.MaterialColour[0]), Linear(mesh.MaterialColour[1]),
+                                                 Linear(mesh.MaterialColour[2]), 1.0})},
+                                   {"metallicFactor", 0.0},
+                                   {"roughnessFactor", 1.0}}},
+                                 {"doubleSided", true}});
+        material = static_cast<int>(materials.size() - 1);
+      } else {
+        std::vector<std::array<float, 3>> colours(mesh.Points.size());
+        for (size_t i = 0; i < mesh.Points.size(); ++i) {
+          const Vector3 display = HeightColour(mesh.Points[i][2], extent.Low[2], extent.High[2]);
+          for (size_t k = 0; k < 3; ++k) colours[i][k] = static_cast<float>(Linear(display[k]));
+        }
+        attributes["COLOR_0"] = builder.AddVectors(colours, false);
+        if (rampMaterial < 0) {
+          materials.push_back(Json{{"name", "Height ramp"},
+                                   {"pbrMetallicRoughness", {{"metallicFactor", 0.0}, {"roughnessFactor", 1.0}}},
+                                   {"doubleSided", true}});
+          rampMaterial = static_cast<int>(materials.size() - 1);
+        }
+        material = rampMaterial;
+      }
+      const int indices = builder.AddIndices(mesh.Faces, mesh.Points.size());
+      meshes.push_back(Json{
+          {"name", mesh.Name},
+          {"primitives",
+           Json::array({Json{{"attributes", attributes}, {"indices", indices}, {"material", material}, {"mode", ModeTriangles}}})}});
+      node["mesh"] = meshes.size() - 1;
+    }
+    nodes.push_back(node);
+  }
+
+  Json cameras = Json::array();
+  for (const SceneCamera& camera : scene.Cameras) {
+    CameraView view;
+    if (!ViewOfCamera(extent, camera, options.HonourRanges, view, document.Notes)) continue;
+    const double half = view.HorizontalFieldOfViewDegrees * std::numbers::pi / 360;
+    const double yfov = 2 * std::atan(std::tan(half) / options.AspectRatio);
+    cameras.push_back(Json{{"name", camera.Name},
+                           {"type", "perspective"},
+                           {"perspective",
+                            {{"aspectRatio", options.AspectRatio},
+                             {"yfov", yfov},
+                             {"zfar", view.Depth.Far * scale},
+                             {"znear", view.Depth.Near * scale}}}});
+    nodes.push_back(Json{{"name", camera.Name},
+                         {"camera", cameras.size() - 1},
+                         {"rotation", Quaternion(view.Frame.Right, view.Frame.Up,
+                                                 {-view.Frame.Forward[0], -view.Frame.Forward[1], -view.Frame.Forward[2]})},
+                         {"translation", Translation(view.Frame.Position, scale)}});
+  }
+
+  Json lights = Json::array();
+  for (const SceneLight& light : scene.Lights) {
+    const Json colour = Json::array({std::clamp(light.Colour[0], 0.0, 1.0), std::clamp(light.Colour[1], 0.0, 1.0),
+                                     std::clamp(light.Colour[2], 0.0, 1.0)});
+    Json node{{"name", light.Name}};
+    if (options.PointLight) {
+      // The same illuminance at the centre as the sun's: E = I / d^2.
+      const Vector3 offset = Minus(centre, light.Position);
+      const double distance = std::sqrt(Dot(offset, offset)) * scale;
+      const double intensity = distance > 0 ? SunIlluminanceLux * distance * distance : SunIlluminanceLux;
+      lights.push_back(Json{{"name", light.Name}, {"type", "point"}, {"color", colour}, {"intensity", intensity}});
+    } else {
+      // The sun shines from the light's position on the scene's centre, or a
+      // spot light on its own target.
+      Vector3 direction = Minus(light.Spot ? light.SpotTarget : centre, light.Position);
+      if (Dot(direction, direction) == 0) direction = {0, 0, -1};
+      lights.push_back(
+          Json{{"name", light.Name}, {"type", "directional"}, {"color", colour}, {"intensity", SunIlluminanceLux}});
+      node["rotation"] = LookRotation(Unit(direction));
+    }
+    node["extensions"] = Json{{LightsExtension, {{"light", lights.size() - 1}}}};
+    node["translation"] = Translation(light.Position, scale);
+    nodes.push_back(node);
+  }
+
+  for (size_t n = 1; n < nodes.size(); ++n) nodes[0]["children"].push_back(n);
+  // glTF allows no empty list of children.
+  if (nodes[0]["children"].empty()) nodes[0].erase("children");
+
+  Json gltf{{"asset", {{"generator", "tervolk-export " TERVOLK_VERSION}, {"version", "2.0"}}}};
+  if (!lights.empty()) gltf["extensionsUsed"] = Json::array({LightsExtension});
+  gltf["scene"] = 0;
+  gltf["scenes"] = Json::array({Json{{"name", "Scene"}, {"nodes", Json::array({0})}}});
+  gltf["nodes"] = nodes;
+  if (!cameras.empty()) gltf["cameras"] = cameras;
+  if (!meshes.empty()) {
+    gltf["meshes"] = meshes;
+    gltf["materials"] = materials;
+    gltf["accessors"] = builder.Accessors;
+    gltf["bufferViews"] = builder.BufferViews;
+    Json buffer{{"byteLength", builder.Binary.size()}};
+    if (options.EmbedBuffer) buffer["uri"] = BufferDataUri(builder.Binary);
+    gltf["buffers"] = Json::array({buffer});
+  }
+  if (!lights.empty()) gltf["extensions"] = Json{{LightsExtension, {{"lights", lights}}}};
+  document.CameraCount = cameras.size();
+  document.LightCount = lights.size();
+  document.Json = gltf.dump();
+  if (!options.EmbedBuffer) document.Binary = std::move(builder.Binary);
+  return document;
+}

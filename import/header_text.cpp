@@ -1,0 +1,53 @@
+#include "import/header_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+bool PrintableAscii(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c < 32 || c > 126) return false;
+  }
+  return true;
+}
+
+std::string NameFromPath(const std::string& path) {
+  std::string stem = path;
+  const size_t slash = stem.find_last_of('/');
+  if (slash != std::string::npos) stem.erase(0, slash + 1);
+  const size_t dot = stem.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) stem.erase(dot);
+  for (char& c : stem) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code > 126) c = '?';
+  }
+  return stem.substr(0, LongestName);
+}
+
+std::string ShortNumber(double value) {
+  // The fewest digits that read back as the same double: plain decimals for
+  // everyday sizes, an exponent only for the very small or large.
+  char text[64];
+  const double size = std::fabs(value);
+  if (size == 0.0 || (size >= 1e-4 && size < 1e15)) {
+    for (int decimals = 0; decimals <= 20; ++decimals) {
+      std::snprintf(text, sizeof text, "%.*f", decimals, value);
+      if (std::strtod(text, nullptr) == value) return text;
+    }
+  }
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    if (std::strtod(text, nullptr) == value) break;
+  }
+  return text;
+}
+
+std::string DefaultComment(const std::string& format, double metresPerUnit, double exaggeration) {
+  std::string comment = format + ", 1 unit = " + ShortNumber(metresPerUnit) + " m";
+  if (exaggeration != 1.0) comment += ", heights x" + ShortNumber(exaggeration);
+  for (char& c : comment) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 32 || code > 126) c = '?';
+  }
+  return comment.substr(0, LongestComment);
+}

@@ -1,0 +1,126 @@
+#include "import/resample.h"
+
+#include <cpl_error.h>
+#include <cpl_progress.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+struct NamedMethod {
+  const char* Name;
+  GDALRIOResampleAlg Method;
+};
+
+constexpr NamedMethod Methods[] = {
+    {"nearest", GRIORA_NearestNeighbour}, {"bilinear", GRIORA_Bilinear}, {"cubic", GRIORA_Cubic},
+    {"cubicspline", GRIORA_CubicSpline},  {"lanczos", GRIORA_Lanczos},   {"average", GRIORA_Average},
+    {"rms", GRIORA_RMS},                  {"mode", GRIORA_Mode},         {"gauss", GRIORA_Gauss},
+};
+
+// GDAL's dotted progress, on standard error so standard output stays free.
+int CPL_STDCALL ErrorProgress(double complete, const char*, void* state) {
+  int& shown = *static_cast<int*>(state);
+  const int reached = static_cast<int>(complete * 40.0 + 1e-9);
+  while (shown < reached) {
+    ++shown;
+    if (shown % 4 == 0) {
+      std::fprintf(stderr, "%d", shown / 4 * 10);
+    } else {
+      std::fputc('.', stderr);
+    }
+  }
+  if (complete >= 1.0) std::fputs(" - done.\n", stderr);
+  return TRUE;
+}
+
+void SetWindow(GDALRasterIOExtraArg& extra, const PixelRegion& region, int& x, int& y, int& width, int& height) {
+  extra.bFloatingPointWindowValidity = TRUE;
+  extra.dfXOff = region.XOffset;
+  extra.dfYOff = region.YOffset;
+  extra.dfXSize = region.XSize;
+  extra.dfYSize = region.YSize;
+  // The whole pixels that hold the fractional window.
+  x = static_cast<int>(std::floor(region.XOffset));
+  y = static_cast<int>(std::floor(region.YOffset));
+  width = static_cast<int>(std::ceil(region.XOffset + region.XSize)) - x;
+  height = static_cast<int>(std::ceil(region.YOffset + region.YSize)) - y;
+}
+
+}  // namespace
+
+GDALRIOResampleAlg AutomaticResampling(const PixelRegion& region) {
+  return region.XSize * region.YSize >= double{TerrainCells} ? GRIORA_Average : GRIORA_Bilinear;
+}
+
+bool ResamplingByName(const std::string& name, GDALRIOResampleAlg& method) {
+  for (const NamedMethod& entry : Methods) {
+    if (name == entry.Name) {
+      method = entry.Method;
+      return true;
+    }
+  }
+  return false;
+}
+
+const char* ResamplingName(GDALRIOResampleAlg method) {
+  for (const NamedMethod& entry : Methods) {
+    if (entry.Method == method) return entry.Name;
+  }
+  return "?";
+}
+
+std::string ReadTerrain(const SourceRaster& source, const PixelRegion& region, const Orientation& orientation,
+                        GDALRIOResampleAlg method, bool progress, TerrainGrid& grid) {
+  std::vector<double> values(TerrainCells);
+  GDALRasterIOExtraArg extra;
+  INIT_RASTERIO_EXTRA_ARG(extra);
+  extra.eResampleAlg = method;
+  int shown = 0;
+  if (progress) {
+    extra.pfnProgress = ErrorProgress;
+    extra.pProgressData = &shown;
+  }
+  int x = 0, y = 0, width = 0, height = 0;
+  SetWindow(extra, region, x, y, width, height);
+  CPLErrorReset();
+  if (GDALRasterIOEx(source.Band, GF_Read, x, y, width, height, values.data(), TerrainPoints, TerrainPoints,
+                     GDT_Float64, 0, 0, &extra) != CE_None) {
+    return "cannot read '" + source.Path + "': " + CPLGetLastErrorMsg();
+  }
+
+  // Where the band has a mask of its own (not just a NoData value, which the
+  // values show), the mask is read at the same points.
+  int hasNoData = FALSE;
+  const double noData = GDALGetRasterNoDataValue(source.Band, &hasNoData);
+  std::vector<uint8_t> mask;
+  const int flags = GDALGetMaskFlags(source.Band);
+  if ((flags & (GMF_ALL_VALID | GMF_NODATA)) == 0) {
+    mask.resize(TerrainCells);
+    GDALRasterIOExtraArg maskExtra;
+    INIT_RASTERIO_EXTRA_ARG(maskExtra);
+    maskExtra.eResampleAlg = GRIORA_NearestNeighbour;
+    SetWindow(maskExtra, region, x, y, width, height);
+    if (GDALRasterIOEx(GDALGetMaskBand(source.Band), GF_Read, x, y, width, height, mask.data(), TerrainPoints,
+                       TerrainPoints, GDT_Byte, 0, 0, &maskExtra) != CE_None) {
+      return "cannot read the mask of '" + source.Path + "': " + CPLGetLastErrorMsg();
+    }
+  }
+
+  for (int row = 0; row < TerrainPoints; ++row) {
+    const int sourceRow = orientation.NorthFirst ? TerrainPoints - 1 - row : row;
+    for (int column = 0; column < TerrainPoints; ++column) {
+      const int sourceColumn = orientation.EastFirst ? TerrainPoints - 1 - column : column;
+      const int from = PointIndex(sourceRow, sourceColumn);
+      const double value = values[static_cast<size_t>(from)];
+      bool valid = !std::isnan(value) && !(hasNoData && value == noData);
+      if (!mask.empty() && mask[static_cast<size_t>(from)] == 0) valid = false;
+      const auto to = static_cast<size_t>(PointIndex(row, column));
+      grid.Heights[to] = value;
+      grid.Valid[to] = valid ? 1 : 0;
+    }
+  }
+  return {};
+}

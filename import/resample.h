@@ -1,0 +1,22 @@
+#pragma once
+// The region of the band resampled by GDAL onto the terrain's points.
+#include <gdal.h>
+
+#include <string>
+
+#include "import/source_raster.h"
+#include "import/terrain_grid.h"
+
+// Average when the region shrinks, bilinear when it grows.
+GDALRIOResampleAlg AutomaticResampling(const PixelRegion& region);
+
+// GDAL's name of a method ("average", "cubic", ...); false when unknown.
+bool ResamplingByName(const std::string& name, GDALRIOResampleAlg& method);
+const char* ResamplingName(GDALRIOResampleAlg method);
+
+// Reads the region into grid, turned north up by the orientation, with the
+// band's raw values and where they are valid: not the band's NoData value,
+// not masked, not NaN. Progress, when asked for, goes to standard error.
+// Returns an empty text, or the message.
+std::string ReadTerrain(const SourceRaster& source, const PixelRegion& region, const Orientation& orientation,
+                        GDALRIOResampleAlg method, bool progress, TerrainGrid& grid);

@@ -1,0 +1,129 @@
+#include "import/source_raster.h"
+
+#include <cpl_error.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+}  // namespace
+
+std::string OpenSourceRaster(const std::string& path, int band, SourceRaster& source) {
+  // GDAL would name the file in its own words; the system's reason reads
+  // better for a file that is not there at all.
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) {
+    if (path.rfind("/vsi", 0) != 0) return "cannot open " + Quoted(path) + ": " + std::strerror(errno);
+  } else if (S_ISDIR(status.st_mode)) {
+    return "cannot open " + Quoted(path) + ": " + std::strerror(EISDIR);
+  }
+  CPLErrorReset();
+  GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  if (dataset == nullptr) {
+    std::string reason = CPLGetLastErrorMsg();
+    if (reason.empty() || reason.find("not recognized as a supported file format") != std::string::npos) {
+      reason = "not a raster that GDAL reads";
+    }
+    return "cannot open " + Quoted(path) + ": " + reason;
+  }
+  source.Dataset = dataset;
+  source.Path = path;
+  GDALDriverH driver = GDALGetDatasetDriver(dataset);
+  source.Format = driver != nullptr ? GDALGetDriverShortName(driver) : "raster";
+  source.Width = GDALGetRasterXSize(dataset);
+  source.Height = GDALGetRasterYSize(dataset);
+  source.BandCount = GDALGetRasterCount(dataset);
+  if (band < 1 || band > source.BandCount) {
+    const std::string count = std::to_string(source.BandCount) + (source.BandCount == 1 ? " band" : " bands");
+    CloseSourceRaster(source);
+    return Quoted(path) + " has " + count + "; there is no band " + std::to_string(band);
+  }
+  source.BandNumber = band;
+  source.Band = GDALGetRasterBand(dataset, band);
+  source.Type = GDALGetRasterDataType(source.Band);
+  source.Georeferenced = GDALGetGeoTransform(dataset, source.GeoTransform.data()) == CE_None;
+  if (!source.Georeferenced) source.GeoTransform = {0, 1, 0, 0, 0, 1};
+  return {};
+}
+
+void CloseSourceRaster(SourceRaster& source) {
+  if (source.Dataset != nullptr) GDALClose(source.Dataset);
+  source.Dataset = nullptr;
+  source.Band = nullptr;
+}
+
+PixelRegion WholeRaster(const SourceRaster& source) {
+  return {0.0, 0.0, static_cast<double>(source.Width), static_cast<double>(source.Height)};
+}
+
+std::string RegionFromWindow(const SourceRaster& source, const std::array<double, 4>& window, PixelRegion& region) {
+  const std::string text = Number(window[0]) + " " + Number(window[1]) + " " + Number(window[2]) + " " +
+                           Number(window[3]);
+  for (double value : window) {
+    if (!std::isfinite(value) || value != std::floor(value)) {
+      return "the window " + text + " is not in whole pixels";
+    }
+  }
+  if (window[2] < 1 || window[3] < 1) return "the window " + text + " is empty";
+  if (window[0] < 0 || window[1] < 0 || window[0] + window[2] > source.Width || window[1] + window[3] > source.Height) {
+    return "the window " + text + " leaves " + Quoted(source.Path) + ", which has " + std::to_string(source.Width) +
+           " x " + std::to_string(source.Height) + " pixels";
+  }
+  region = {window[0], window[1], window[2], window[3]};
+  return {};
+}
+
+std::string RegionFromBounds(const SourceRaster& source, const std::array<double, 4>& bounds, PixelRegion& region) {
+  const std::string text = Number(bounds[0]) + " " + Number(bounds[1]) + " " + Number(bounds[2]) + " " +
+                           Number(bounds[3]);
+  if (!source.Georeferenced) return Quoted(source.Path) + " has no georeference for --bounds; give a --window";
+  for (double value : bounds) {
+    if (!std::isfinite(value)) return "the bounds " + text + " are not numbers";
+  }
+  if (bounds[0] >= bounds[2] || bounds[1] >= bounds[3]) {
+    return "the bounds " + text + " are empty: give WEST SOUTH EAST NORTH";
+  }
+  const auto& g = source.GeoTransform;
+  if (g[2] != 0.0 || g[4] != 0.0) return Quoted(source.Path) + " is rotated or sheared";
+  double x0 = (bounds[0] - g[0]) / g[1], x1 = (bounds[2] - g[0]) / g[1];
+  double y0 = (bounds[1] - g[3]) / g[5], y1 = (bounds[3] - g[3]) / g[5];
+  if (x0 > x1) std::swap(x0, x1);
+  if (y0 > y1) std::swap(y0, y1);
+  // Edges within a thousandth of a pixel of a pixel edge are taken as on it,
+  // so bounds written in decimal degrees crop whole pixels.
+  auto snap = [](double value) {
+    const double whole = std::round(value);
+    return std::fabs(value - whole) < 1e-3 ? whole : value;
+  };
+  x0 = std::fmax(snap(x0), 0.0);
+  y0 = std::fmax(snap(y0), 0.0);
+  x1 = std::fmin(snap(x1), source.Width);
+  y1 = std::fmin(snap(y1), source.Height);
+  if (x1 - x0 <= 0.0 || y1 - y0 <= 0.0) {
+    return "the bounds " + text + " lie outside " + Quoted(source.Path);
+  }
+  region = {x0, y0, x1 - x0, y1 - y0};
+  return {};
+}
+
+std::string RasterOrientation(const SourceRaster& source, Orientation& orientation) {
+  const auto& g = source.GeoTransform;
+  if (g[2] != 0.0 || g[4] != 0.0) {
+    return Quoted(source.Path) + " is rotated or sheared; warp it north up first (gdalwarp)";
+  }
+  if (g[1] == 0.0 || g[5] == 0.0) return Quoted(source.Path) + " has a pixel size of 0";
+  orientation.NorthFirst = !source.Georeferenced || g[5] < 0.0;
+  orientation.EastFirst = source.Georeferenced && g[1] < 0.0;
+  return {};
+}

@@ -1,0 +1,16 @@
+#pragma once
+// The terrain on the DEM's 258 x 258 points: row 0 the southern edge,
+// column 0 the western edge, each point one cell of the resampled region.
+#include <cstdint>
+#include <vector>
+
+inline constexpr int TerrainPoints = 258;
+inline constexpr int TerrainCells = TerrainPoints * TerrainPoints;
+
+struct TerrainGrid {
+  std::vector<double> Heights = std::vector<double>(TerrainCells, 0.0);
+  // 1 where the source had data for the point.
+  std::vector<uint8_t> Valid = std::vector<uint8_t>(TerrainCells, 1);
+};
+
+inline int PointIndex(int row, int column) { return row * TerrainPoints + column; }

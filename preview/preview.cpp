@@ -1,0 +1,200 @@
+#include "preview/preview.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/plain_file.h"
+#include "preview/map_marks.h"
+#include "preview/png.h"
+#include "preview/shade.h"
+#include "scene_read/conventions.h"
+#include "scene_read/read_scene.h"
+
+namespace {
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+std::string Point(const Vector3& p) {
+  std::string text = "(";
+  text.append(Number(p[0])).append(", ").append(Number(p[1])).append(", ").append(Number(p[2])).append(")");
+  return text;
+}
+
+std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+
+bool Finite(const Vector3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
+
+// Whether the file's own ranges would hide most of what lies in front of
+// the camera, and what they would need to be to show all of it.
+void NoteHidingRanges(const Scene& scene, const SceneCamera& camera, const CameraFrame& frame,
+                      std::vector<std::string>& notes) {
+  size_t ahead = 0;
+  size_t hidden = 0;
+  double nearest = INFINITY;
+  double farthest = 0;
+  for (const SceneMesh& mesh : scene.Meshes) {
+    for (const Vector3& point : mesh.Points) {
+      const double depth = (point[0] - frame.Position[0]) * frame.Forward[0] +
+                           (point[1] - frame.Position[1]) * frame.Forward[1] +
+                           (point[2] - frame.Position[2]) * frame.Forward[2];
+      if (!(depth > 0)) continue;
+      ++ahead;
+      nearest = std::min(nearest, depth);
+      farthest = std::max(farthest, depth);
+      if (depth < camera.NearRange || depth > camera.FarRange) ++hidden;
+    }
+  }
+  if (ahead == 0 || hidden * 2 <= ahead) return;
+  std::string note = "note: camera " + Quoted(camera.Name) + " has the ranges " + Number(camera.NearRange) + " to " +
+                     Number(camera.FarRange) + ", which hide " +
+                     Number(std::round(1000.0 * static_cast<double>(hidden) / static_cast<double>(ahead)) / 10) +
+                     "% of the scene in front of it from viewers that honour them";
+  if (farthest > camera.FarRange) note += "; the far range would need to be at least " + Number(std::ceil(farthest));
+  if (nearest < camera.NearRange) note += "; the near range would need to be at most " + Number(std::floor(nearest));
+  notes.push_back(note);
+}
+
+}  // namespace
+
+bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& drawing, std::vector<std::string>& notes,
+                 std::string& problem) {
+  const SceneBox box = BoxOfScene(scene);
+  const double aspect = static_cast<double>(options.Height) / options.Width;
+  bool fromFile = false;
+  if (!options.CameraName.empty()) {
+    const auto found = std::find_if(scene.Cameras.begin(), scene.Cameras.end(),
+                                    [&](const SceneCamera& c) { return c.Name == options.CameraName; });
+    if (found == scene.Cameras.end()) {
+      std::string names;
+      for (const SceneCamera& c : scene.Cameras) names += (names.empty() ? "" : ", ") + Quoted(c.Name);
+      problem = "has no camera named " + Quoted(options.CameraName) +
+                (names.empty() ? std::string(" (it has no camera at all)") : " (its cameras: " + names + ")");
+      return false;
+    }
+    drawing.Camera = *found;
+    fromFile = true;
+  } else if (!scene.Cameras.empty()) {
+    drawing.Camera = scene.Cameras.front();
+    fromFile = true;
+  } else {
+    drawing.Camera = DefaultCamera(box, aspect);
+    notes.push_back("note: the scene has no camera; drawing it from the south-west, above");
+  }
+  if (!FrameOfCamera(drawing.Camera, drawing.Frame)) {
+    notes.push_back("note: camera " + Quoted(drawing.Camera.Name) +
+                    " looks nowhere (its target is its position); drawing from the south-west, above");
+    drawing.Camera = DefaultCamera(box, aspect);
+    fromFile = false;
+    FrameOfCamera(drawing.Camera, drawing.Frame);
+  }
+  if (options.FieldOfView > 0) {
+    drawing.FieldOfView = options.FieldOfView;
+  } else {
+    const FieldOfView fov = UsableFieldOfView(drawing.Camera.FieldOfViewDegrees);
+    if (fov.Replaced) {
+      notes.push_back("note: camera " + Quoted(drawing.Camera.Name) + " has a field of view of " +
+                      Number(drawing.Camera.FieldOfViewDegrees) + " degrees, outside 0 to 180; using " +
+                      Number(fov.Degrees));
+    }
+    drawing.FieldOfView = fov.Degrees;
+  }
+
+  std::vector<SceneLight> lights;
+  for (const SceneLight& light : scene.Lights) {
+    if (Finite(light.Position) && Finite(light.Colour) && std::isfinite(light.Multiplier)) lights.push_back(light);
+  }
+  if (lights.empty()) lights.push_back(DefaultLight(drawing.Camera));
+
+  if (fromFile) NoteHidingRanges(scene, drawing.Camera, drawing.Frame, notes);
+  const DepthRange depth = options.HonourRanges ? ClampDepthRange(drawing.Camera.NearRange, drawing.Camera.FarRange)
+                                                : DepthRangeOfBox(drawing.Frame, box);
+  drawing.Used = options.Map ? MapView(box, drawing.Camera.Position, drawing.Camera.Target, options.Width, options.Height)
+                             : CameraView(drawing.Frame, drawing.FieldOfView, depth, options.Width, options.Height);
+  if (!options.Map) drawing.Used.Depth = depth;
+  drawing.Result = BlankPicture(drawing.Used, options.Background);
+  DrawScene(scene, box, drawing.Used, lights, drawing.Result);
+  drawing.CoveredPixels = CoveredPixels(drawing.Result);
+  if (options.Map) {
+    DrawMapMarks(drawing.Used, drawing.Camera, drawing.Frame, drawing.FieldOfView, lights, drawing.Result);
+  }
+  return true;
+}
+
+std::string DrawingLine(const Drawing& drawing, bool map) {
+  const double pixels = static_cast<double>(drawing.Result.Width) * drawing.Result.Height;
+  const double share = std::round(1000.0 * static_cast<double>(drawing.CoveredPixels) / pixels) / 10;
+  return std::string(map ? "map of camera " : "camera ") + Quoted(drawing.Camera.Name) + ": position " +
+         Point(drawing.Camera.Position) + ", target " + Point(drawing.Camera.Target) + ", field of view " +
+         Number(drawing.FieldOfView) + " degrees, near " + Number(drawing.Used.Depth.Near) + ", far " +
+         Number(drawing.Used.Depth.Far) + "; the scene covers " + Number(share) + "% of the picture\n";
+}
+
+int RunPreview(const PreviewOptions& options, std::string& output, std::string& errors) {
+  const std::string program = "tervolk-preview: ";
+  Scene scene;
+  std::string problem;
+  if (!ReadSceneFile(options.ScenePath, scene, problem)) {
+    errors += program + options.ScenePath + ": " + problem + "\n";
+    return 1;
+  }
+  Drawing drawing;
+  std::vector<std::string> notes;
+  const bool drawn = DrawPreview(scene, options, drawing, notes, problem);
+  for (const std::string& note : notes) errors += program + options.ScenePath + ": " + note + "\n";
+  if (!drawn) {
+    errors += program + options.ScenePath + ": " + problem + "\n";
+    return 1;
+  }
+  std::vector<uint8_t> png;
+  if (!EncodePng(drawing.Result, options.Small ? PngPacking::Small : PngPacking::Fast, png, problem)) {
+    errors += program + options.PicturePath + ": " + problem + "\n";
+    return 1;
+  }
+  const int error = WriteFileAtomically(options.PicturePath, png);
+  if (error != 0) {
+    errors += program + options.PicturePath + ": cannot be written: " + std::strerror(error) + "\n";
+    return 1;
+  }
+  output += DrawingLine(drawing, options.Map);
+  return 0;
+}
+
+bool ParsePictureSize(const std::string& text, int& width, int& height) {
+  const size_t cross = text.find('x');
+  if (cross == std::string::npos) return false;
+  auto side = [](const std::string& digits, int& value) {
+    if (digits.empty() || digits.size() > 5) return false;
+    value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    return value >= 1 && value <= LargestPictureSide;
+  };
+  return side(text.substr(0, cross), width) && side(text.substr(cross + 1), height);
+}
+
+bool ParseColour(const std::string& text, uint8_t (&colour)[3]) {
+  const std::string digits = !text.empty() && text[0] == '#' ? text.substr(1) : text;
+  if (digits.size() != 6) return false;
+  auto nibble = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  for (size_t i = 0; i < 3; ++i) {
+    const int high = nibble(digits[2 * i]);
+    const int low = nibble(digits[2 * i + 1]);
+    if (high < 0 || low < 0) return false;
+    colour[i] = static_cast<uint8_t>(high * 16 + low);
+  }
+  return true;
+}

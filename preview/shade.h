@@ -1,0 +1,28 @@
+#pragma once
+// The scene's meshes shaded and drawn: each corner lit by Lambert's law from
+// every light plus an ambient term, with vertex normals so that light runs
+// smoothly across faces; a mesh without a material coloured by height.
+#include <vector>
+
+#include "preview/raster.h"
+#include "scene_read/conventions.h"
+#include "scene_read/scene.h"
+
+inline constexpr double AmbientLight = 0.4;
+inline constexpr double DiffuseLight = 0.8;
+
+// Lit colour of a surface of base colour at point with unit normal, seen
+// from the viewer's side: a normal facing away from the viewer is turned
+// round, so both sides of a face are lit alike.
+Vector3 LitColour(const Vector3& base, const Vector3& point, Vector3 normal, const Vector3& towardsViewer,
+                  const std::vector<SceneLight>& lights);
+
+// The unit normals of a mesh's points: the sum of the normals of the faces
+// around each point, weighted by the faces' areas. A point on no face (or
+// only on degenerate ones) gets +z.
+std::vector<Vector3> PointNormals(const SceneMesh& mesh);
+
+// Draws every mesh of the scene. Heights are spread over the box's lowest
+// to highest point.
+void DrawScene(const Scene& scene, const SceneBox& box, const View& view, const std::vector<SceneLight>& lights,
+               Picture& picture);

@@ -1,0 +1,373 @@
+#include "scene_read/chunk_tree.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr size_t ChunkHeaderSize = 6;  // id (16 bits), length (32 bits)
+constexpr int DeepestNesting = 32;    // lib3ds's own tree is 8 levels deep
+constexpr uint16_t MainChunk = 0x4D4D;
+
+// How a chunk's body is laid out, as far as the check needs it. Only chunks
+// that lib3ds reads as containers are walked into: any other chunk is a leaf
+// whose length must lie inside its parent.
+enum class Body {
+  Children,          // subchunks only
+  NameThenChildren,  // a zero-ended name, then subchunks
+  FixedThenChildren, // Size bytes of own data, then subchunks
+  PointList,         // a 16-bit count of Size-byte records
+  FaceList,          // a 16-bit count of 8-byte faces, then subchunks
+  MaterialGroup,     // a name, a 16-bit count of 16-bit face numbers
+  SmoothGroup,       // a 32-bit word per face of the enclosing face list
+  Track,             // keyframe track: header, 32-bit key count, keys of Size value bytes
+  MorphTrack,        // the same, each key's value a zero-ended name
+};
+
+struct ChunkRule {
+  uint16_t Id;
+  Body Kind;
+  uint32_t Size;
+};
+
+// Which list of lib3ds an object chunk lands in, for MostListEntries.
+enum class Listed { None, Object, Material, Node };
+
+constexpr ChunkRule ChunkRules[] = {
+    {0x4D4D, Body::Children, 0},           // main chunk
+    {0x3D3D, Body::Children, 0},           // editor data
+    {0x4000, Body::NameThenChildren, 0},   // named object
+    {0x4100, Body::Children, 0},           // triangle mesh
+    {0x4110, Body::PointList, 12},         // points: x, y, z
+    {0x4111, Body::PointList, 2},          // point flags
+    {0x4140, Body::PointList, 8},          // texture coordinates: u, v
+    {0x4120, Body::FaceList, 8},           // faces: a, b, c, flags
+    {0x4130, Body::MaterialGroup, 2},      // faces of one material
+    {0x4150, Body::SmoothGroup, 4},        // smoothing groups
+    {0x4700, Body::FixedThenChildren, 32}, // camera: position, target, bank, focal
+    {0x4600, Body::FixedThenChildren, 12}, // light: position
+    {0x4610, Body::FixedThenChildren, 20}, // spotlight: target, hot spot, fall-off
+    {0xAFFF, Body::Children, 0},           // material
+    {0xA010, Body::Children, 0},           // material ambient colour
+    {0xA020, Body::Children, 0},           // material diffuse colour
+    {0xA030, Body::Children, 0},           // material specular colour
+    {0xA040, Body::Children, 0},           // shininess
+    {0xA041, Body::Children, 0},           // shininess strength
+    {0xA050, Body::Children, 0},           // transparency
+    {0xA052, Body::Children, 0},           // transparency fall-off
+    {0xA053, Body::Children, 0},           // reflection blur
+    {0xA084, Body::Children, 0},           // self-illumination
+    {0xA200, Body::Children, 0},           // texture map
+    {0xA33A, Body::Children, 0},           // second texture map
+    {0xA210, Body::Children, 0},           // opacity map
+    {0xA230, Body::Children, 0},           // bump map
+    {0xA204, Body::Children, 0},           // specular map
+    {0xA33C, Body::Children, 0},           // shininess map
+    {0xA33D, Body::Children, 0},           // self-illumination map
+    {0xA220, Body::Children, 0},           // reflection map
+    {0xB000, Body::Children, 0},           // keyframe data
+    {0xB001, Body::Children, 0},           // ambient node
+    {0xB002, Body::Children, 0},           // object node
+    {0xB003, Body::Children, 0},           // camera node
+    {0xB004, Body::Children, 0},           // camera target node
+    {0xB005, Body::Children, 0},           // light node
+    {0xB006, Body::Children, 0},           // light target node
+    {0xB007, Body::Children, 0},           // spotlight node
+    {0xB020, Body::Track, 12},             // position track
+    {0xB021, Body::Track, 16},             // rotation track: angle, axis
+    {0xB022, Body::Track, 12},             // scale track
+    {0xB023, Body::Track, 4},              // field-of-view track
+    {0xB024, Body::Track, 4},              // roll track
+    {0xB025, Body::Track, 12},             // colour track
+    {0xB026, Body::MorphTrack, 0},         // morph track
+    {0xB027, Body::Track, 4},              // hot-spot track
+    {0xB028, Body::Track, 4},              // fall-off track
+    {0xB029, Body::Track, 0},              // hide track
+};
+
+const ChunkRule* RuleOf(uint16_t id) {
+  for (const ChunkRule& rule : ChunkRules) {
+    if (rule.Id == id) return &rule;
+  }
+  return nullptr;
+}
+
+Listed ListOf(uint16_t id) {
+  if (id == 0x4000) return Listed::Object;
+  if (id == 0xAFFF) return Listed::Material;
+  if (id >= 0xB001 && id <= 0xB007) return Listed::Node;
+  return Listed::None;
+}
+
+uint16_t Word(const std::vector<uint8_t>& bytes, size_t at) {
+  return static_cast<uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+uint32_t Dword(const std::vector<uint8_t>& bytes, size_t at) {
+  return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
+         static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::string ChunkName(uint16_t id, size_t at) {
+  char text[48];
+  std::snprintf(text, sizeof text, "chunk 0x%04X at byte %zu", static_cast<unsigned>(id), at);
+  return text;
+}
+
+// What the children of a mesh tell about it: lib3ds keeps the last point
+// list and the last face list it meets, then reads the points of every face.
+struct MeshTally {
+  uint32_t Points = 0;
+  uint32_t Faces = 0;
+  uint32_t HighestCorner = 0;
+};
+
+struct Walk {
+  const std::vector<uint8_t>& Bytes;
+  std::string Problem;
+  size_t Objects = 0;
+  size_t Materials = 0;
+  size_t Nodes = 0;
+  // lib3ds numbers the nodes of each keyframe section from 0 in file order
+  // unless a node-id chunk says otherwise, and hangs each node below the
+  // node of its parent id.
+  uint32_t NodeNumber = 0;
+  std::vector<bool> NodeIds = std::vector<bool>(65536, false);
+};
+
+bool Refuse(Walk& walk, uint16_t id, size_t at, const std::string& what) {
+  walk.Problem = ChunkName(id, at) + ": " + what;
+  return false;
+}
+
+constexpr uint16_t NoParent = 0xFFFF;
+
+// A node's parent must be a node read before it. lib3ds re-hangs nodes
+// whose parent comes later, and a parent chain that returns to itself makes
+// it recurse without end.
+bool CheckNodeParent(Walk& walk, uint16_t id, size_t at, size_t end) {
+  const std::vector<uint8_t>& bytes = walk.Bytes;
+  uint32_t nodeId = walk.NodeNumber++;
+  uint32_t parent = 0;  // lib3ds makes nodes zeroed: parent 0 until a header says otherwise
+  for (size_t child = at + ChunkHeaderSize; child < end; child += Dword(bytes, child + 2)) {
+    const uint16_t kind = Word(bytes, child);
+    const size_t childEnd = child + Dword(bytes, child + 2);
+    const size_t body = child + ChunkHeaderSize;
+    if (kind == 0xB030) {  // node id
+      if (childEnd - body < 2) return Refuse(walk, kind, child, "too short for a node id");
+      nodeId = Word(bytes, body);
+    } else if (kind == 0xB010) {  // node header: name, two flag words, parent id
+      size_t zero = body;
+      while (zero < childEnd && bytes[zero] != 0) ++zero;
+      if (zero == childEnd || childEnd - zero - 1 < 6) {
+        return Refuse(walk, kind, child, "too short for a node's name, flags and parent");
+      }
+      parent = Word(bytes, zero + 5);
+    }
+  }
+  if (parent != NoParent && !walk.NodeIds[parent]) {
+    return Refuse(walk, id, at, "its parent node " + std::to_string(parent) + " does not come before it");
+  }
+  if (nodeId <= 0xFFFF) walk.NodeIds[nodeId] = true;
+  return true;
+}
+
+bool CheckChunk(Walk& walk, size_t at, size_t end, int depth, MeshTally* mesh, uint32_t faces);
+
+// The subchunks from `from` up to `end`, the end of their parent.
+bool CheckChildren(Walk& walk, size_t from, size_t end, int depth, MeshTally* mesh, uint32_t faces) {
+  size_t at = from;
+  while (at < end) {
+    if (end - at < ChunkHeaderSize) {
+      walk.Problem = "byte " + std::to_string(at) + ": " + std::to_string(end - at) +
+                     " bytes before the end of the parent chunk, too few for a chunk header";
+      return false;
+    }
+    const uint32_t length = Dword(walk.Bytes, at + 2);
+    if (length < ChunkHeaderSize) {
+      walk.Problem = ChunkName(Word(walk.Bytes, at), at) + ": its length " + std::to_string(length) +
+                     " is shorter than a chunk header";
+      return false;
+    }
+    if (length > end - at) {
+      walk.Problem = ChunkName(Word(walk.Bytes, at), at) + ": its length " + std::to_string(length) +
+                     " runs past the end of its parent at byte " + std::to_string(end);
+      return false;
+    }
+    if (!CheckChunk(walk, at, at + length, depth, mesh, faces)) return false;
+    at += length;
+  }
+  return true;
+}
+
+bool CountEntry(Walk& walk, uint16_t id, size_t at) {
+  size_t* count = nullptr;
+  const char* what = "";
+  switch (ListOf(id)) {
+    case Listed::Object: count = &walk.Objects, what = "named objects"; break;
+    case Listed::Material: count = &walk.Materials, what = "materials"; break;
+    case Listed::Node: count = &walk.Nodes, what = "keyframe nodes"; break;
+    case Listed::None: return true;
+  }
+  if (++*count > MostListEntries) {
+    return Refuse(walk, id, at, std::string("more than ") + std::to_string(MostListEntries) + " " + what);
+  }
+  return true;
+}
+
+// A keyframe track: flags (16 bits), 8 bytes lib3ds skips, the key count (a
+// signed 32-bit number), then per key its frame (32 bits), its spline flags
+// (16 bits), one float per flag of the five lowest, and the value.
+bool CheckTrack(Walk& walk, uint16_t id, size_t at, size_t end, const ChunkRule& rule) {
+  const std::vector<uint8_t>& bytes = walk.Bytes;
+  size_t cursor = at + ChunkHeaderSize;
+  if (end - cursor < 14) return Refuse(walk, id, at, "too short for a keyframe track");
+  const auto keys = static_cast<int32_t>(Dword(bytes, cursor + 10));
+  cursor += 14;
+  if (keys < 0) return Refuse(walk, id, at, "a negative key count");
+  if (static_cast<size_t>(keys) > MostListEntries) {
+    return Refuse(walk, id, at, std::to_string(keys) + " keys, more than " + std::to_string(MostListEntries));
+  }
+  const std::string tooMany =
+      std::to_string(keys) + " keys do not fit in its " + std::to_string(end - at) + " bytes";
+  for (int32_t key = 0; key < keys; ++key) {
+    if (end - cursor < 6) return Refuse(walk, id, at, tooMany);
+    const uint16_t spline = Word(bytes, cursor + 4);
+    cursor += 6;
+    size_t value = 0;
+    for (int bit = 0; bit < 5; ++bit) value += (spline >> bit & 1u) * 4;
+    if (end - cursor < value) return Refuse(walk, id, at, tooMany);
+    if (rule.Kind == Body::Track) {
+      value += rule.Size;
+      if (end - cursor < value) return Refuse(walk, id, at, tooMany);
+    } else {
+      size_t zero = cursor + value;
+      while (zero < end && bytes[zero] != 0) ++zero;
+      if (zero == end) return Refuse(walk, id, at, tooMany);
+      value = zero + 1 - cursor;
+    }
+    cursor += value;
+  }
+  return true;
+}
+
+bool CheckChunk(Walk& walk, size_t at, size_t end, int depth, MeshTally* mesh, uint32_t faces) {
+  const std::vector<uint8_t>& bytes = walk.Bytes;
+  const uint16_t id = Word(bytes, at);
+  const ChunkRule* rule = RuleOf(id);
+  if (rule == nullptr) return true;
+  if (!CountEntry(walk, id, at)) return false;
+  if (depth >= DeepestNesting) {
+    return Refuse(walk, id, at, "nested deeper than " + std::to_string(DeepestNesting) + " levels");
+  }
+  const size_t body = at + ChunkHeaderSize;
+  const size_t room = end - body;
+  switch (rule->Kind) {
+    case Body::Children:
+      if (id == 0x4100) {
+        MeshTally tally;
+        if (!CheckChildren(walk, body, end, depth + 1, &tally, 0)) return false;
+        if (tally.Faces > 0 && tally.HighestCorner >= tally.Points) {
+          return Refuse(walk, id, at,
+                        "a face names point " + std::to_string(tally.HighestCorner) + ", but the mesh has " +
+                            std::to_string(tally.Points) + " points");
+        }
+        return true;
+      }
+      if (id == 0xB000) walk.NodeNumber = 0;
+      if (!CheckChildren(walk, body, end, depth + 1, nullptr, 0)) return false;
+      if (ListOf(id) == Listed::Node) return CheckNodeParent(walk, id, at, end);
+      return true;
+    case Body::NameThenChildren: {
+      size_t zero = body;
+      while (zero < end && bytes[zero] != 0) ++zero;
+      if (zero == end) return Refuse(walk, id, at, "its name does not end inside the chunk");
+      return CheckChildren(walk, zero + 1, end, depth + 1, nullptr, 0);
+    }
+    case Body::FixedThenChildren:
+      if (room < rule->Size) {
+        return Refuse(walk, id, at, "too short for its " + std::to_string(rule->Size) + " bytes of data");
+      }
+      return CheckChildren(walk, body + rule->Size, end, depth + 1, nullptr, 0);
+    case Body::PointList: {
+      if (room < 2) return Refuse(walk, id, at, "too short for its count");
+      const uint16_t count = Word(bytes, body);
+      if (room - 2 < size_t{count} * rule->Size) {
+        return Refuse(walk, id, at, std::to_string(count) + " records do not fit in its " + std::to_string(end - at) +
+                                        " bytes");
+      }
+      if (id == 0x4110 && mesh != nullptr) mesh->Points = count;
+      return true;
+    }
+    case Body::FaceList: {
+      if (room < 2) return Refuse(walk, id, at, "too short for its count");
+      const uint16_t count = Word(bytes, body);
+      if (room - 2 < size_t{count} * rule->Size) {
+        return Refuse(walk, id, at, std::to_string(count) + " faces do not fit in its " + std::to_string(end - at) +
+                                        " bytes");
+      }
+      uint32_t highest = 0;
+      for (size_t face = 0; face < count; ++face) {
+        for (size_t corner = 0; corner < 3; ++corner) {
+          const uint16_t point = Word(bytes, body + 2 + face * 8 + corner * 2);
+          if (point > highest) highest = point;
+        }
+      }
+      if (mesh != nullptr) {
+        mesh->Faces = count;
+        mesh->HighestCorner = highest;
+      }
+      // lib3ds reads the material and smoothing groups only of a list that
+      // holds faces.
+      if (count == 0) return true;
+      return CheckChildren(walk, body + 2 + size_t{count} * 8, end, depth + 1, nullptr, count);
+    }
+    case Body::MaterialGroup: {
+      if (faces == 0) return true;
+      size_t zero = body;
+      while (zero < end && bytes[zero] != 0) ++zero;
+      if (zero == end) return Refuse(walk, id, at, "its material name does not end inside the chunk");
+      const size_t list = zero + 1;
+      if (end - list < 2) return Refuse(walk, id, at, "too short for its count");
+      const uint16_t count = Word(bytes, list);
+      if (end - list - 2 < size_t{count} * 2) {
+        return Refuse(walk, id, at, std::to_string(count) + " face numbers do not fit in its " +
+                                        std::to_string(end - at) + " bytes");
+      }
+      for (size_t entry = 0; entry < count; ++entry) {
+        const uint16_t face = Word(bytes, list + 2 + entry * 2);
+        if (face >= faces) {
+          return Refuse(walk, id, at,
+                        "face " + std::to_string(face) + " is past the " + std::to_string(faces) +
+                            " faces of its face list");
+        }
+      }
+      return true;
+    }
+    case Body::SmoothGroup:
+      if (faces != 0 && room < size_t{faces} * rule->Size) {
+        return Refuse(walk, id, at, "too short for the groups of " + std::to_string(faces) + " faces");
+      }
+      return true;
+    case Body::Track:
+    case Body::MorphTrack:
+      return CheckTrack(walk, id, at, end, *rule);
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string CheckChunkTree(const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return "is empty";
+  if (bytes.size() < ChunkHeaderSize || Word(bytes, 0) != MainChunk) {
+    return "is not a 3DS scene: it does not begin with the main chunk 0x4D4D";
+  }
+  const uint32_t length = Dword(bytes, 2);
+  if (length != bytes.size()) {
+    return "the main chunk says " + std::to_string(length) + " bytes, but the file has " +
+           std::to_string(bytes.size()) + (length > bytes.size() ? ": it is cut off" : "");
+  }
+  Walk walk{bytes, {}};
+  if (!CheckChildren(walk, 0, bytes.size(), 0, nullptr, 0)) return walk.Problem;
+  return {};
+}

@@ -1,0 +1,19 @@
+#pragma once
+// The check every 3DS file passes before lib3ds sees it. lib3ds 1.3 trusts
+// the file: a chunk of length 0 makes it loop for ever, a face corner past
+// the point list or a material group entry past the face list makes it read
+// and write outside its arrays, and a huge key count makes it spin. The check
+// walks the whole chunk tree and refuses every such file.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Bounds on what lib3ds keeps in sorted linked lists (objects, materials,
+// keyframe nodes, keys of one track): it inserts each entry by walking its
+// list, so the time grows with the square of the count.
+inline constexpr size_t MostListEntries = 10000;
+
+// Empty when the tree is sound; otherwise what is wrong, as a phrase that
+// follows the file's name ("chunk 0x4110 at byte 40: ...").
+std::string CheckChunkTree(const std::vector<uint8_t>& bytes);

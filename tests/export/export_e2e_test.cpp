@@ -1,0 +1,234 @@
+// tervolk-export run as a user runs it, in fresh directories with real
+// files: what it prints, its exit status, the files it leaves, and that a
+// failure leaves no file and an existing output as it was.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "tests/export/made_scene.h"
+#include "tests/readers/converted_sample.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+uint32_t Little32(const std::string& bytes, size_t at) {
+  return uint32_t{uint8_t(bytes[at])} | uint32_t{uint8_t(bytes[at + 1])} << 8 |
+         uint32_t{uint8_t(bytes[at + 2])} << 16 | uint32_t{uint8_t(bytes[at + 3])} << 24;
+}
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+RunResult Export(const std::vector<std::string>& arguments, std::map<std::string, RunFile> files,
+                 std::map<std::string, mode_t> directories = {}) {
+  RunSetup setup;
+  setup.Arguments = arguments;
+  setup.Files = std::move(files);
+  setup.Directories = std::move(directories);
+  return RunBinary(TERVOLK_EXPORT_BINARY, setup);
+}
+
+std::map<std::string, RunFile> WithSample(std::map<std::string, RunFile> more = {}) {
+  more["VALLEY.3DS"] = RunFile{ConvertedSample().Bytes};
+  return more;
+}
+
+std::set<std::string> Names(const RunResult& result) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : result.Files) names.insert(name);
+  return names;
+}
+
+class ExportSample : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(ConvertedSample().Failure, ""); }
+};
+
+struct WrittenCase {
+  const char* Name;
+  std::vector<std::string> Options;
+  std::string Output;
+  // What the line on standard output says before the byte count.
+  std::string Summary;
+};
+
+class ExportWrites : public ExportSample, public testing::WithParamInterface<WrittenCase> {};
+
+TEST_P(ExportWrites, OneLineOnStandardOutputAndTheFileBesideTheScene) {
+  const WrittenCase& c = GetParam();
+  std::vector<std::string> arguments = c.Options;
+  arguments.push_back("VALLEY.3DS");
+  arguments.push_back(c.Output);
+  const RunResult result = Export(arguments, WithSample());
+  ASSERT_EQ(result.SetupFailure, "");
+  EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+  EXPECT_EQ(result.Errors, "");
+  EXPECT_EQ(Names(result), (std::set<std::string>{c.Output, "VALLEY.3DS"})) << "no temporary file is left";
+  const std::string& bytes = result.Files.at(c.Output);
+  EXPECT_EQ(result.Output, c.Output + ": " + c.Summary + ", " + std::to_string(bytes.size()) + " bytes\n");
+  std::string lowered = c.Output;
+  for (char& ch : lowered) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (lowered.ends_with(".glb")) {
+    ASSERT_GE(bytes.size(), 20u);
+    EXPECT_EQ(bytes.substr(0, 4), "glTF");
+    EXPECT_EQ(Little32(bytes, 8), bytes.size());
+  } else if (lowered.ends_with(".gltf")) {
+    EXPECT_EQ(bytes.front(), '{');
+    EXPECT_EQ(bytes.back(), '}');
+    EXPECT_NE(bytes.find("\"uri\":\"data:application/octet-stream;base64,"), std::string::npos);
+  } else {
+    ASSERT_GE(bytes.size(), 84u);
+    EXPECT_EQ(bytes.size(), 84 + 50 * size_t{Little32(bytes, 80)});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportWrites,
+    testing::Values(
+        WrittenCase{"Glb", {}, "valley.glb",
+                    "glTF binary, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light"},
+        WrittenCase{"GlbWithEveryGltfOption",
+                    {"--aspect", "16:9", "--honour-ranges", "--point-light", "--metres-per-unit", "0.5"},
+                    "V.GLB", "glTF binary, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light"},
+        WrittenCase{"Gltf", {}, "valley.gltf", "glTF, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light"},
+        WrittenCase{"StlSurface", {}, "valley.stl", "STL surface, 32768 triangles"},
+        // Top and bottom 32768 each, and 2 x 4 x 128 wall triangles.
+        WrittenCase{"StlSolid", {"--solid"}, "valley.stl", "STL solid, 66560 triangles"},
+        WrittenCase{"StlBaseImpliesSolid",
+                    {"--base", "100", "--scale-mm", "150", "--vertical-exaggeration", "2"},
+                    "valley.stl", "STL solid, 66560 triangles"}),
+    [](const testing::TestParamInfo<WrittenCase>& info) { return info.param.Name; });
+
+TEST_F(ExportSample, ReplacesAnExistingOutputWhole) {
+  const RunResult result =
+      Export({"VALLEY.3DS", "out.stl"}, WithSample({{"out.stl", RunFile{std::string(5000000, 'x')}}}));
+  EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+  EXPECT_EQ(result.Files.at("out.stl").size(), 84u + 50 * 32768);
+}
+
+struct FailureCase {
+  const char* Name;
+  std::vector<std::string> Arguments;
+  // Made when the case runs, so that listing the tests converts nothing.
+  std::function<std::map<std::string, RunFile>()> Files;
+  std::string Errors;
+  std::map<std::string, mode_t> Directories = {};
+};
+
+class ExportFails : public ExportSample, public testing::WithParamInterface<FailureCase> {};
+
+// Every case runs with an old OUT.glb (or OUT.stl) in place: it must stay
+// as it was, and no other file may appear.
+TEST_P(ExportFails, SaysWhyOnStandardErrorExitsOneAndLeavesEveryFileAsItWas) {
+  const FailureCase& c = GetParam();
+  std::map<std::string, RunFile> files = c.Files();
+  files["OUT.glb"] = RunFile{"old glb"};
+  files["OUT.stl"] = RunFile{"old stl"};
+  const RunResult result = Export(c.Arguments, files, c.Directories);
+  ASSERT_EQ(result.SetupFailure, "");
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_EQ(result.Output, "");
+  EXPECT_EQ(result.Errors, c.Errors);
+  std::map<std::string, std::string> expected;
+  for (const auto& [name, file] : files) expected[name] = file.Bytes;
+  EXPECT_EQ(result.Files, expected);
+}
+
+const std::string Garbage = "this is not a 3DS scene at all";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportFails,
+    testing::Values(
+        FailureCase{"NotA3dsFile", {"BAD.3DS", "OUT.glb"}, [] { return std::map<std::string, RunFile>{{"BAD.3DS", {Garbage}}}; },
+                    "tervolk-export: BAD.3DS: is not a 3DS scene: it does not begin with the main chunk 0x4D4D\n"},
+        FailureCase{"CutOff3ds", {"CUT.3DS", "OUT.glb"},
+                    [] { return std::map<std::string, RunFile>{{"CUT.3DS", {ConvertedSample().Bytes.substr(0, 300000)}}}; },
+                    "tervolk-export: CUT.3DS: the main chunk says 462033 bytes, but the file has 300000: it is cut off\n"},
+        FailureCase{"EmptyScene", {"EMPTY.3DS", "OUT.stl"},
+                    [] { return std::map<std::string, RunFile>{{"EMPTY.3DS", {""}}}; },
+                    "tervolk-export: EMPTY.3DS: is empty\n"},
+        FailureCase{"MissingScene", {"NONE.3DS", "OUT.stl"}, [] { return std::map<std::string, RunFile>{}; },
+                    "tervolk-export: NONE.3DS: cannot be read: No such file or directory\n"},
+        FailureCase{"UnknownExtension", {"VALLEY.3DS", "OUT.obj"}, [] { return WithSample(); },
+                    "tervolk-export: OUT.obj: unknown output format: the name must end in .glb, .gltf or .stl\n"},
+        FailureCase{"MissingFolder", {"VALLEY.3DS", "nowhere/OUT.glb"}, [] { return WithSample(); },
+                    "tervolk-export: nowhere/OUT.glb: cannot write: No such file or directory\n"},
+        FailureCase{"OutputIsAFolder", {"VALLEY.3DS", "dir.glb"}, [] { return WithSample(); },
+                    "tervolk-export: dir.glb: cannot write: Is a directory\n", {{"dir.glb", 0755}}},
+        FailureCase{"SolidForGltf", {"--solid", "VALLEY.3DS", "OUT.glb"}, [] { return WithSample(); },
+                    "tervolk-export: --solid applies to STL output only, not to OUT.glb\n"},
+        FailureCase{"PointLightForStl", {"--point-light", "VALLEY.3DS", "OUT.stl"}, [] { return WithSample(); },
+                    "tervolk-export: --point-light applies to glTF output only, not to OUT.stl\n"},
+        FailureCase{"BadAspect", {"--aspect", "4x3", "VALLEY.3DS", "OUT.glb"}, [] { return WithSample(); },
+                    "tervolk-export: --aspect: not a width to height ratio such as 4:3 or 1.5: 4x3\n"},
+        FailureCase{"NegativeBase", {"--base", "-1", "VALLEY.3DS", "OUT.stl"}, [] { return WithSample(); },
+                    "tervolk-export: --base: must be a positive number: -1\nRun with --help for more information.\n"},
+        FailureCase{"ZeroScale", {"--metres-per-unit", "0", "VALLEY.3DS", "OUT.glb"}, [] { return WithSample(); },
+                    "tervolk-export: --metres-per-unit: must be a positive number: 0\nRun with --help for more "
+                    "information.\n"},
+        FailureCase{"UnknownOption", {"--frobnicate", "VALLEY.3DS", "OUT.glb"}, [] { return WithSample(); },
+                    "tervolk-export: The following argument was not expected: --frobnicate\nRun with --help for "
+                    "more information.\n"},
+        FailureCase{"NoOutput", {"VALLEY.3DS"}, [] { return WithSample(); },
+                    "tervolk-export: OUTPUT is required\nRun with --help for more information.\n"},
+        FailureCase{"OneArgumentTooMany", {"VALLEY.3DS", "OUT.glb", "MORE.glb"}, [] { return WithSample(); },
+                    "tervolk-export: The following argument was not expected: MORE.glb\nRun with --help for more "
+                    "information.\n"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.Name; });
+
+TEST(ExportModels, SolidRefusesAMeshThatIsNotAHeightField) {
+  const std::string cube = FileBytes("/usr/share/assimp/models/3DS/RotatingCube.3DS");
+  ASSERT_FALSE(cube.empty()) << "assimp-testmodels is not installed";
+  const RunResult result = Export({"--solid", "cube.3ds", "cube.stl"}, {{"cube.3ds", {cube}}});
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_EQ(result.Errors,
+            "tervolk-export: cube.3ds: mesh \"Box01\" is not a height field (a grid of points with one height "
+            "each), so it cannot be closed into a solid\n");
+  EXPECT_EQ(result.Files.count("cube.stl"), 0u);
+  // The open surface of the same cube is fine.
+  const RunResult surface = Export({"cube.3ds", "cube.stl"}, {{"cube.3ds", {cube}}});
+  EXPECT_EQ(surface.ExitStatus, 0) << surface.Errors;
+  EXPECT_EQ(surface.Output, "cube.stl: STL surface, 12 triangles, 684 bytes\n");
+}
+
+TEST(ExportNotes, AnImpossibleFieldOfViewIsReportedAndTheFileWritten) {
+  DemFields fields;
+  fields.Lens = -50;  // focal -67.62593: a field of view of -35.49 degrees
+  std::string failure;
+  const std::string scene = SceneFromDem(fields, failure);
+  ASSERT_EQ(failure, "");
+  const RunResult result = Export({"neg.3ds", "neg.glb"}, {{"neg.3ds", {scene}}});
+  EXPECT_EQ(result.ExitStatus, 0);
+  EXPECT_EQ(result.Errors,
+            "tervolk-export: neg.3ds: camera \"Camera01\": a field of view of -35.489346 degrees is outside (0, 180); "
+            "45 degrees used\n");
+  ASSERT_EQ(result.Files.count("neg.glb"), 1u);
+  EXPECT_EQ(result.Output, "neg.glb: glTF binary, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light, " +
+                               std::to_string(result.Files.at("neg.glb").size()) + " bytes\n");
+}
+
+TEST(ExportHelp, HelpAndVersionGoToStandardOutputWithStatusZero) {
+  const RunResult version = Export({"--version"}, {});
+  EXPECT_EQ(version.ExitStatus, 0);
+  EXPECT_EQ(version.Output, "tervolk-export 1.0\n");
+  EXPECT_EQ(version.Errors, "");
+  const RunResult help = Export({"--help"}, {});
+  EXPECT_EQ(help.ExitStatus, 0);
+  EXPECT_EQ(help.Errors, "");
+  for (const char* option : {"--aspect", "--honour-ranges", "--point-light", "--metres-per-unit", "--solid",
+                             "--base", "--scale-mm", "--vertical-exaggeration", "SCENE", "OUTPUT"}) {
+    EXPECT_NE(help.Output.find(option), std::string::npos) << option << " in\n" << help.Output;
+  }
+}
+
+}  // namespace

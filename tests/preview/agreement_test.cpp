@@ -1,0 +1,89 @@
+// Our rasterizer against Mesa's OpenGL (llvmpipe through EGL): the same
+// triangles through the same camera cover the same pixels, at the same
+// linear depth. Cameras placed far, near, to the side, looking down, with
+// banks and several lenses, over the sample's terrain.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "preview/preview.h"
+#include "scene_read/read_scene.h"
+#include "tests/preview/scenes.h"
+#include "tests/support/gl_render.h"
+
+namespace {
+
+constexpr int Width = 400;
+constexpr int Height = 300;
+// Where both cover a pixel, linear depths differ by at most this share;
+// single-precision vertices and depth buffer on the OpenGL side (the worst
+// seen is 7.4e-4, with a wide lens).
+constexpr double DepthTolerance = 2e-3;
+
+struct CameraCase {
+  const char* Name;
+  DemCamera Camera;
+};
+
+const CameraCase CameraCases[] = {
+    {"Sample", {}},
+    {"Far", {{3870, -30000, 15000}, {3870, 3870, 500}, 0, 50}},
+    {"NearInsideTheBox", {{3870, 1000, 1500}, {3870, 5000, 500}, 0, 35}},
+    {"FromTheSide", {{-5000, 3870, 3000}, {3870, 3870, 800}, 0, 50}},
+    {"LookingDown", {{3870, 3000, 12000}, {3870, 3900, 0}, 0, 28}},
+    {"StraightDown", {{3870, 3870, 9000}, {3870, 3870, 0}, 0, 50}},
+    {"BankedPositive", {{3870, -2000, 3000}, {3870, 3870, 0}, 30, 50}},
+    {"BankedNegative", {{3870, -30000, 15000}, {3870, 3870, 500}, -60, 50}},
+    {"WideLens", {{-2000, -2000, 4000}, {3870, 3870, 0}, 0, 10}},
+    {"LongLens", {{-9000, -9000, 9000}, {3870, 3870, 1000}, 0, 200}},
+    {"AwayFromTheTerrain", {{3870, -2000, 3000}, {3870, -9000, 3000}, 0, 50}},
+};
+
+TEST(Agreement, CoverageAndDepthMatchOpenGl) {
+  for (const CameraCase& test : CameraCases) {
+    SCOPED_TRACE(test.Name);
+    const Converted converted = ConvertDem(DemWithCamera(test.Camera));
+    ASSERT_EQ(converted.Failure, "");
+    Scene scene;
+    std::string problem;
+    ASSERT_TRUE(ReadScene(std::vector<uint8_t>(converted.Bytes.begin(), converted.Bytes.end()), scene, problem))
+        << problem;
+    PreviewOptions options;
+    options.Width = Width;
+    options.Height = Height;
+    Drawing drawing;
+    std::vector<std::string> notes;
+    ASSERT_TRUE(DrawPreview(scene, options, drawing, notes, problem)) << problem;
+
+    const GlPicture gl = RenderWithGl(
+        SceneCorners(scene), ViewOfCamera(drawing.Camera),
+        PerspectiveAcross(drawing.FieldOfView, Width, Height, drawing.Used.Depth.Near, drawing.Used.Depth.Far), Width,
+        Height);
+    ASSERT_EQ(gl.Problem, "");
+    size_t both = 0;
+    size_t either = 0;
+    size_t depthsApart = 0;
+    double worst = 0;
+    for (size_t pixel = 0; pixel < gl.Covered.size(); ++pixel) {
+      const bool ours = std::isfinite(drawing.Result.Depth[pixel]);
+      const bool theirs = gl.Covered[pixel] != 0;
+      either += ours || theirs ? 1 : 0;
+      if (!(ours && theirs)) continue;
+      ++both;
+      const double apart = std::fabs(drawing.Result.Depth[pixel] - gl.Depth[pixel]) / gl.Depth[pixel];
+      worst = std::max(worst, apart);
+      depthsApart += apart > DepthTolerance ? 1 : 0;
+    }
+    const double share = either == 0 ? 1 : static_cast<double>(both) / static_cast<double>(either);
+    EXPECT_GE(share, 0.99) << both << " pixels covered by both of " << either << " covered by either";
+    EXPECT_EQ(depthsApart, 0u) << depthsApart << " of " << both << " pixels differ in depth by more than "
+                               << DepthTolerance << ", worst " << worst;
+    if (std::string(test.Name) == "AwayFromTheTerrain") {
+      EXPECT_EQ(either, 0u);
+    }
+  }
+}
+
+}  // namespace

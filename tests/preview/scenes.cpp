@@ -1,0 +1,68 @@
+#include "tests/preview/scenes.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "tests/support/run_binary.h"
+#include "tools/valley_terrain.h"
+
+DemBytes DemWithCamera(const DemCamera& camera) {
+  DemFields fields = ValleyFields();
+  fields.CameraPosition = camera.Position;
+  fields.CameraTarget = camera.Target;
+  fields.CameraBank = camera.Bank;
+  fields.Lens = camera.Lens;
+  return BuildDemFile(fields, ValleyHeights());
+}
+
+Converted ConvertDem(const DemBytes& dem) {
+  RunSetup setup;
+  setup.Arguments = {"-iSCENE"};
+  setup.Files["SCENE.DEM"].Bytes = std::string(dem.begin(), dem.end());
+  const RunResult result = RunBinary(TERVOLK_BINARY, setup);
+  Converted converted;
+  if (!result.SetupFailure.empty()) {
+    converted.Failure = result.SetupFailure;
+  } else if (result.ExitStatus != 0 || result.Files.count("SCENE.3DS") == 0) {
+    converted.Failure = "tervolk ended with " + std::to_string(result.ExitStatus) + ":\n" + result.Output;
+  } else {
+    converted.Bytes = result.Files.at("SCENE.3DS");
+  }
+  return converted;
+}
+
+GlMatrix ViewOfCamera(const SceneCamera& camera) {
+  std::array<double, 3> forward = {camera.Target[0] - camera.Position[0], camera.Target[1] - camera.Position[1],
+                                   camera.Target[2] - camera.Position[2]};
+  const double length = std::sqrt(forward[0] * forward[0] + forward[1] * forward[1] + forward[2] * forward[2]);
+  for (double& c : forward) c /= length;
+  // Right is forward across z; looking straight up or down, lib3ds takes -x
+  // in place of z.
+  const bool vertical = forward[0] == 0 && forward[1] == 0;
+  const std::array<double, 3> reference = vertical ? std::array<double, 3>{-1, 0, 0} : std::array<double, 3>{0, 0, 1};
+  std::array<double, 3> right = {forward[1] * reference[2] - forward[2] * reference[1],
+                                 forward[2] * reference[0] - forward[0] * reference[2],
+                                 forward[0] * reference[1] - forward[1] * reference[0]};
+  const double across = std::sqrt(right[0] * right[0] + right[1] * right[1] + right[2] * right[2]);
+  for (double& c : right) c /= across;
+  const std::array<double, 3> up = {right[1] * forward[2] - right[2] * forward[1],
+                                    right[2] * forward[0] - right[0] * forward[2],
+                                    right[0] * forward[1] - right[1] * forward[0]};
+  const double bank = camera.BankDegrees * std::numbers::pi / 180;
+  std::array<double, 3> rolledUp{};
+  for (size_t i = 0; i < 3; ++i) rolledUp[i] = up[i] * std::cos(bank) - right[i] * std::sin(bank);
+  return LookAlong({camera.Position[0], camera.Position[1], camera.Position[2]}, forward, rolledUp);
+}
+
+std::vector<std::array<float, 3>> SceneCorners(const Scene& scene) {
+  std::vector<std::array<float, 3>> corners;
+  for (const SceneMesh& mesh : scene.Meshes) {
+    for (const auto& face : mesh.Faces) {
+      for (uint32_t corner : face) {
+        const Vector3& p = mesh.Points[corner];
+        corners.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
+      }
+    }
+  }
+  return corners;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Scenes for the preview's tests: DEM files of the sample's terrain with
+// cameras placed at will, converted by the built tervolk; the camera
+// matrices worked out here, apart from the preview's own code.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "scene_read/scene.h"
+#include "tests/support/dem_builder.h"
+#include "tests/support/gl_render.h"
+
+// A camera of the DEM header: integers, lens in mm of a 16 mm half-frame.
+struct DemCamera {
+  std::array<int32_t, 3> Position = {3870, -2000, 3000};
+  std::array<int32_t, 3> Target = {3870, 3870, 0};
+  int32_t Bank = 0;
+  int32_t Lens = 50;
+};
+
+// The sample's DEM file with the camera put in; the light as the sample's.
+DemBytes DemWithCamera(const DemCamera& camera);
+
+// The 3DS file tervolk writes for a DEM file; Failure says why there is
+// none.
+struct Converted {
+  std::string Bytes;
+  std::string Failure;
+};
+Converted ConvertDem(const DemBytes& dem);
+
+// The scene's camera as OpenGL's view matrix: looking from position to
+// target, z up, the bank rolling the camera anticlockwise as seen from
+// behind it.
+GlMatrix ViewOfCamera(const SceneCamera& camera);
+
+// Every face of every mesh, three corners each.
+std::vector<std::array<float, 3>> SceneCorners(const Scene& scene);
