@@ -3,15 +3,17 @@
 #include <string>
 #include <vector>
 
+#include "scene_read/name_text.h"
+
 bool ViewOfCamera(const SceneBox& box, const SceneCamera& camera, bool honourRanges, CameraView& view,
                   std::vector<std::string>& notes) {
   if (!FrameOfCamera(camera, view.Frame)) {
-    notes.push_back("camera \"" + camera.Name + "\" has no direction (its target is its position); left out");
+    notes.push_back("camera \"" + NameText(camera.Name) + "\" has no direction (its target is its position); left out");
     return false;
   }
   const FieldOfView fov = UsableFieldOfView(camera.FieldOfViewDegrees);
   if (fov.Replaced) {
-    notes.push_back("camera \"" + camera.Name + "\": a field of view of " + std::to_string(camera.FieldOfViewDegrees) +
+    notes.push_back("camera \"" + NameText(camera.Name) + "\": a field of view of " + std::to_string(camera.FieldOfViewDegrees) +
                     " degrees is outside (0, 180); " + std::to_string(static_cast<int>(FallbackFieldOfView)) +
                     " degrees used");
   }

@@ -17,6 +17,7 @@
 #include "export/gltf_container.h"
 #include "export/smooth_normals.h"
 #include "scene_read/conventions.h"
+#include "scene_read/name_text.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
   int rampMaterial = -1;
 
   for (const SceneMesh& mesh : scene.Meshes) {
-    Json node{{"name", mesh.Name}};
+    Json node{{"name", NameText(mesh.Name)}};
     if (!mesh.Faces.empty()) {
       std::vector<std::array<float, 3>> positions(mesh.Points.size());
       for (size_t i = 0; i < mesh.Points.size(); ++i) {
@@ -211,7 +212,7 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
                       {"NORMAL", builder.AddVectors(SmoothNormals(mesh), false)}};
       int material;
       if (mesh.HasMaterialColour) {
-        materials.push_back(Json{{"name", mesh.Name},
+        materials.push_back(Json{{"name", NameText(mesh.Name)},
                                  {"pbrMetallicRoughness",
                                   {{"baseColorFactor",
                                     Json::array({Linear(mesh.MaterialColour[0]), Linear(mesh.MaterialColour[1]),
@@ -237,7 +238,7 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
       }
       const int indices = builder.AddIndices(mesh.Faces, mesh.Points.size());
       meshes.push_back(Json{
-          {"name", mesh.Name},
+          {"name", NameText(mesh.Name)},
           {"primitives",
            Json::array({Json{{"attributes", attributes}, {"indices", indices}, {"material", material}, {"mode", ModeTriangles}}})}});
       node["mesh"] = meshes.size() - 1;
@@ -251,14 +252,14 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
     if (!ViewOfCamera(extent, camera, options.HonourRanges, view, document.Notes)) continue;
     const double half = view.HorizontalFieldOfViewDegrees * std::numbers::pi / 360;
     const double yfov = 2 * std::atan(std::tan(half) / options.AspectRatio);
-    cameras.push_back(Json{{"name", camera.Name},
+    cameras.push_back(Json{{"name", NameText(camera.Name)},
                            {"type", "perspective"},
                            {"perspective",
                             {{"aspectRatio", options.AspectRatio},
                              {"yfov", yfov},
                              {"zfar", view.Depth.Far * scale},
                              {"znear", view.Depth.Near * scale}}}});
-    nodes.push_back(Json{{"name", camera.Name},
+    nodes.push_back(Json{{"name", NameText(camera.Name)},
                          {"camera", cameras.size() - 1},
                          {"rotation", Quaternion(view.Frame.Right, view.Frame.Up,
                                                  {-view.Frame.Forward[0], -view.Frame.Forward[1], -view.Frame.Forward[2]})},
@@ -269,20 +270,20 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
   for (const SceneLight& light : scene.Lights) {
     const Json colour = Json::array({std::clamp(light.Colour[0], 0.0, 1.0), std::clamp(light.Colour[1], 0.0, 1.0),
                                      std::clamp(light.Colour[2], 0.0, 1.0)});
-    Json node{{"name", light.Name}};
+    Json node{{"name", NameText(light.Name)}};
     if (options.PointLight) {
       // The same illuminance at the centre as the sun's: E = I / d^2.
       const Vector3 offset = Minus(centre, light.Position);
       const double distance = std::sqrt(Dot(offset, offset)) * scale;
       const double intensity = distance > 0 ? SunIlluminanceLux * distance * distance : SunIlluminanceLux;
-      lights.push_back(Json{{"name", light.Name}, {"type", "point"}, {"color", colour}, {"intensity", intensity}});
+      lights.push_back(Json{{"name", NameText(light.Name)}, {"type", "point"}, {"color", colour}, {"intensity", intensity}});
     } else {
       // The sun shines from the light's position on the scene's centre, or a
       // spot light on its own target.
       Vector3 direction = Minus(light.Spot ? light.SpotTarget : centre, light.Position);
       if (Dot(direction, direction) == 0) direction = {0, 0, -1};
       lights.push_back(
-          Json{{"name", light.Name}, {"type", "directional"}, {"color", colour}, {"intensity", SunIlluminanceLux}});
+          Json{{"name", NameText(light.Name)}, {"type", "directional"}, {"color", colour}, {"intensity", SunIlluminanceLux}});
       node["rotation"] = LookRotation(Unit(direction));
     }
     node["extensions"] = Json{{LightsExtension, {{"light", lights.size() - 1}}}};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "export/height_field.h"
+#include "scene_read/name_text.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options) {
     const SceneMesh& mesh = scene.Meshes[m];
     if (mesh.Faces.empty()) continue;
     if (!FindHeightFieldGrid(mesh, grids[m])) {
-      result.Error = "mesh \"" + mesh.Name +
+      result.Error = "mesh \"" + NameText(mesh.Name) +
                      "\" is not a height field (a grid of points with one height each), so it cannot be closed "
                      "into a solid";
       return result;

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   app.add_option("PICTURE", options.PicturePath, "The PNG picture to write (replaced whole)")->required();
   app.add_option("--size", size, "Picture size WIDTHxHEIGHT, each 1 to 16384 (default 1024x768)");
   app.add_option("--background", background, "Colour of every pixel no face covers, RRGGBB (default 87CEEB)");
-  app.add_option("--camera", options.CameraName, "Draw through the camera of this name (default: the first)");
+  app.add_option("--camera", options.CameraName, "Draw through the camera of this name (default: the first by name)");
   app.add_option("--fov", options.FieldOfView, "Horizontal field of view in degrees, above 0 and below 180");
   app.add_flag("--honour-ranges", options.HonourRanges, "Clip at the camera's own near and far ranges");
   app.add_flag("--map", options.Map, "Draw a top view with the camera, its view and the light marked");

@@ -11,6 +11,7 @@
 #include "preview/png.h"
 #include "preview/shade.h"
 #include "scene_read/conventions.h"
+#include "scene_read/name_text.h"
 #include "scene_read/read_scene.h"
 
 namespace {
@@ -27,7 +28,12 @@ std::string Point(const Vector3& p) {
   return text;
 }
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+std::string Quoted(const std::string& name) {
+  std::string quoted = "\"";
+  quoted += NameText(name);
+  quoted += '"';
+  return quoted;
+}
 
 bool Finite(const Vector3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
@@ -70,7 +76,7 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
   bool fromFile = false;
   if (!options.CameraName.empty()) {
     const auto found = std::find_if(scene.Cameras.begin(), scene.Cameras.end(),
-                                    [&](const SceneCamera& c) { return c.Name == options.CameraName; });
+                                    [&](const SceneCamera& c) { return c.Name == options.CameraName || NameText(c.Name) == options.CameraName; });
     if (found == scene.Cameras.end()) {
       std::string names;
       for (const SceneCamera& c : scene.Cameras) names += (names.empty() ? "" : ", ") + Quoted(c.Name);
@@ -117,7 +123,6 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
                                                 : DepthRangeOfBox(drawing.Frame, box);
   drawing.Used = options.Map ? MapView(box, drawing.Camera.Position, drawing.Camera.Target, options.Width, options.Height)
                              : CameraView(drawing.Frame, drawing.FieldOfView, depth, options.Width, options.Height);
-  if (!options.Map) drawing.Used.Depth = depth;
   drawing.Result = BlankPicture(drawing.Used, options.Background);
   DrawScene(scene, box, drawing.Used, lights, drawing.Result);
   drawing.CoveredPixels = CoveredPixels(drawing.Result);

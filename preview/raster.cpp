@@ -1,10 +1,10 @@
 #include "preview/raster.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <utility>
-#include <array>
 
 namespace {
 
@@ -95,9 +95,9 @@ int64_t EdgeBias(const Projected& a, const Projected& b) {
   return (dy < 0 || (dy == 0 && dx > 0)) ? 0 : -1;
 }
 
-// Corner colours are from 0 to 255 already (ShadedCorner); interpolation
-// keeps a value inside that range but for rounding far below a half, so
-// adding a half and truncating rounds to the nearest byte.
+// Project puts corner colours from 0 to 255; interpolation keeps a value
+// inside that range but for rounding far below a half, so adding a half and
+// truncating rounds to the nearest byte.
 uint8_t ChannelByte(double value) { return static_cast<uint8_t>(value + 0.5); }
 
 // What a pixel interpolates, each as a plane over the picture: the sum of

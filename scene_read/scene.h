@@ -43,6 +43,9 @@ struct SceneLight {
   Vector3 SpotTarget = {0, 0, 0};
 };
 
+// Meshes, cameras and lights each in the order of their names, as lib3ds
+// keeps them. Names are the file's bytes as they stand: 3DS names are 8-bit
+// text, not necessarily UTF-8.
 struct Scene {
   std::vector<SceneMesh> Meshes;
   std::vector<SceneCamera> Cameras;

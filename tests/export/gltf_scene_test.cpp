@@ -120,6 +120,22 @@ TEST(GltfScene, OneRootTurnsTheSceneToYUpAndKeepsEveryName) {
   EXPECT_EQ(gltf["extensionsUsed"], json::array({"KHR_lights_punctual"}));
 }
 
+// 3DS names are bytes of code page 437; a glTF document is UTF-8 throughout,
+// so a name with a byte above 127 (or a control code) must still give a
+// document, with the characters the bytes stand for.
+TEST(GltfScene, NamesOfAnyBytesBecomeUtf8) {
+  Scene scene = SmallScene();
+  scene.Meshes[0].Name = "Gel\x84nde";
+  scene.Cameras[0].Name = "Cam\x1B[0m\xFF";
+  scene.Lights[0].Name = "\xC3";
+  const GltfDocument document = BuildGltfDocument(scene, {});
+  ASSERT_EQ(document.Error, "");
+  const json gltf = Parse(document);
+  EXPECT_EQ(gltf["nodes"][1]["name"], "Gelände");
+  EXPECT_EQ(gltf["nodes"][3]["name"], "Cam←[0m\xC2\xA0");
+  EXPECT_EQ(gltf["nodes"][4]["name"], "├");
+}
+
 TEST(GltfScene, MeshesCarryTheirPointsNormalsAndColours) {
   const Scene scene = SmallScene();
   GltfOptions options;

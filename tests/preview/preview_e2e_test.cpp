@@ -305,14 +305,15 @@ TEST(PreviewRun, RefusesAPictureLargerThanTheMemory) {
 
 namespace {
 
-// A built scene of one triangle and two cameras: which camera is drawn, its
+// A built scene of one triangle and two cameras: which camera is drawn (the
+// first by name, as lib3ds lists them, whatever the file's order), its
 // field of view and what is said about it. The triangle, 2 wide and 2 high,
 // covers about half of (2 / distance * focal) squared pixels: 600 at 60
 // degrees and 5 away, 291 at 45 degrees and 10 away, 696 at 30 degrees.
 TEST(PreviewRun, ChoosesTheCameraAndItsFieldOfView) {
   const ChunkBytes scene = SceneFile({MeshObject("A", {{-1, 5, -1}, {1, 5, -1}, {0, 5, 1}}, {{0, 1, 2}}),
-                                      CameraObject("First", {0, 0, 0}, {0, 5, 0}, 0, 2400.0f / 60),
-                                      CameraObject("Second", {0, -5, 0}, {0, 5, 0}, 0, -50)});
+                                      CameraObject("Second", {0, -5, 0}, {0, 5, 0}, 0, -50),
+                                      CameraObject("First", {0, 0, 0}, {0, 5, 0}, 0, 2400.0f / 60)});
   const std::string bytes(scene.begin(), scene.end());
   struct Case {
     const char* Name;
