@@ -119,6 +119,7 @@ TEST_P(FaultTest, EndsWithTheStatusTheScreenAndTheFilesOfTheFailure) {
   const auto& [fault, terminal] = GetParam();
   if (fault.Arguments.size() > 1 && fault.Arguments[1] == "-o/dev/./full" && access("/dev/full", W_OK) != 0)
     GTEST_SKIP() << "no writable /dev/full";
+  if (fault.Unprivileged && !UnprivilegedRunUnavailable().empty()) GTEST_SKIP() << UnprivilegedRunUnavailable();
   RunSetup setup;
   setup.Arguments = fault.Arguments;
   setup.Files = fault.Files;

@@ -571,6 +571,7 @@ INSTANTIATE_TEST_SUITE_P(Scene, OverwriteTest,
 // The output cannot be created: the system's number, three digits, on the
 // row after the "Writing" line; no file is made.
 TEST(WriteFailures, CreateFailsWithTheSystemsNumber) {
+  if (!UnprivilegedRunUnavailable().empty()) GTEST_SKIP() << UnprivilegedRunUnavailable();
   struct CreateCase {
     const char* Name;
     const char* Argument;

@@ -83,6 +83,7 @@ class ErrorScreenTest : public testing::TestWithParam<std::tuple<ErrorCase, Rend
 
 TEST_P(ErrorScreenTest, ShowsTheMessageAndEndsWithItsStatus) {
   const auto& [errorCase, rendering] = GetParam();
+  if (errorCase.Unprivileged && !UnprivilegedRunUnavailable().empty()) GTEST_SKIP() << UnprivilegedRunUnavailable();
   RunSetup setup;
   setup.Arguments = errorCase.Arguments;
   setup.Files = errorCase.Files;

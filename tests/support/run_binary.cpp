@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <pty.h>
 #include <spawn.h>
 #include <signal.h>
@@ -91,6 +92,48 @@ std::string GiveToNobody(const fs::path& directory) {
   }
   if (error) return "cannot list the directory: " + error.message();
   return {};
+}
+
+// The binary where nobody can run it. A build below a home such as /root
+// (mode 0700) is out of that user's reach, so it runs a copy in a directory
+// open to all, made once for the test process and removed at its end. "" with
+// failure set when the copy cannot be made.
+std::string ReachableCopy(const std::string& binary, std::string& failure) {
+  struct Copies {
+    std::string Directory;
+    std::map<std::string, std::string> Paths;
+    ~Copies() {
+      std::error_code error;
+      if (!Directory.empty()) fs::remove_all(Directory, error);
+    }
+  };
+  static Copies copies;
+  auto found = copies.Paths.find(binary);
+  if (found != copies.Paths.end()) return found->second;
+  if (copies.Directory.empty()) {
+    copies.Directory = MakeFreshDirectory("nobody");
+    if (copies.Directory.empty()) {
+      failure = ErrnoText("mkdtemp for the copy of the binary");
+      return {};
+    }
+  }
+  // One subdirectory per binary keeps the file's own name.
+  const fs::path directory = fs::path(copies.Directory) / std::to_string(copies.Paths.size());
+  const fs::path copy = directory / fs::path(binary).filename();
+  std::error_code error;
+  fs::create_directory(directory, error);
+  if (!error) fs::copy_file(binary, copy, fs::copy_options::overwrite_existing, error);
+  if (error) {
+    failure = "cannot copy " + binary + " for the unprivileged user: " + error.message();
+    return {};
+  }
+  for (const fs::path& path : {fs::path(copies.Directory), directory, copy}) {
+    if (chmod(path.c_str(), 0755) != 0) {
+      failure = ErrnoText(("chmod " + path.string()).c_str());
+      return {};
+    }
+  }
+  return copies.Paths[binary] = copy.string();
 }
 
 std::map<std::string, std::string> CollectFiles(const fs::path& directory) {
@@ -305,6 +348,11 @@ void Collect(pid_t pid, int output, int errors, int timeoutSeconds, RunResult& r
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
+std::string UnprivilegedRunUnavailable() {
+  if (!RunningAsRoot() || getpwuid(NobodyUser) != nullptr) return {};
+  return "the tests run as root and there is no user " + std::to_string(NobodyUser) + " to run the binary as";
+}
+
 StartedRun StartBinary(const std::string& binary, const RunSetup& setup) {
   StartedRun run;
   run.TimeoutSeconds = setup.TimeoutSeconds;
@@ -319,9 +367,12 @@ StartedRun StartBinary(const std::string& binary, const RunSetup& setup) {
   result.SetupFailure = PlaceFiles(directory, setup.Files);
   if (result.SetupFailure.empty()) result.SetupFailure = PlaceSpecialEntries(directory, setup);
   result.RanUnprivileged = setup.Unprivileged && RunningAsRoot();
+  if (result.SetupFailure.empty() && result.RanUnprivileged) result.SetupFailure = UnprivilegedRunUnavailable();
   if (result.SetupFailure.empty() && result.RanUnprivileged) result.SetupFailure = GiveToNobody(directory);
+  std::string program = binary;
+  if (result.SetupFailure.empty() && result.RanUnprivileged) program = ReachableCopy(binary, result.SetupFailure);
 
-  std::vector<std::string> arguments{binary};
+  std::vector<std::string> arguments{program};
   arguments.insert(arguments.end(), setup.Arguments.begin(), setup.Arguments.end());
   std::vector<std::string> environment = ChildEnvironment(setup.Environment);
   std::vector<char*> argv = PointersTo(arguments);

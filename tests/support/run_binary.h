@@ -100,3 +100,7 @@ RunResult FinishBinary(StartedRun& run);
 
 // True when the tests themselves run as root.
 bool RunningAsRoot();
+
+// Why a run with Unprivileged set cannot be made here (the tests run as root
+// and the system has no unprivileged user), or "" when it can.
+std::string UnprivilegedRunUnavailable();
