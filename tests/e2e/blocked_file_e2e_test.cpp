@@ -21,33 +21,16 @@
 
 #include "tests/support/file_format.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/sample_run.h"
 #include "tests/support/screen.h"
 #include "tests/support/terminal.h"
 #include "tests/support/tervolk_run.h"
 
 namespace {
 
-
 // Bounds on the polls below; a binary that gets there at all gets there in
 // milliseconds.
 constexpr auto PollLimit = std::chrono::seconds(30);
-
-const std::string& Sample() {
-  static const std::string bytes = SampleDemBytes();
-  return bytes;
-}
-
-const std::string& NormalScene() {
-  static const std::string scene = [] {
-    RunSetup setup;
-    setup.Arguments = {"-iVALLEY"};
-    setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
-    RunResult result = RunTervolk(setup);
-    auto found = result.Files.find("VALLEY.3DS");
-    return result.ExitStatus == 0 && found != result.Files.end() ? found->second : std::string();
-  }();
-  return scene;
-}
 
 char ProcessState(pid_t pid) {
   std::ifstream stream("/proc/" + std::to_string(pid) + "/stat");
@@ -143,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P(BlockedFile, BreakKeyWhileWaiting,
 // so the break key comes inside a scene row: the bytes that the write had
 // passed stay, and the counter shows the rows written whole.
 TEST(BlockedFile, BreakKeyInsideAWriteToATerminalKeepsWhatItPassed) {
-  ASSERT_EQ(NormalScene().size(), SceneFileSize) << "the sample does not convert";
+  ASSERT_EQ(SampleScene().size(), SceneFileSize) << "the sample does not convert";
   int master = -1;
   int slave = -1;
   ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
@@ -185,7 +168,7 @@ TEST(BlockedFile, BreakKeyInsideAWriteToATerminalKeepsWhatItPassed) {
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 255));
   ASSERT_GE(passed.size(), VertexRecords.Begin);
   ASSERT_LT(passed.size(), SceneFileSize);
-  EXPECT_TRUE(passed == NormalScene().substr(0, passed.size())) << "the bytes passed before the stop differ";
+  EXPECT_TRUE(passed == SampleScene().substr(0, passed.size())) << "the bytes passed before the stop differ";
 
   const size_t size = passed.size();
   std::vector<std::string> expected = {"Reading DEM file : VALLEY.DEM", "  Name    : VALLEY", "  Comment : SAMPLE-GRID",

@@ -15,33 +15,12 @@
 #include "app/errors.h"
 #include "tests/support/file_format.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/sample_run.h"
 #include "tests/support/screen.h"
 #include "tests/support/terminal.h"
 #include "tests/support/tervolk_run.h"
 
 namespace {
-
-
-const std::string& Sample() {
-  static const std::string bytes = SampleDemBytes();
-  return bytes;
-}
-
-// The sample converted without a limit: its scene and the bytes of its log.
-const RunResult& NormalRun() {
-  static const RunResult result = [] {
-    RunSetup setup;
-    setup.Arguments = {"-iVALLEY"};
-    setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
-    return RunTervolk(setup);
-  }();
-  return result;
-}
-
-std::string NormalScene() {
-  auto found = NormalRun().Files.find("VALLEY.3DS");
-  return found == NormalRun().Files.end() ? std::string() : found->second;
-}
 
 std::string RunTimeErrorRow(int number, FailPlace place) {
   char row[64];
@@ -77,7 +56,7 @@ class SceneLimit : public testing::TestWithParam<std::tuple<SceneLimitCase, bool
 
 TEST_P(SceneLimit, IsRunTimeError027AtThatWrite) {
   const auto& [limit, terminal] = GetParam();
-  ASSERT_EQ(NormalScene().size(), SceneFileSize) << "the sample does not convert without a limit";
+  ASSERT_EQ(SampleScene().size(), SceneFileSize) << "the sample does not convert without a limit";
   RunSetup setup;
   setup.Arguments = {"-iVALLEY"};
   setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
@@ -92,7 +71,7 @@ TEST_P(SceneLimit, IsRunTimeError027AtThatWrite) {
   ASSERT_EQ(result.Files.count("VALLEY.3DS"), 1u);
   const std::string& written = result.Files.at("VALLEY.3DS");
   EXPECT_EQ(written.size(), limit.Limit);
-  EXPECT_TRUE(written == NormalScene().substr(0, limit.Limit)) << "the bytes written before the failure differ";
+  EXPECT_TRUE(written == SampleScene().substr(0, limit.Limit)) << "the bytes written before the failure differ";
   EXPECT_TRUE(result.Files.at("VALLEY.DEM") == Sample());
 }
 
@@ -132,7 +111,7 @@ class LogLimit : public testing::TestWithParam<LogLimitCase> {};
 
 TEST_P(LogLimit, DropsTheReportPastTheLimit) {
   const LogLimitCase& log = GetParam();
-  ASSERT_EQ(NormalScene().size(), SceneFileSize) << "the sample does not convert without a limit";
+  ASSERT_EQ(SampleScene().size(), SceneFileSize) << "the sample does not convert without a limit";
   const std::string before(log.Before, 'L');
   RunSetup setup;
   setup.Arguments = {"-iVALLEY"};
@@ -146,12 +125,12 @@ TEST_P(LogLimit, DropsTheReportPastTheLimit) {
   const std::string& written = result.Files.at("RUN.LOG");
   // The log holds what it held and as much of the report as fits.
   const size_t room = log.Limit > log.Before ? log.Limit - log.Before : 0;
-  const std::string expected = before + NormalRun().Output.substr(0, room);
+  const std::string expected = before + SampleRun().Output.substr(0, room);
   EXPECT_TRUE(written == expected) << "the log holds " << written.size() << " bytes, expected " << expected.size();
   ASSERT_EQ(result.Files.count("VALLEY.3DS"), 1u);
   const std::string& scene = result.Files.at("VALLEY.3DS");
   EXPECT_EQ(scene.size(), log.SceneSize);
-  EXPECT_TRUE(scene == NormalScene().substr(0, log.SceneSize)) << "the scene differs";
+  EXPECT_TRUE(scene == SampleScene().substr(0, log.SceneSize)) << "the scene differs";
 }
 
 INSTANTIATE_TEST_SUITE_P(

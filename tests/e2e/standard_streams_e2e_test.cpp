@@ -9,32 +9,12 @@
 #include <vector>
 
 #include "tests/support/run_binary.h"
+#include "tests/support/sample_run.h"
 #include "tests/support/screen.h"
 #include "tests/support/terminal.h"
 #include "tests/support/tervolk_run.h"
 
 namespace {
-
-// Stands for the scene of the sample's normal run among expected files.
-const std::string SceneMark = "<the sample's scene>";
-
-const std::string& Sample() {
-  static const std::string bytes = SampleDemBytes();
-  return bytes;
-}
-
-// The sample converted with every descriptor open: the reference scene.
-const std::string& NormalScene() {
-  static const std::string scene = [] {
-    RunSetup setup;
-    setup.Arguments = {"-iVALLEY"};
-    setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
-    RunResult result = RunTervolk(setup);
-    auto found = result.Files.find("VALLEY.3DS");
-    return result.ExitStatus == 0 && found != result.Files.end() ? found->second : std::string();
-  }();
-  return scene;
-}
 
 std::vector<std::string> CompleteRows() {
   return Screen(Then({"Reading DEM file : VALLEY.DEM", "  Name    : VALLEY", "  Comment : SAMPLE-GRID", "  Line : 258", "",
@@ -79,7 +59,7 @@ class ClosedStandardDescriptor : public testing::TestWithParam<ClosedCase> {};
 
 TEST_P(ClosedStandardDescriptor, TakesNoFileOfTheRun) {
   const ClosedCase& c = GetParam();
-  ASSERT_FALSE(NormalScene().empty()) << "the sample does not convert with every descriptor open";
+  ASSERT_FALSE(SampleScene().empty()) << "the sample does not convert with every descriptor open";
   RunSetup setup;
   setup.Arguments = c.Arguments;
   setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
@@ -89,7 +69,7 @@ TEST_P(ClosedStandardDescriptor, TakesNoFileOfTheRun) {
   EXPECT_EQ(ScreenRows(result.Output), c.Rows) << "screen:\n" << ShowRows(ScreenRows(result.Output));
   std::map<std::string, std::string> after = c.FilesAfter;
   for (auto& [name, bytes] : after)
-    if (bytes == SceneMark) bytes = NormalScene();
+    if (bytes == SceneMark) bytes = SampleScene();
   EXPECT_EQ(result.Files.size(), after.size());
   for (const auto& [name, bytes] : after) {
     auto found = result.Files.find(name);
