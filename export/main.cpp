@@ -80,7 +80,7 @@ int Run(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::cerr << ProgramName << ": " << e.what() << "\n"
-              << "Run with --help for more information.\n";
+              << "Try '" << ProgramName << " --help' for more information.\n";
     return 1;
   }
 

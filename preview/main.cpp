@@ -37,7 +37,7 @@ int main(int argc, char** argv) {
     std::fputs("tervolk-preview " TERVOLK_VERSION "\n", stdout);
     return 0;
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "tervolk-preview: %s\nRun with --help for more information.\n", error.what());
+    std::fprintf(stderr, "tervolk-preview: %s\nTry 'tervolk-preview --help' for more information.\n", error.what());
     return 1;
   }
   const auto refuse = [](const std::string& message) {

@@ -172,18 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"BadAspect", {"--aspect", "4x3", "VALLEY.3DS", "OUT.glb"}, [] { return WithSample(); },
                     "tervolk-export: --aspect: not a width to height ratio such as 4:3 or 1.5: 4x3\n"},
         FailureCase{"NegativeBase", {"--base", "-1", "VALLEY.3DS", "OUT.stl"}, [] { return WithSample(); },
-                    "tervolk-export: --base: must be a positive number: -1\nRun with --help for more information.\n"},
+                    "tervolk-export: --base: must be a positive number: -1\nTry 'tervolk-export --help' for more information.\n"},
         FailureCase{"ZeroScale", {"--metres-per-unit", "0", "VALLEY.3DS", "OUT.glb"}, [] { return WithSample(); },
-                    "tervolk-export: --metres-per-unit: must be a positive number: 0\nRun with --help for more "
-                    "information.\n"},
+                    "tervolk-export: --metres-per-unit: must be a positive number: 0\nTry 'tervolk-export --help' "
+                    "for more information.\n"},
         FailureCase{"UnknownOption", {"--frobnicate", "VALLEY.3DS", "OUT.glb"}, [] { return WithSample(); },
-                    "tervolk-export: The following argument was not expected: --frobnicate\nRun with --help for "
-                    "more information.\n"},
+                    "tervolk-export: The following argument was not expected: --frobnicate\nTry 'tervolk-export --help' "
+                    "for more information.\n"},
         FailureCase{"NoOutput", {"VALLEY.3DS"}, [] { return WithSample(); },
-                    "tervolk-export: OUTPUT is required\nRun with --help for more information.\n"},
+                    "tervolk-export: OUTPUT is required\nTry 'tervolk-export --help' for more information.\n"},
         FailureCase{"OneArgumentTooMany", {"VALLEY.3DS", "OUT.glb", "MORE.glb"}, [] { return WithSample(); },
-                    "tervolk-export: The following argument was not expected: MORE.glb\nRun with --help for more "
-                    "information.\n"}),
+                    "tervolk-export: The following argument was not expected: MORE.glb\nTry 'tervolk-export --help' "
+                    "for more information.\n"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.Name; });
 
 TEST(ExportModels, SolidRefusesAMeshThatIsNotAHeightField) {

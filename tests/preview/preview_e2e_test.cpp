@@ -243,11 +243,11 @@ TEST(PreviewRun, RefusesWithAMessageAndLeavesNoPicture) {
       {"FieldOfViewTooWide", {"--fov", "180", "VALLEY.3DS", "P.png"}, {{"VALLEY.3DS", {sample}}},
        "tervolk-preview: --fov: 180 is not above 0 and below 180 degrees\n"},
       {"FieldOfViewNotANumber", {"--fov", "wide", "VALLEY.3DS", "P.png"}, {{"VALLEY.3DS", {sample}}},
-       "tervolk-preview: Could not convert: --fov = wide\nRun with --help for more information.\n"},
+       "tervolk-preview: Could not convert: --fov = wide\nTry 'tervolk-preview --help' for more information.\n"},
       {"UnknownOption", {"--bogus", "VALLEY.3DS", "P.png"}, {{"VALLEY.3DS", {sample}}},
-       "tervolk-preview: The following argument was not expected: --bogus\nRun with --help for more information.\n"},
+       "tervolk-preview: The following argument was not expected: --bogus\nTry 'tervolk-preview --help' for more information.\n"},
       {"NoPicture", {"VALLEY.3DS"}, {{"VALLEY.3DS", {sample}}},
-       "tervolk-preview: PICTURE is required\nRun with --help for more information.\n"},
+       "tervolk-preview: PICTURE is required\nTry 'tervolk-preview --help' for more information.\n"},
   };
   for (const RefusalCase& test : cases) {
     const RunResult run = Preview(test.Arguments, test.Files);
