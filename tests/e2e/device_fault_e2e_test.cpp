@@ -36,6 +36,8 @@ struct FaultCase {
   // The regular files afterwards; "SCENE" stands for the sample's scene.
   std::map<std::string, std::string> FilesAfter;
   bool Unprivileged = false;
+  // Symbolic links made before the start: name, target.
+  std::map<std::string, std::string> Links = {};
 };
 
 std::vector<FaultCase> FaultCases() {
@@ -49,13 +51,17 @@ std::vector<FaultCase> FaultCases() {
   return {
       // The first write, ScenePrologue, fails: the error line stands on the
       // row after the Size Y line.
+      // A link in the run's own directory, so that no run, however wrong its
+      // name rules, can create a file among the devices.
       {"FullDevice",
-       {"-iVALLEY", "-o/dev/./full"},
+       {"-iVALLEY", "-ofull"},
        sample,
        {},
        101,
-       Then(RowsToSizes("VALLEY.DEM", "/DEV/./FULL"), {RunTimeErrorRow(101, SceneProloguePlace)}),
-       sampleAfter},
+       Then(RowsToSizes("VALLEY.DEM", "FULL.3DS"), {RunTimeErrorRow(101, SceneProloguePlace)}),
+       sampleAfter,
+       false,
+       {{"FULL.3DS", "/dev/full"}}},
       {"MissingDirectory",
        {"-iVALLEY", "-oNODIR/OUT"},
        sample,
@@ -117,13 +123,13 @@ class FaultTest : public testing::TestWithParam<std::tuple<FaultCase, bool>> {};
 
 TEST_P(FaultTest, EndsWithTheStatusTheScreenAndTheFilesOfTheFailure) {
   const auto& [fault, terminal] = GetParam();
-  if (fault.Arguments.size() > 1 && fault.Arguments[1] == "-o/dev/./full" && access("/dev/full", W_OK) != 0)
-    GTEST_SKIP() << "no writable /dev/full";
+  if (fault.Links.count("FULL.3DS") != 0 && access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full";
   if (fault.Unprivileged && !UnprivilegedRunUnavailable().empty()) GTEST_SKIP() << UnprivilegedRunUnavailable();
   RunSetup setup;
   setup.Arguments = fault.Arguments;
   setup.Files = fault.Files;
   setup.Directories = fault.Directories;
+  setup.Links = fault.Links;
   setup.Unprivileged = fault.Unprivileged;
   setup.Terminal = terminal;
   RunResult result = RunTervolk(setup);

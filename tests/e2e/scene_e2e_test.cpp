@@ -612,13 +612,15 @@ TEST(WriteFailures, FullDeviceStopsAtTheFirstWrite) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no writable /dev/full";
   for (bool terminal : {false, true}) {
     RunSetup setup = ConversionSetup(DemFields{}, ValleyGrid());
-    // The "." keeps ".3DS" off the name.
-    setup.Arguments = {"-iVALLEY", "-o/dev/./full"};
+    // Through a link in the run's own directory, so that no run, however
+    // wrong its name rules, can create a file among the devices.
+    setup.Arguments = {"-iVALLEY", "-ofull"};
+    setup.Links = {{"FULL.3DS", "/dev/full"}};
     setup.Terminal = terminal;
     RunResult result = RunTervolk(setup);
     SCOPED_TRACE(Describe(setup, result));
     ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 101));
-    std::vector<std::string> expected = Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : /DEV/./FULL"});
+    std::vector<std::string> expected = Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : FULL.3DS"});
     expected = Then(expected, {ValleyMeshRows[0], ValleyMeshRows[1]});
     std::vector<std::string> rows = RowsOf(setup, result);
     ASSERT_EQ(rows.size(), expected.size() + 1);
