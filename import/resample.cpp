@@ -20,7 +20,8 @@ constexpr NamedMethod Methods[] = {
     {"rms", GRIORA_RMS},                  {"mode", GRIORA_Mode},         {"gauss", GRIORA_Gauss},
 };
 
-// GDAL's dotted progress, on standard error so standard output stays free.
+// GDAL's dotted progress, "0...10...20...30...40...50...60...70...80...90...100 - done.", on standard error
+// so standard output stays free. The state is the last tick shown, -1 before the "0".
 int CPL_STDCALL ErrorProgress(double complete, const char*, void* state) {
   int& shown = *static_cast<int*>(state);
   const int reached = static_cast<int>(complete * 40.0 + 1e-9);
@@ -78,7 +79,7 @@ std::string ReadTerrain(const SourceRaster& source, const PixelRegion& region, c
   GDALRasterIOExtraArg extra;
   INIT_RASTERIO_EXTRA_ARG(extra);
   extra.eResampleAlg = method;
-  int shown = 0;
+  int shown = -1;
   if (progress) {
     extra.pfnProgress = ErrorProgress;
     extra.pProgressData = &shown;

@@ -4,6 +4,7 @@
 // depths, and every failure says why, exits 1 and leaves no file behind.
 #include <gdal.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -344,6 +345,47 @@ TEST_F(ImportTest, ReportsWhatItDid) {
   EXPECT_EQ(imported.Dem.Rows, 258);
   EXPECT_EQ(imported.Dem.Lens, 50);
   EXPECT_EQ(imported.Dem.Bank, 0);
+}
+
+// GDAL's progress shows for a large source, and only where a person watches:
+// on a terminal, not in a log or a pipe; a small source shows none.
+TEST_F(ImportTest, ShowsGdalsProgressOnATerminalForALargeSourceOnly) {
+  // 8000 x 7000 16-bit values: 112 MB of band, a few MB of file.
+  const std::string large = MakeRealRasters().Directory + "/large.tif";
+  if (access(large.c_str(), R_OK) != 0) {
+    ASSERT_EQ(RunCommand("gdal_translate -q -outsize 8000 7000 -r nearest -co COMPRESS=DEFLATE -co TILED=YES " +
+                         MakeRealRasters().Directory + "/jacksboro.tif " + large),
+              "");
+  }
+  const std::string progress = "0...10...20...30...40...50...60...70...80...90...100 - done.\r\n";
+  const std::string heading = "tervolk-import: " + large + ": GTiff, 8000 x 7000 pixels, band 1 of 1 (Int16)";
+
+  RunSetup watched;
+  watched.Arguments = {large, "out.dem"};
+  watched.Terminal = true;
+  watched.ErrorsOnTerminal = true;
+  const RunResult shown = RunBinary(TERVOLK_IMPORT_BINARY, watched);
+  ASSERT_EQ(shown.ExitStatus, 0) << shown.Output;
+  EXPECT_EQ(shown.Output.substr(0, progress.size() + heading.size()), progress + heading) << shown.Output;
+  EXPECT_EQ(shown.Output.find("...", progress.size()), std::string::npos) << shown.Output;
+  EXPECT_EQ(shown.Files.count("out.dem"), 1u);
+
+  RunSetup logged = watched;
+  logged.Terminal = false;
+  logged.ErrorsOnTerminal = false;
+  const RunResult quiet = RunBinary(TERVOLK_IMPORT_BINARY, logged);
+  ASSERT_EQ(quiet.ExitStatus, 0) << quiet.Errors;
+  EXPECT_EQ(quiet.Errors.substr(0, heading.size() + 1), heading + "\n") << quiet.Errors;
+  EXPECT_EQ(quiet.Errors.find("..."), std::string::npos) << quiet.Errors;
+  EXPECT_EQ(quiet.Files.at("out.dem"), shown.Files.at("out.dem"));
+
+  RunSetup small = watched;
+  small.Files = RasterFiles("jacksboro.tif");
+  small.Arguments = {"jacksboro.tif", "out.dem"};
+  const RunResult none = RunBinary(TERVOLK_IMPORT_BINARY, small);
+  ASSERT_EQ(none.ExitStatus, 0) << none.Output;
+  EXPECT_EQ(none.Output.substr(0, 31), "tervolk-import: jacksboro.tif: ") << none.Output;
+  EXPECT_EQ(none.Output.find("..."), std::string::npos) << none.Output;
 }
 
 TEST_F(ImportTest, HelpAndVersionExitZero) {

@@ -403,7 +403,8 @@ StartedRun StartBinary(const std::string& binary, const RunSetup& setup) {
       }
     }
   }
-  if (result.SetupFailure.empty()) {
+  const bool errorsOnTerminal = setup.Terminal && setup.ErrorsOnTerminal;
+  if (result.SetupFailure.empty() && !errorsOnTerminal) {
     int ends[2];
     if (pipe2(ends, O_CLOEXEC) != 0) {
       result.SetupFailure = ErrnoText("pipe");
@@ -415,7 +416,8 @@ StartedRun StartBinary(const std::string& binary, const RunSetup& setup) {
 
   pid_t pid = -1;
   if (result.SetupFailure.empty()) {
-    ChildSetup child{directory.c_str(), argv.data(), envp.data(), outputWrite, errorsWrite,
+    ChildSetup child{directory.c_str(), argv.data(), envp.data(), outputWrite,
+                     errorsOnTerminal ? outputWrite : errorsWrite,
                      setup.Terminal,    result.RanUnprivileged, static_cast<rlim_t>(setup.DataLimitBytes),
                      static_cast<rlim_t>(setup.FileSizeLimitBytes),
                      &setup.ClosedDescriptors,

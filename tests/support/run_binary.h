@@ -21,6 +21,9 @@ struct RunSetup {
   std::map<std::string, RunFile> Files;
   // Standard output on a pseudo-terminal of 80 x 25 instead of a pipe.
   bool Terminal = false;
+  // With Terminal: standard error on the same pseudo-terminal, as in an
+  // interactive shell; what the binary writes to either is then in Output.
+  bool ErrorsOnTerminal = false;
   // When the tests run as root: run as nobody (65534), with the directory and
   // the files owned by nobody, so that a read-only file really is one.
   bool Unprivileged = false;
