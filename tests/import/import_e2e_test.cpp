@@ -277,8 +277,11 @@ TEST_F(ImportTest, TheBathymetryKeepsItsDepthsOnTheGroundOfAMercatorRaster) {
   EXPECT_LE(Highest(imported.Dem.Heights) * unit, 2205.0 + unit);
 }
 
-TEST_F(ImportTest, NoDataIsFilledFromItsNeighbours) {
-  const Imported imported = Import("holes.tif");
+// The same holes, marked by the band's NoData value or by a mask band.
+class MissingHeightsTest : public ImportTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(MissingHeightsTest, AreFilledFromTheirNeighbours) {
+  const Imported imported = Import(GetParam());
   ASSERT_IMPORTED(imported);
   // The valid heights of the source, read here.
   GDALDatasetH dataset = GDALOpen((MakeRealRasters().Directory + "/holes.tif").c_str(), GA_ReadOnly);
@@ -304,6 +307,11 @@ TEST_F(ImportTest, NoDataIsFilledFromItsNeighbours) {
   EXPECT_NE(imported.Run.Errors.find("  NoData points filled: "), std::string::npos) << imported.Run.Errors;
   EXPECT_EQ(imported.Run.Errors.find("  NoData points filled: 0 "), std::string::npos) << imported.Run.Errors;
 }
+
+INSTANTIATE_TEST_SUITE_P(Import, MissingHeightsTest, testing::Values("holes.tif", "masked.tif"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param) == "holes.tif" ? "NoDataValue" : "MaskBand";
+                         });
 
 TEST_F(ImportTest, HeightsBeyondSixteenBitsTakeALargerUnit) {
   // Jacksboro's 248 to 1071 m (as averaged) times 100: 107100 m needs 5 m a

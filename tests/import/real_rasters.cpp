@@ -30,6 +30,23 @@ band.SetNoDataValue(-32768)
 band.WriteArray(heights)
 )";
 
+// The same holes marked by a mask band of the file instead of a NoData
+// value: the heights under the mask stay -32768, a cliff if read as data.
+const char* MaskScript = R"(
+import sys
+from osgeo import gdal
+gdal.UseExceptions()
+gdal.SetConfigOption('GDAL_TIFF_INTERNAL_MASK', 'YES')
+source = gdal.Open(sys.argv[1])
+heights = source.GetRasterBand(1).ReadAsArray()
+out = gdal.GetDriverByName('GTiff').CreateCopy(sys.argv[2], source)
+band = out.GetRasterBand(1)
+band.DeleteNoDataValue()
+band.WriteArray(heights)
+out.CreateMaskBand(gdal.GMF_PER_DATASET)
+band.GetMaskBand().WriteArray(((heights != -32768) * 255).astype('uint8'))
+)";
+
 // Jacksboro whose every pixel is NoData.
 const char* EmptyScript = R"(
 import sys
@@ -145,6 +162,7 @@ const RealRasters& MakeRealRasters() {
       quiet + "--config GDAL_PAM_ENABLED NO -of SRTMHGT " + d + "/padded.tif " + d + "/N36W085.hgt",
       quiet + "-outsize 258 258 -r average " + d + "/jacksboro.tif " + d + "/gdal_average.tif",
       Python + " " + WriteScript(d, "nodata.py", NoDataScript) + " " + d + "/jacksboro.tif " + d + "/holes.tif",
+      Python + " " + WriteScript(d, "mask.py", MaskScript) + " " + d + "/holes.tif " + d + "/masked.tif",
       Python + " " + WriteScript(d, "empty.py", EmptyScript) + " " + d + "/jacksboro.tif " + d + "/empty.tif",
       Python + " " + WriteScript(d, "rotated.py", RotatedScript) + " " + d + "/jacksboro.tif " + d + "/rotated.tif",
       Python + " " + WriteScript(d, "turned.py", TurnedScript) + " " + d + "/jacksboro.tif " + d +
