@@ -1,0 +1,280 @@
+// Two glTF viewers a user turns to next load the sample's glb and find there
+// what the README promises: three.js's GLTFLoader (npm three, pinned in
+// tools/three-load), as a web page loads it, in its y-up world, and
+// Blender's own importer (Debian's blender, through tools/blender-load.py), in
+// its z-up world, where the scene stands exactly as in the 3DS file. Both see
+// the terrain upright and not mirrored, the camera where the 3DS camera
+// stands looking at its target with the vertical field of view the export
+// writes and planes that hold the terrain, and the light of
+// KHR_lights_punctual, a sun by default and a point light of the same
+// illuminance with --point-light. The expected values come from the 3DS
+// scene as the converter's screen shows it, not from the glb.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/readers/converted_sample.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using Vector = std::array<double, 3>;
+
+// The sample's 3DS camera and light, z up, as the converter reports them.
+constexpr Vector CameraPosition = {3870, -2000, 3000};
+constexpr Vector CameraTarget = {3870, 3870, 0};
+constexpr Vector LightPosition = {-61237.242, 61237.242, 50000};
+constexpr double Focal = 67.626;
+// The mesh: 129 x 129 vertices, 60 units apart.
+constexpr double MeshSide = 7680;
+
+// A 3DS point in glTF's and three.js's y-up world: the export's root node
+// turns the scene by -90 degrees about x. Blender's importer turns it back.
+Vector YUp(const Vector& p) { return {p[0], p[2], -p[1]}; }
+
+Vector Minus(const Vector& a, const Vector& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+double Dot(const Vector& a, const Vector& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double Length(const Vector& a) { return std::sqrt(Dot(a, a)); }
+double Degrees(double radians) { return radians * 180.0 / std::numbers::pi; }
+double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
+// The angle between two directions, in degrees.
+double AngleBetween(const Vector& a, const Vector& b) {
+  return Degrees(std::acos(std::clamp(Dot(a, b) / (Length(a) * Length(b)), -1.0, 1.0)));
+}
+Vector AsVector(const Json& value) { return {value.at(0).get<double>(), value.at(1).get<double>(), value.at(2).get<double>()}; }
+
+Vector Centre(const Vector& low, const Vector& high) {
+  return {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
+}
+
+// The sample exported with the options, as a glb; "" after a failure.
+std::string ExportedSample(const std::vector<std::string>& options) {
+  if (!ConvertedSample().Failure.empty()) {
+    ADD_FAILURE() << ConvertedSample().Failure;
+    return "";
+  }
+  RunSetup exportRun;
+  exportRun.Arguments = options;
+  exportRun.Arguments.insert(exportRun.Arguments.end(), {"VALLEY.3DS", "valley.glb"});
+  exportRun.Files = {{"VALLEY.3DS", RunFile{ConvertedSample().Bytes}}};
+  const RunResult exported = RunBinary(TERVOLK_EXPORT_BINARY, exportRun);
+  if (exported.ExitStatus != 0) {
+    ADD_FAILURE() << "tervolk-export: " << exported.Errors;
+    return "";
+  }
+  return exported.Files.at("valley.glb");
+}
+
+// The nearest and farthest depth of a box's corners seen from a place along
+// a direction.
+void DepthsOfBox(const Vector& low, const Vector& high, const Vector& from, const Vector& forward, double& nearest,
+                 double& farthest) {
+  nearest = INFINITY;
+  farthest = 0;
+  for (double x : {low[0], high[0]}) {
+    for (double y : {low[1], high[1]}) {
+      for (double z : {low[2], high[2]}) {
+        const double depth = Dot(Minus({x, y, z}, from), forward) / Length(forward);
+        nearest = std::min(nearest, depth);
+        farthest = std::max(farthest, depth);
+      }
+    }
+  }
+}
+
+class ThreeJs : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(NODE_COMMAND).empty()) {
+      GTEST_SKIP() << "Node.js is not installed (Debian nodejs and npm): three.js cannot run";
+    }
+  }
+
+  // Exports the sample with the options and gives what three.js made of it.
+  static Json Loaded(const std::vector<std::string>& options) {
+    const std::string glb = ExportedSample(options);
+    if (glb.empty()) return {};
+    RunSetup load;
+    load.Arguments = {THREE_LOAD_SCRIPT, "valley.glb"};
+    load.Files = {{"valley.glb", RunFile{glb}}};
+    const RunResult loaded = RunBinary(NODE_COMMAND, load);
+    if (loaded.ExitStatus != 0 || !loaded.Errors.empty()) {
+      ADD_FAILURE() << "three.js: status " << loaded.ExitStatus << "\n" << loaded.Errors;
+      return {};
+    }
+    return Json::parse(loaded.Output, nullptr, false);
+  }
+};
+
+TEST_F(ThreeJs, StandsTheTerrainUprightWithTheSamplesCameraAndSun) {
+  const Json found = Loaded({});
+  ASSERT_TRUE(found.is_object());
+
+  ASSERT_EQ(found.at("meshes").size(), 1u);
+  const Json& mesh = found.at("meshes").at(0);
+  EXPECT_EQ(mesh.at("name"), "Landscape");
+  EXPECT_EQ(mesh.at("vertices"), 16641);
+  EXPECT_EQ(mesh.at("triangles"), 32768);
+  EXPECT_EQ(mesh.at("attributes"), Json::array({"color", "normal", "position"}));
+  EXPECT_EQ(mesh.at("vertexColors"), true);
+  // The 3DS grid runs along +x and +y from the origin; in a y-up world +y
+  // becomes -z. A mirrored scene would put the terrain at positive z.
+  const Vector low = AsVector(found.at("box").at("min"));
+  const Vector high = AsVector(found.at("box").at("max"));
+  EXPECT_NEAR(low[0], 0, 1e-6);
+  EXPECT_NEAR(high[0], MeshSide, 1e-6);
+  EXPECT_NEAR(low[2], -MeshSide, 1e-6);
+  EXPECT_NEAR(high[2], 0, 1e-6);
+  EXPECT_GT(low[1], 0);
+  EXPECT_GT(high[1], low[1]);
+
+  ASSERT_EQ(found.at("cameras").size(), 1u);
+  const Json& camera = found.at("cameras").at(0);
+  EXPECT_EQ(camera.at("name"), "Camera01");
+  EXPECT_EQ(camera.at("type"), "PerspectiveCamera");
+  const Vector position = AsVector(camera.at("position"));
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(position[axis], YUp(CameraPosition)[axis], 1e-6) << axis;
+  EXPECT_LT(AngleBetween(AsVector(camera.at("forward")), Minus(YUp(CameraTarget), YUp(CameraPosition))), 1e-4);
+  // No bank: the picture's up lies in the plane of the view and the world's
+  // up, and leans towards the world's up.
+  const Vector up = AsVector(camera.at("up"));
+  EXPECT_NEAR(up[0], 0, 1e-6);
+  EXPECT_GT(up[1], 0);
+  // three.js takes glTF's yfov in degrees; lib3ds's horizontal field of view
+  // is 2400 / focal degrees, over the default 4:3.
+  const double horizontal = Radians(2400 / Focal);
+  EXPECT_NEAR(camera.at("fov").get<double>(), Degrees(2 * std::atan(std::tan(horizontal / 2) * 3 / 4)), 1e-3);
+  EXPECT_NEAR(camera.at("aspect").get<double>(), 4.0 / 3.0, 1e-12);
+  // The near and far planes hold the whole terrain, unlike the 3DS's far
+  // range of 1000.
+  double nearest = 0, farthest = 0;
+  DepthsOfBox(low, high, position, AsVector(camera.at("forward")), nearest, farthest);
+  EXPECT_GT(camera.at("near").get<double>(), 0);
+  EXPECT_LE(camera.at("near").get<double>(), nearest);
+  EXPECT_GE(camera.at("far").get<double>(), farthest);
+
+  ASSERT_EQ(found.at("lights").size(), 1u);
+  const Json& sun = found.at("lights").at(0);
+  EXPECT_EQ(sun.at("name"), "Light01");
+  EXPECT_EQ(sun.at("type"), "DirectionalLight");
+  EXPECT_NEAR(sun.at("intensity").get<double>(), 3, 1e-12);
+  const Vector place = AsVector(sun.at("position"));
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(place[axis], YUp(LightPosition)[axis], 0.01) << axis;
+  // It shines from its place on the middle of the scene: three.js aims a
+  // directional light at its target.
+  EXPECT_LT(AngleBetween(Minus(AsVector(sun.at("target")), place), Minus(Centre(low, high), place)), 1e-3);
+}
+
+TEST_F(ThreeJs, TakesThePointLightWithTheSunsIlluminanceAtTheCentre) {
+  const Json found = Loaded({"--point-light"});
+  ASSERT_TRUE(found.is_object());
+  ASSERT_EQ(found.at("lights").size(), 1u);
+  const Json& light = found.at("lights").at(0);
+  EXPECT_EQ(light.at("type"), "PointLight");
+  const Vector place = AsVector(light.at("position"));
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(place[axis], YUp(LightPosition)[axis], 0.01) << axis;
+  // No range (three.js's distance 0: no cut-off) and the inverse square, so
+  // the illuminance at the centre is intensity / d^2: the sun's 3 lux.
+  EXPECT_EQ(light.at("distance"), 0);
+  EXPECT_EQ(light.at("decay"), 2);
+  const Vector low = AsVector(found.at("box").at("min"));
+  const Vector high = AsVector(found.at("box").at("max"));
+  const double distance = Length(Minus(Centre(low, high), place));
+  EXPECT_NEAR(light.at("intensity").get<double>() / (distance * distance), 3, 1e-6);
+}
+
+// Blender, through its own glTF importer with the Shading option "Smooth":
+// the importer's default, "Use Normal Data", fails on Debian 12 (numpy 1.24
+// no longer has np.bool), as the README says.
+class Blender : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::string(BLENDER_COMMAND).empty()) GTEST_SKIP() << "Blender is not installed (Debian blender)";
+  }
+
+  static Json Loaded() {
+    const std::string glb = ExportedSample({});
+    if (glb.empty()) return {};
+    RunSetup load;
+    load.Arguments = {"-b", "--factory-startup", "--python-exit-code", "1", "--python", BLENDER_LOAD_SCRIPT,
+                      "--", "valley.glb", "SMOOTH"};
+    load.Files = {{"valley.glb", RunFile{glb}}};
+    // Blender keeps its settings and caches under HOME.
+    load.Environment = {"HOME=/tmp"};
+    load.TimeoutSeconds = 300;
+    const RunResult loaded = RunBinary(BLENDER_COMMAND, load);
+    const std::string prefix = "blender-load: ";
+    const size_t at = loaded.Output.find("\n" + prefix);
+    if (loaded.ExitStatus != 0 || at == std::string::npos) {
+      ADD_FAILURE() << "Blender: status " << loaded.ExitStatus << "\n" << loaded.Output << loaded.Errors;
+      return {};
+    }
+    const size_t from = at + 1 + prefix.size();
+    return Json::parse(loaded.Output.substr(from, loaded.Output.find('\n', from) - from), nullptr, false);
+  }
+};
+
+TEST_F(Blender, PlacesTheSampleAsThe3dsFileDoes) {
+  const Json found = Loaded();
+  ASSERT_TRUE(found.is_object());
+
+  ASSERT_EQ(found.at("meshes").size(), 1u);
+  const Json& mesh = found.at("meshes").at(0);
+  EXPECT_EQ(mesh.at("name"), "Landscape");
+  EXPECT_EQ(mesh.at("vertices"), 16641);
+  EXPECT_EQ(mesh.at("faces"), 32768);
+  EXPECT_EQ(mesh.at("color_attributes").size(), 1u);
+  EXPECT_EQ(mesh.at("smooth"), true);
+  // Blender is z up like 3DS: the grid lies where the 3DS file puts it.
+  const Vector low = AsVector(mesh.at("min"));
+  const Vector high = AsVector(mesh.at("max"));
+  for (int axis = 0; axis < 2; ++axis) {
+    EXPECT_NEAR(low[axis], 0, 0.01) << axis;
+    EXPECT_NEAR(high[axis], MeshSide, 0.01) << axis;
+  }
+  EXPECT_GT(low[2], 0);
+  EXPECT_GT(high[2], low[2]);
+
+  ASSERT_EQ(found.at("cameras").size(), 1u);
+  const Json& camera = found.at("cameras").at(0);
+  EXPECT_EQ(camera.at("name"), "Camera01");
+  EXPECT_EQ(camera.at("kind"), "PERSP");
+  const Vector position = AsVector(camera.at("position"));
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(position[axis], CameraPosition[axis], 0.01) << axis;
+  EXPECT_LT(AngleBetween(AsVector(camera.at("forward")), Minus(CameraTarget, CameraPosition)), 1e-3);
+  const Vector up = AsVector(camera.at("up"));
+  EXPECT_NEAR(up[0], 0, 1e-6);
+  EXPECT_GT(up[2], 0);
+  // Blender fits the vertical angle: the picture's width follows from the
+  // render resolution, 4:3 for the 3DS camera's own view.
+  EXPECT_EQ(camera.at("sensor_fit"), "VERTICAL");
+  const double horizontal = Radians(2400 / Focal);
+  EXPECT_NEAR(camera.at("angle_y").get<double>(), 2 * std::atan(std::tan(horizontal / 2) * 3 / 4), 1e-5);
+  double nearest = 0, farthest = 0;
+  DepthsOfBox(low, high, position, AsVector(camera.at("forward")), nearest, farthest);
+  EXPECT_GT(camera.at("clip_start").get<double>(), 0);
+  EXPECT_LE(camera.at("clip_start").get<double>(), nearest);
+  EXPECT_GE(camera.at("clip_end").get<double>(), farthest);
+
+  ASSERT_EQ(found.at("lights").size(), 1u);
+  const Json& sun = found.at("lights").at(0);
+  EXPECT_EQ(sun.at("name"), "Light01");
+  EXPECT_EQ(sun.at("kind"), "SUN");
+  const Vector place = AsVector(sun.at("position"));
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(place[axis], LightPosition[axis], 0.05) << axis;
+  EXPECT_LT(AngleBetween(AsVector(sun.at("forward")), Minus(Centre(low, high), place)), 1e-3);
+  // Blender's importer turns lux into watts per square metre at 683 lumens
+  // a watt: 3 lux is a sun of strength 0.0044, far darker than Blender's own
+  // default of 1, as the README warns.
+  EXPECT_NEAR(sun.at("energy").get<double>(), 3.0 / 683.0, 1e-7);
+}
+
+}  // namespace
