@@ -1,7 +1,8 @@
 # Imports a glTF file into an empty Blender scene with Blender's own glTF
 # importer, as File > Import > glTF 2.0 does, and prints as JSON what Blender
 # made of it, in Blender's world space (z up): each camera, light and mesh
-# with its world placement. Exit status 1 when the import fails.
+# with its world placement, and the bounding box of the meshes, in the terms
+# tools/three-load/load.mjs uses. Exit status 1 when the import fails.
 #
 #   blender -b --factory-startup --python tools/blender-load.py -- FILE [SHADING]
 #
@@ -41,7 +42,6 @@ def placement(item):
     turn = item.matrix_world.to_3x3()
     return {
         "name": item.name,
-        "parent": item.parent.name if item.parent else None,
         "position": list(item.matrix_world.translation),
         # Where the object's -z and +y point: a camera's view and its up, a
         # sun's beam.
@@ -50,28 +50,38 @@ def placement(item):
     }
 
 
-found = {"cameras": [], "lights": [], "meshes": [], "empties": []}
+# The same terms as tools/three-load/load.mjs prints.
+found = {"cameras": [], "lights": [], "meshes": []}
+low = [float("inf")] * 3
+high = [float("-inf")] * 3
 for item in bpy.data.objects:
     if item.type == "CAMERA":
         camera = placement(item)
-        camera.update({"kind": item.data.type, "angle_y": item.data.angle_y, "sensor_fit": item.data.sensor_fit,
-                       "clip_start": item.data.clip_start, "clip_end": item.data.clip_end})
+        camera.update({"kind": "perspective" if item.data.type == "PERSP" else item.data.type,
+                       "sensor_fit": item.data.sensor_fit, "near": item.data.clip_start, "far": item.data.clip_end})
+        # With the vertical fit the importer sets, the angle across the height.
+        if item.data.sensor_fit == "VERTICAL":
+            camera["yfov"] = item.data.angle_y
         found["cameras"].append(camera)
     elif item.type == "LIGHT":
         light = placement(item)
-        light.update({"kind": item.data.type, "energy": item.data.energy, "color": list(item.data.color)})
+        light.update({"kind": {"SUN": "sun", "POINT": "point"}.get(item.data.type, item.data.type),
+                      "intensity": item.data.energy, "color": list(item.data.color)})
+        if item.data.type == "SUN":
+            light["beam"] = light["forward"]
         found["lights"].append(light)
     elif item.type == "MESH":
         corners = [item.matrix_world @ mathutils.Vector(corner) for corner in item.bound_box]
+        for axis in range(3):
+            low[axis] = min([low[axis]] + [corner[axis] for corner in corners])
+            high[axis] = max([high[axis]] + [corner[axis] for corner in corners])
         found["meshes"].append({
             "name": item.name,
             "vertices": len(item.data.vertices),
+            "triangles": sum(1 for polygon in item.data.polygons if len(polygon.vertices) == 3),
             "faces": len(item.data.polygons),
-            "color_attributes": [attribute.name for attribute in item.data.color_attributes],
+            "colours": len(item.data.color_attributes) > 0,
             "smooth": all(polygon.use_smooth for polygon in item.data.polygons),
-            "min": [min(corner[axis] for corner in corners) for axis in range(3)],
-            "max": [max(corner[axis] for corner in corners) for axis in range(3)],
         })
-    elif item.type == "EMPTY":
-        found["empties"].append(placement(item))
+found["box"] = {"min": low, "max": high}
 print("blender-load: " + json.dumps(found))

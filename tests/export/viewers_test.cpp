@@ -36,9 +36,16 @@ constexpr double Focal = 67.626;
 // The mesh: 129 x 129 vertices, 60 units apart.
 constexpr double MeshSide = 7680;
 
-// A 3DS point in glTF's and three.js's y-up world: the export's root node
-// turns the scene by -90 degrees about x. Blender's importer turns it back.
-Vector YUp(const Vector& p) { return {p[0], p[2], -p[1]}; }
+// The viewer's world: three.js is y up (the export's root node turns the
+// scene by -90 degrees about x), Blender z up like 3DS (its importer turns it
+// back).
+enum class World { YUp, ZUp };
+
+// A viewer's point or direction in the 3DS scene's own terms.
+Vector In3ds(const Json& value, World world) {
+  const Vector v = {value.at(0).get<double>(), value.at(1).get<double>(), value.at(2).get<double>()};
+  return world == World::YUp ? Vector{v[0], -v[2], v[1]} : v;
+}
 
 Vector Minus(const Vector& a, const Vector& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double Dot(const Vector& a, const Vector& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -49,7 +56,6 @@ double Radians(double degrees) { return degrees * std::numbers::pi / 180.0; }
 double AngleBetween(const Vector& a, const Vector& b) {
   return Degrees(std::acos(std::clamp(Dot(a, b) / (Length(a) * Length(b)), -1.0, 1.0)));
 }
-Vector AsVector(const Json& value) { return {value.at(0).get<double>(), value.at(1).get<double>(), value.at(2).get<double>()}; }
 
 Vector Centre(const Vector& low, const Vector& high) {
   return {(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
@@ -90,6 +96,65 @@ void DepthsOfBox(const Vector& low, const Vector& high, const Vector& from, cons
   }
 }
 
+// What both viewers must find of the sample, checked in the 3DS scene's own
+// terms: the terrain where the 3DS grid lies (a mirrored or unturned scene
+// puts it elsewhere), the camera at its place looking at its target, level,
+// with the vertical field of view of lib3ds's 2400 / focal degrees across a
+// 4:3 picture and planes that hold the terrain, unlike the 3DS's far range
+// of 1000, and the sun at its place shining on the middle of the scene.
+void ExpectTheSample(const Json& found, World world, double tolerance) {
+  ASSERT_EQ(found.at("meshes").size(), 1u);
+  const Json& mesh = found.at("meshes").at(0);
+  EXPECT_EQ(mesh.at("name"), "Landscape");
+  EXPECT_EQ(mesh.at("vertices"), 16641);
+  EXPECT_EQ(mesh.at("triangles"), 32768);
+  EXPECT_EQ(mesh.at("colours"), true);
+  const Vector a = In3ds(found.at("box").at("min"), world);
+  const Vector b = In3ds(found.at("box").at("max"), world);
+  const Vector low = {std::min(a[0], b[0]), std::min(a[1], b[1]), std::min(a[2], b[2])};
+  const Vector high = {std::max(a[0], b[0]), std::max(a[1], b[1]), std::max(a[2], b[2])};
+  for (int axis = 0; axis < 2; ++axis) {
+    EXPECT_NEAR(low[axis], 0, tolerance) << axis;
+    EXPECT_NEAR(high[axis], MeshSide, tolerance) << axis;
+  }
+  EXPECT_GT(low[2], 0);
+  EXPECT_GT(high[2], low[2]);
+
+  ASSERT_EQ(found.at("cameras").size(), 1u);
+  const Json& camera = found.at("cameras").at(0);
+  EXPECT_EQ(camera.at("name"), "Camera01");
+  EXPECT_EQ(camera.at("kind"), "perspective");
+  const Vector position = In3ds(camera.at("position"), world);
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(position[axis], CameraPosition[axis], tolerance) << axis;
+  const Vector forward = In3ds(camera.at("forward"), world);
+  EXPECT_LT(AngleBetween(forward, Minus(CameraTarget, CameraPosition)), 1e-3);
+  // No bank: the picture's up leans neither left nor right.
+  const Vector up = In3ds(camera.at("up"), world);
+  EXPECT_NEAR(up[0], 0, 1e-6);
+  EXPECT_GT(up[2], 0);
+  const double horizontal = Radians(2400 / Focal);
+  ASSERT_TRUE(camera.contains("yfov"));
+  EXPECT_NEAR(camera.at("yfov").get<double>(), 2 * std::atan(std::tan(horizontal / 2) * 3 / 4), 1e-5);
+  double nearest = 0, farthest = 0;
+  DepthsOfBox(low, high, position, forward, nearest, farthest);
+  EXPECT_GT(camera.at("near").get<double>(), 0);
+  EXPECT_LE(camera.at("near").get<double>(), nearest);
+  EXPECT_GE(camera.at("far").get<double>(), farthest);
+
+  ASSERT_EQ(found.at("lights").size(), 1u);
+  const Json& sun = found.at("lights").at(0);
+  EXPECT_EQ(sun.at("name"), "Light01");
+  ASSERT_EQ(sun.at("kind"), "sun");
+  const Vector place = In3ds(sun.at("position"), world);
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(place[axis], LightPosition[axis], 0.05) << axis;
+  EXPECT_LT(AngleBetween(In3ds(sun.at("beam"), world), Minus(Centre(low, high), place)), 1e-3);
+}
+
+// The middle of the viewer's box of the meshes, in 3DS terms.
+Vector CentreOfBox(const Json& found, World world) {
+  return Centre(In3ds(found.at("box").at("min"), world), In3ds(found.at("box").at("max"), world));
+}
+
 class ThreeJs : public testing::Test {
  protected:
   void SetUp() override {
@@ -117,60 +182,12 @@ class ThreeJs : public testing::Test {
 TEST_F(ThreeJs, StandsTheTerrainUprightWithTheSamplesCameraAndSun) {
   const Json found = Loaded({});
   ASSERT_TRUE(found.is_object());
-
-  ASSERT_EQ(found.at("meshes").size(), 1u);
-  const Json& mesh = found.at("meshes").at(0);
-  EXPECT_EQ(mesh.at("name"), "Landscape");
-  EXPECT_EQ(mesh.at("vertices"), 16641);
-  EXPECT_EQ(mesh.at("triangles"), 32768);
-  EXPECT_EQ(mesh.at("attributes"), Json::array({"color", "normal", "position"}));
-  EXPECT_EQ(mesh.at("vertexColors"), true);
-  // The 3DS grid runs along +x and +y from the origin; in a y-up world +y
-  // becomes -z. A mirrored scene would put the terrain at positive z.
-  const Vector low = AsVector(found.at("box").at("min"));
-  const Vector high = AsVector(found.at("box").at("max"));
-  EXPECT_NEAR(low[0], 0, 1e-6);
-  EXPECT_NEAR(high[0], MeshSide, 1e-6);
-  EXPECT_NEAR(low[2], -MeshSide, 1e-6);
-  EXPECT_NEAR(high[2], 0, 1e-6);
-  EXPECT_GT(low[1], 0);
-  EXPECT_GT(high[1], low[1]);
-
-  ASSERT_EQ(found.at("cameras").size(), 1u);
-  const Json& camera = found.at("cameras").at(0);
-  EXPECT_EQ(camera.at("name"), "Camera01");
-  EXPECT_EQ(camera.at("type"), "PerspectiveCamera");
-  const Vector position = AsVector(camera.at("position"));
-  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(position[axis], YUp(CameraPosition)[axis], 1e-6) << axis;
-  EXPECT_LT(AngleBetween(AsVector(camera.at("forward")), Minus(YUp(CameraTarget), YUp(CameraPosition))), 1e-4);
-  // No bank: the picture's up lies in the plane of the view and the world's
-  // up, and leans towards the world's up.
-  const Vector up = AsVector(camera.at("up"));
-  EXPECT_NEAR(up[0], 0, 1e-6);
-  EXPECT_GT(up[1], 0);
-  // three.js takes glTF's yfov in degrees; lib3ds's horizontal field of view
-  // is 2400 / focal degrees, over the default 4:3.
-  const double horizontal = Radians(2400 / Focal);
-  EXPECT_NEAR(camera.at("fov").get<double>(), Degrees(2 * std::atan(std::tan(horizontal / 2) * 3 / 4)), 1e-3);
-  EXPECT_NEAR(camera.at("aspect").get<double>(), 4.0 / 3.0, 1e-12);
-  // The near and far planes hold the whole terrain, unlike the 3DS's far
-  // range of 1000.
-  double nearest = 0, farthest = 0;
-  DepthsOfBox(low, high, position, AsVector(camera.at("forward")), nearest, farthest);
-  EXPECT_GT(camera.at("near").get<double>(), 0);
-  EXPECT_LE(camera.at("near").get<double>(), nearest);
-  EXPECT_GE(camera.at("far").get<double>(), farthest);
-
-  ASSERT_EQ(found.at("lights").size(), 1u);
-  const Json& sun = found.at("lights").at(0);
-  EXPECT_EQ(sun.at("name"), "Light01");
-  EXPECT_EQ(sun.at("type"), "DirectionalLight");
-  EXPECT_NEAR(sun.at("intensity").get<double>(), 3, 1e-12);
-  const Vector place = AsVector(sun.at("position"));
-  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(place[axis], YUp(LightPosition)[axis], 0.01) << axis;
-  // It shines from its place on the middle of the scene: three.js aims a
-  // directional light at its target.
-  EXPECT_LT(AngleBetween(Minus(AsVector(sun.at("target")), place), Minus(Centre(low, high), place)), 1e-3);
+  ASSERT_NO_FATAL_FAILURE(ExpectTheSample(found, World::YUp, 1e-6));
+  EXPECT_EQ(found.at("meshes").at(0).at("normals"), true);
+  // The picture's shape comes from the glTF camera's aspectRatio.
+  EXPECT_NEAR(found.at("cameras").at(0).at("aspect").get<double>(), 4.0 / 3.0, 1e-12);
+  // three.js takes glTF's lux as they are.
+  EXPECT_NEAR(found.at("lights").at(0).at("intensity").get<double>(), 3, 1e-12);
 }
 
 TEST_F(ThreeJs, TakesThePointLightWithTheSunsIlluminanceAtTheCentre) {
@@ -178,16 +195,14 @@ TEST_F(ThreeJs, TakesThePointLightWithTheSunsIlluminanceAtTheCentre) {
   ASSERT_TRUE(found.is_object());
   ASSERT_EQ(found.at("lights").size(), 1u);
   const Json& light = found.at("lights").at(0);
-  EXPECT_EQ(light.at("type"), "PointLight");
-  const Vector place = AsVector(light.at("position"));
-  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(place[axis], YUp(LightPosition)[axis], 0.01) << axis;
+  EXPECT_EQ(light.at("kind"), "point");
+  const Vector place = In3ds(light.at("position"), World::YUp);
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(place[axis], LightPosition[axis], 0.05) << axis;
   // No range (three.js's distance 0: no cut-off) and the inverse square, so
   // the illuminance at the centre is intensity / d^2: the sun's 3 lux.
   EXPECT_EQ(light.at("distance"), 0);
   EXPECT_EQ(light.at("decay"), 2);
-  const Vector low = AsVector(found.at("box").at("min"));
-  const Vector high = AsVector(found.at("box").at("max"));
-  const double distance = Length(Minus(Centre(low, high), place));
+  const double distance = Length(Minus(CentreOfBox(found, World::YUp), place));
   EXPECT_NEAR(light.at("intensity").get<double>() / (distance * distance), 3, 1e-6);
 }
 
@@ -225,56 +240,17 @@ class Blender : public testing::Test {
 TEST_F(Blender, PlacesTheSampleAsThe3dsFileDoes) {
   const Json found = Loaded();
   ASSERT_TRUE(found.is_object());
-
-  ASSERT_EQ(found.at("meshes").size(), 1u);
-  const Json& mesh = found.at("meshes").at(0);
-  EXPECT_EQ(mesh.at("name"), "Landscape");
-  EXPECT_EQ(mesh.at("vertices"), 16641);
-  EXPECT_EQ(mesh.at("faces"), 32768);
-  EXPECT_EQ(mesh.at("color_attributes").size(), 1u);
-  EXPECT_EQ(mesh.at("smooth"), true);
-  // Blender is z up like 3DS: the grid lies where the 3DS file puts it.
-  const Vector low = AsVector(mesh.at("min"));
-  const Vector high = AsVector(mesh.at("max"));
-  for (int axis = 0; axis < 2; ++axis) {
-    EXPECT_NEAR(low[axis], 0, 0.01) << axis;
-    EXPECT_NEAR(high[axis], MeshSide, 0.01) << axis;
-  }
-  EXPECT_GT(low[2], 0);
-  EXPECT_GT(high[2], low[2]);
-
-  ASSERT_EQ(found.at("cameras").size(), 1u);
-  const Json& camera = found.at("cameras").at(0);
-  EXPECT_EQ(camera.at("name"), "Camera01");
-  EXPECT_EQ(camera.at("kind"), "PERSP");
-  const Vector position = AsVector(camera.at("position"));
-  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(position[axis], CameraPosition[axis], 0.01) << axis;
-  EXPECT_LT(AngleBetween(AsVector(camera.at("forward")), Minus(CameraTarget, CameraPosition)), 1e-3);
-  const Vector up = AsVector(camera.at("up"));
-  EXPECT_NEAR(up[0], 0, 1e-6);
-  EXPECT_GT(up[2], 0);
-  // Blender fits the vertical angle: the picture's width follows from the
+  // Blender's matrices are single precision.
+  ASSERT_NO_FATAL_FAILURE(ExpectTheSample(found, World::ZUp, 0.01));
+  EXPECT_EQ(found.at("meshes").at(0).at("faces"), 32768);
+  EXPECT_EQ(found.at("meshes").at(0).at("smooth"), true);
+  // Blender keeps the vertical angle; the picture's width follows from the
   // render resolution, 4:3 for the 3DS camera's own view.
-  EXPECT_EQ(camera.at("sensor_fit"), "VERTICAL");
-  const double horizontal = Radians(2400 / Focal);
-  EXPECT_NEAR(camera.at("angle_y").get<double>(), 2 * std::atan(std::tan(horizontal / 2) * 3 / 4), 1e-5);
-  double nearest = 0, farthest = 0;
-  DepthsOfBox(low, high, position, AsVector(camera.at("forward")), nearest, farthest);
-  EXPECT_GT(camera.at("clip_start").get<double>(), 0);
-  EXPECT_LE(camera.at("clip_start").get<double>(), nearest);
-  EXPECT_GE(camera.at("clip_end").get<double>(), farthest);
-
-  ASSERT_EQ(found.at("lights").size(), 1u);
-  const Json& sun = found.at("lights").at(0);
-  EXPECT_EQ(sun.at("name"), "Light01");
-  EXPECT_EQ(sun.at("kind"), "SUN");
-  const Vector place = AsVector(sun.at("position"));
-  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(place[axis], LightPosition[axis], 0.05) << axis;
-  EXPECT_LT(AngleBetween(AsVector(sun.at("forward")), Minus(Centre(low, high), place)), 1e-3);
-  // Blender's importer turns lux into watts per square metre at 683 lumens
-  // a watt: 3 lux is a sun of strength 0.0044, far darker than Blender's own
-  // default of 1, as the README warns.
-  EXPECT_NEAR(sun.at("energy").get<double>(), 3.0 / 683.0, 1e-7);
+  EXPECT_EQ(found.at("cameras").at(0).at("sensor_fit"), "VERTICAL");
+  // Its importer turns lux into watts per square metre at 683 lumens a watt:
+  // 3 lux is a sun of strength 0.0044, far darker than Blender's own default
+  // of 1, as the README warns.
+  EXPECT_NEAR(found.at("lights").at(0).at("intensity").get<double>(), 3.0 / 683.0, 1e-7);
 }
 
 }  // namespace

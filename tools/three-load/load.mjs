@@ -1,7 +1,8 @@
 // Loads a glTF file with three.js's GLTFLoader (the npm package three, pinned
 // in package.json) as a web page would, and prints as JSON what three.js made
 // of it, in its own world space (y up): each camera, light and mesh with its
-// world placement, and the bounding box of the meshes. Exits 1 when the file
+// world placement, and the bounding box of the meshes, in the terms
+// tools/blender-load.py uses. Exits 1 when the file
 // cannot be read or loaded.
 //
 //   node DIR/load.mjs FILE    (DIR holding node_modules/three)
@@ -28,33 +29,41 @@ function placement(object) {
   const turn = object.getWorldQuaternion(new THREE.Quaternion());
   return {
     name: object.name,
-    type: object.type,
     position: position.toArray(),
-    // Where the object's -z and +y point: a camera's view and its up, a
-    // directional light's beam.
+    // Where the object's -z and +y point: a camera's view and its up.
     forward: new THREE.Vector3(0, 0, -1).applyQuaternion(turn).toArray(),
     up: new THREE.Vector3(0, 1, 0).applyQuaternion(turn).toArray(),
   };
 }
 
+// The same terms as tools/blender-load.py prints.
 new GLTFLoader().parse(buffer, '', (gltf) => {
   gltf.scene.updateMatrixWorld(true);
   const found = { cameras: [], lights: [], meshes: [] };
   gltf.scene.traverse((object) => {
     if (object.isCamera) {
-      found.cameras.push({ ...placement(object), fov: object.fov, aspect: object.aspect, near: object.near,
+      found.cameras.push({ ...placement(object), kind: object.isPerspectiveCamera ? 'perspective' : object.type,
+                           yfov: THREE.MathUtils.degToRad(object.fov), aspect: object.aspect, near: object.near,
                            far: object.far });
     } else if (object.isLight) {
       const light = { ...placement(object), intensity: object.intensity, color: object.color.toArray() };
-      if (object.isPointLight) Object.assign(light, { distance: object.distance, decay: object.decay });
-      if (object.target) light.target = object.target.getWorldPosition(new THREE.Vector3()).toArray();
+      if (object.isDirectionalLight) {
+        // three.js aims a directional light from its place at its target.
+        const target = object.target.getWorldPosition(new THREE.Vector3());
+        Object.assign(light, { kind: 'sun', beam: target.sub(object.getWorldPosition(new THREE.Vector3())).normalize().toArray() });
+      } else if (object.isPointLight) {
+        Object.assign(light, { kind: 'point', distance: object.distance, decay: object.decay });
+      } else {
+        light.kind = object.type;
+      }
       found.lights.push(light);
     } else if (object.isMesh) {
       const geometry = object.geometry;
       found.meshes.push({ name: object.name, vertices: geometry.attributes.position.count,
                           triangles: geometry.index ? geometry.index.count / 3 : geometry.attributes.position.count / 3,
-                          attributes: Object.keys(geometry.attributes).sort(),
-                          vertexColors: object.material.vertexColors, doubleSided: object.material.side === THREE.DoubleSide });
+                          normals: 'normal' in geometry.attributes,
+                          colours: 'color' in geometry.attributes && object.material.vertexColors === true,
+                          doubleSided: object.material.side === THREE.DoubleSide });
     }
   });
   const box = new THREE.Box3().setFromObject(gltf.scene);
