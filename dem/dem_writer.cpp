@@ -2,6 +2,7 @@
 
 #include <compare>
 #include <cstddef>
+#include <deque>
 
 #include "dem/dem_header.h"
 
@@ -140,6 +141,14 @@ std::vector<uint8_t> PackTokens(const std::vector<uint8_t>& unpacked) {
   // literal of two becomes a run of one), so best never falls as i grows.
   std::vector<Cost> best(size + 1);
   std::vector<Token> last(size + 1);
+  // A literal ending at i costs best[start].Bytes + 1 + i - start: over its
+  // window of starts (i - 128 to i - 2) the cheapest is the start of the least
+  // best[start].Bytes - start, then of the fewest tokens, then the earliest
+  // (ties keep the longer literal). The window's candidates wait in a queue
+  // whose keys rise from its front, the earlier first among equals, so its
+  // front is that start: each start enters and leaves once.
+  const auto key = [&best, size](size_t start) { return Cost{best[start].Bytes + size - start, best[start].Tokens}; };
+  std::deque<size_t> starts;
   size_t equalRun = 0;  // equal bytes ending at position i - 1
   for (size_t i = 1; i <= size; ++i) {
     equalRun = i >= 2 && unpacked[i - 1] == unpacked[i - 2] ? equalRun + 1 : 1;
@@ -149,15 +158,18 @@ std::vector<uint8_t> PackTokens(const std::vector<uint8_t>& unpacked) {
     best[i] = {best[runStart].Bytes + RunTokenSize, best[runStart].Tokens + 1};
     last[i] = {runStart, true};
     // A literal ending here, any length from 2 to 128: its count byte and its
-    // bytes. Ties keep the run, then the longer literal.
-    const size_t longestLiteral = i < LongestLiteral ? i : LongestLiteral;
-    for (size_t length = longestLiteral; length >= ShortestLiteral; --length) {
-      const size_t start = i - length;
-      const Cost literal = {best[start].Bytes + 1 + length, best[start].Tokens + 1};
-      if (literal < best[i]) {
-        best[i] = literal;
-        last[i] = {start, false};
-      }
+    // bytes. Ties keep the run.
+    if (i < ShortestLiteral) continue;
+    const size_t entering = i - ShortestLiteral;
+    while (!starts.empty() && key(entering) < key(starts.back())) starts.pop_back();
+    starts.push_back(entering);
+    // The newest start stays: it is always inside the window.
+    while (starts.front() + LongestLiteral < i) starts.pop_front();
+    const size_t start = starts.front();
+    const Cost literal = {best[start].Bytes + 1 + (i - start), best[start].Tokens + 1};
+    if (literal < best[i]) {
+      best[i] = literal;
+      last[i] = {start, false};
     }
   }
 
