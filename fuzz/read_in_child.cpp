@@ -1,0 +1,57 @@
+#include "fuzz/read_in_child.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "scene_read/read_scene.h"
+
+namespace {
+
+constexpr int ReadStatus = 0;
+constexpr int RefusedStatus = 1;
+
+[[noreturn]] void ReadAndCheck(const std::vector<uint8_t>& bytes) {
+  Scene scene;
+  std::string problem;
+  const bool read = ReadScene(bytes, scene, problem);
+  if (read != problem.empty()) std::abort();
+  if (!read) _exit(RefusedStatus);
+  if (scene.Meshes.empty()) std::abort();
+  for (const SceneMesh& mesh : scene.Meshes) {
+    for (const auto& face : mesh.Faces) {
+      for (uint32_t corner : face) {
+        if (corner >= mesh.Points.size()) std::abort();
+      }
+    }
+  }
+  _exit(ReadStatus);
+}
+
+}  // namespace
+
+bool ReadsInAChild(const std::vector<uint8_t>& bytes) {
+  const pid_t child = fork();
+  if (child < 0) std::abort();
+  if (child == 0) {
+    alarm(5);
+    ReadAndCheck(bytes);
+  }
+  // libFuzzer's own timer interrupts the wait once a second.
+  int status = 0;
+  pid_t ended = -1;
+  do {
+    ended = waitpid(child, &status, 0);
+  } while (ended < 0 && errno == EINTR);
+  if (ended != child) std::abort();
+  if (WIFEXITED(status) && (WEXITSTATUS(status) == ReadStatus || WEXITSTATUS(status) == RefusedStatus)) {
+    return WEXITSTATUS(status) == ReadStatus;
+  }
+  std::fprintf(stderr, "fuzzer: the reading child %s %d\n", WIFEXITED(status) ? "exited with" : "got signal",
+               WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+  std::abort();
+}
