@@ -31,21 +31,14 @@ struct CameraCase {
   int Height = 300;
 };
 
-const CameraCase CameraCases[] = {
-    {"Sample", {}},
-    {"Far", {{3870, -30000, 15000}, {3870, 3870, 500}, 0, 50}},
-    {"NearInsideTheBox", {{3870, 1000, 1500}, {3870, 5000, 500}, 0, 35}},
-    {"FromTheSide", {{-5000, 3870, 3000}, {3870, 3870, 800}, 0, 50}},
-    {"LookingDown", {{3870, 3000, 12000}, {3870, 3900, 0}, 0, 28}},
-    {"StraightDown", {{3870, 3870, 9000}, {3870, 3870, 0}, 0, 50}},
-    {"BankedPositive", {{3870, -2000, 3000}, {3870, 3870, 0}, 30, 50}},
-    {"BankedNegative", {{3870, -30000, 15000}, {3870, 3870, 500}, -60, 50}},
-    {"BankedFromTheSide", {{-5000, 1000, 3000}, {3870, 3870, 800}, 45, 35}},
-    {"WideLens", {{-2000, -2000, 4000}, {3870, 3870, 0}, 0, 10}},
-    {"LongLens", {{-9000, -9000, 9000}, {3870, 3870, 1000}, 0, 200}},
-    {"WideAspect", {{3870, -30000, 15000}, {3870, 3870, 500}, 20, 50}, "16:9", 480, 270},
-    {"TallAspect", {{-5000, 3870, 3000}, {3870, 3870, 800}, 0, 28}, "3:4", 300, 400},
-};
+// The shared cameras at 4:3, and two at other aspects.
+std::vector<CameraCase> CameraCases() {
+  std::vector<CameraCase> cases;
+  for (const PlacedCamera& placed : PlacedCameras) cases.push_back({placed.Name, placed.Camera});
+  cases.push_back({"WideAspect", {{3870, -30000, 15000}, {3870, 3870, 500}, 20, 50}, "16:9", 480, 270});
+  cases.push_back({"TallAspect", {{-5000, 3870, 3000}, {3870, 3870, 800}, 0, 28}, "3:4", 300, 400});
+  return cases;
+}
 
 struct Pictures {
   std::vector<uint8_t> Preview;  // 1 where the preview drew the scene
@@ -130,7 +123,7 @@ TEST_P(GlbCamera, CoversThePixelsThePreviewOfThe3dsCovers) {
       << "the glb's camera agrees with the preview of bank " << opposite.Bank << " too";
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, GlbCamera, testing::ValuesIn(CameraCases),
+INSTANTIATE_TEST_SUITE_P(Cameras, GlbCamera, testing::ValuesIn(CameraCases()),
                          [](const testing::TestParamInfo<CameraCase>& info) { return info.param.Name; });
 
 }  // namespace

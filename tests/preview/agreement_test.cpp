@@ -22,27 +22,16 @@ constexpr int Height = 300;
 // seen is 7.4e-4, with a wide lens).
 constexpr double DepthTolerance = 2e-3;
 
-struct CameraCase {
-  const char* Name;
-  DemCamera Camera;
-};
-
-const CameraCase CameraCases[] = {
-    {"Sample", {}},
-    {"Far", {{3870, -30000, 15000}, {3870, 3870, 500}, 0, 50}},
-    {"NearInsideTheBox", {{3870, 1000, 1500}, {3870, 5000, 500}, 0, 35}},
-    {"FromTheSide", {{-5000, 3870, 3000}, {3870, 3870, 800}, 0, 50}},
-    {"LookingDown", {{3870, 3000, 12000}, {3870, 3900, 0}, 0, 28}},
-    {"StraightDown", {{3870, 3870, 9000}, {3870, 3870, 0}, 0, 50}},
-    {"BankedPositive", {{3870, -2000, 3000}, {3870, 3870, 0}, 30, 50}},
-    {"BankedNegative", {{3870, -30000, 15000}, {3870, 3870, 500}, -60, 50}},
-    {"WideLens", {{-2000, -2000, 4000}, {3870, 3870, 0}, 0, 10}},
-    {"LongLens", {{-9000, -9000, 9000}, {3870, 3870, 1000}, 0, 200}},
-    {"AwayFromTheTerrain", {{3870, -2000, 3000}, {3870, -9000, 3000}, 0, 50}},
-};
+// The shared cameras, and one that looks away from the terrain and sees
+// none of it.
+std::vector<PlacedCamera> CameraCases() {
+  std::vector<PlacedCamera> cases = PlacedCameras;
+  cases.push_back({"AwayFromTheTerrain", {{3870, -2000, 3000}, {3870, -9000, 3000}, 0, 50}});
+  return cases;
+}
 
 TEST(Agreement, CoverageAndDepthMatchOpenGl) {
-  for (const CameraCase& test : CameraCases) {
+  for (const PlacedCamera& test : CameraCases()) {
     SCOPED_TRACE(test.Name);
     const Converted converted = ConvertDem(DemWithCamera(test.Camera));
     ASSERT_EQ(converted.Failure, "");

@@ -6,6 +6,20 @@
 #include "tests/support/run_binary.h"
 #include "tools/valley_terrain.h"
 
+const std::vector<PlacedCamera> PlacedCameras = {
+    {"Sample", {}},
+    {"Far", {{3870, -30000, 15000}, {3870, 3870, 500}, 0, 50}},
+    {"NearInsideTheBox", {{3870, 1000, 1500}, {3870, 5000, 500}, 0, 35}},
+    {"FromTheSide", {{-5000, 3870, 3000}, {3870, 3870, 800}, 0, 50}},
+    {"LookingDown", {{3870, 3000, 12000}, {3870, 3900, 0}, 0, 28}},
+    {"StraightDown", {{3870, 3870, 9000}, {3870, 3870, 0}, 0, 50}},
+    {"BankedPositive", {{3870, -2000, 3000}, {3870, 3870, 0}, 30, 50}},
+    {"BankedNegative", {{3870, -30000, 15000}, {3870, 3870, 500}, -60, 50}},
+    {"BankedFromTheSide", {{-5000, 1000, 3000}, {3870, 3870, 800}, 45, 35}},
+    {"WideLens", {{-2000, -2000, 4000}, {3870, 3870, 0}, 0, 10}},
+    {"LongLens", {{-9000, -9000, 9000}, {3870, 3870, 1000}, 0, 200}},
+};
+
 DemBytes DemWithCamera(const DemCamera& camera) {
   DemFields fields = ValleyFields();
   fields.CameraPosition = camera.Position;

@@ -18,6 +18,15 @@ struct DemCamera {
   int32_t Lens = 50;
 };
 
+// Cameras over the sample's terrain for the tests that hold two pictures of
+// one scene side by side: far and near (inside the terrain's box), to the
+// side, looking down, banked either way, wide and long lenses.
+struct PlacedCamera {
+  const char* Name;
+  DemCamera Camera;
+};
+extern const std::vector<PlacedCamera> PlacedCameras;
+
 // The sample's DEM file with the camera put in; the light as the sample's.
 DemBytes DemWithCamera(const DemCamera& camera);
 
