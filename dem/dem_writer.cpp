@@ -5,19 +5,15 @@
 #include <deque>
 
 #include "dem/dem_header.h"
+#include "dem/height_grid.h"
 
 namespace {
 
-inline constexpr uint8_t EscapeByte = 0x80;
 inline constexpr size_t LongestRun = 129;      // count byte 0x80
 inline constexpr size_t ShortestLiteral = 2;   // count byte 0x01; one byte is a run of count 0
 inline constexpr size_t LongestLiteral = 128;  // count byte 0x7F
 inline constexpr size_t RunTokenSize = 2;      // count byte and value byte
 
-// A field ends where the next one begins; each text keeps a byte of its
-// field for its terminating zero.
-inline constexpr size_t NameFieldSize = DemCommentOffset - DemNameOffset;            // 32
-inline constexpr size_t CommentFieldSize = DemColumnCountOffset - DemCommentOffset;  // 72
 
 void PushHeight(std::vector<uint8_t>& bytes, int16_t height) {
   const auto word = static_cast<uint16_t>(height);
@@ -82,8 +78,8 @@ void AppendToken(std::vector<uint8_t>& tokens, const std::vector<uint8_t>& unpac
 }  // namespace
 
 std::string DemFieldsProblem(const DemFields& fields) {
-  if (std::string problem = TextProblem("name", fields.Name, NameFieldSize); !problem.empty()) return problem;
-  return TextProblem("comment", fields.Comment, CommentFieldSize);
+  if (std::string problem = TextProblem("name", fields.Name, DemLongestName + 1); !problem.empty()) return problem;
+  return TextProblem("comment", fields.Comment, DemLongestComment + 1);
 }
 
 std::vector<uint8_t> BuildDemHeader(const DemFields& fields) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "dem/dem_header.h"
+
 // The header fields the converter reads. The defaults are those of a sound
 // 258 x 258 file, as in the sample VALLEY.DEM.
 struct DemFields {
@@ -33,6 +35,11 @@ struct DemFields {
   int32_t LightAzimuth = 45;    // degrees
   int32_t LightElevation = 30;  // degrees
 };
+
+// The longest name and comment: a field ends where the next one begins, and
+// each text keeps a byte of its field for its terminating zero.
+inline constexpr size_t DemLongestName = DemCommentOffset - DemNameOffset - 1;            // 31
+inline constexpr size_t DemLongestComment = DemColumnCountOffset - DemCommentOffset - 1;  // 71
 
 using HeightRow = std::vector<int16_t>;
 // Rows of heights, row 0 first; a DEM file holds 258 rows of 258.

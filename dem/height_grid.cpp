@@ -10,8 +10,6 @@ uint8_t RowBuffer[RowBufferSize] = {};
 
 namespace {
 
-inline constexpr uint8_t EscapeByte = 0x80;
-
 int16_t* GridRow(int row) {
   return HeightBank[row / BankRows] + static_cast<ptrdiff_t>(row % BankRows) * GridColumns;
 }

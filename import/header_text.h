@@ -3,8 +3,10 @@
 // that acts on control bytes, so only printable ASCII (32 to 126) goes in.
 #include <string>
 
-inline constexpr size_t LongestName = 31;
-inline constexpr size_t LongestComment = 71;
+#include "dem/dem_writer.h"
+
+inline constexpr size_t LongestName = DemLongestName;
+inline constexpr size_t LongestComment = DemLongestComment;
 
 bool PrintableAscii(const std::string& text);
 

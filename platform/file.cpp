@@ -159,10 +159,9 @@ int CreateOutputFile(const std::string& path) {
 
 int WriteBlock(const uint8_t* source, size_t count) {
   if (Handle.Mode != HandleMode::Output) return EBADF;
-  if (!Handle.MayWait) return WriteNumber(WritePlainFile(Handle.File, source, count));
-  BeginWaitingCall();
+  if (Handle.MayWait) BeginWaitingCall();
   const int number = WritePlainFile(Handle.File, source, count);
-  EndWaitingCall();
+  if (Handle.MayWait) EndWaitingCall();
   return WriteNumber(number);
 }
 

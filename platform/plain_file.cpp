@@ -80,12 +80,8 @@ int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t l
   PlainFile file;
   // O_NONBLOCK so that opening a FIFO without a writer cannot wait; the
   // type check below refuses it anyway.
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return errno;
-  file.Descriptor = fd;
+  if (int number = OpenDescriptor(path, O_RDONLY | O_NONBLOCK, file); number != 0) return number;
+  const int fd = file.Descriptor;
   struct stat status {};
   if (fstat(fd, &status) != 0) {
     int number = errno;

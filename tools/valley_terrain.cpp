@@ -171,23 +171,8 @@ int16_t RoundedHeight(Fixed height) {
 
 }  // namespace
 
-DemFields ValleyFields() {
-  DemFields fields;
-  fields.Name = "VALLEY";
-  fields.Comment = "SAMPLE-GRID";
-  fields.ColumnCount = GridColumns;
-  fields.RowCount = GridRows;
-  fields.DataOffset = 0;
-  fields.SpacingX = 30.0f;
-  fields.SpacingY = 30.0f;
-  fields.CameraPosition = {3870, -2000, 3000};
-  fields.CameraTarget = {3870, 3870, 0};
-  fields.CameraBank = 0;
-  fields.Lens = 50;
-  fields.LightAzimuth = 45;
-  fields.LightElevation = 30;
-  return fields;
-}
+// The writer's defaults are the sample's header.
+DemFields ValleyFields() { return DemFields{}; }
 
 HeightRows ValleyHeights() {
   const Terrain terrain = MakeTerrain();
