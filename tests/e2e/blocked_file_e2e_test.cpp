@@ -23,7 +23,6 @@
 #include "tests/support/run_binary.h"
 #include "tests/support/sample_run.h"
 #include "tests/support/screen.h"
-#include "tests/support/terminal.h"
 #include "tests/support/tervolk_run.h"
 
 namespace {
@@ -50,14 +49,6 @@ bool WaitsAsleep(pid_t pid) {
     if (asleep >= 5) return true;
   }
   return false;
-}
-
-std::string Describe(const RunResult& result) {
-  std::string text = "exit status " + std::to_string(result.ExitStatus) + ", signal " +
-                     std::to_string(result.Signal) + (result.TimedOut ? ", timed out" : "") + "\n";
-  if (!result.SetupFailure.empty()) text += "set-up failure: " + result.SetupFailure + "\n";
-  if (!result.Errors.empty()) text += "standard error:\n" + result.Errors + "\n";
-  return text + "screen (as a log):\n" + ShowRows(ScreenRows(result.Output));
 }
 
 struct WaitCase {
@@ -100,18 +91,11 @@ TEST_P(BreakKeyWhileWaiting, EndsTheWaitWithStatus255) {
   // Sent in any case, so that the run ends and its screen shows where it was.
   EXPECT_EQ(kill(run.Pid, SIGINT), 0);
   RunResult result = FinishBinary(run);
-  SCOPED_TRACE(Describe(result));
+  SCOPED_TRACE(Describe(setup, result));
   ASSERT_TRUE(waits) << "the binary never waited";
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 255));
   const std::vector<std::string> expected = Screen(Then(wait.Rows, {"^C"}));
-  if (terminal) {
-    EXPECT_EQ(TerminalRows(result.Output), expected) << "expected:\n" << ShowRows(expected);
-    const TerminalCursor cursor = TerminalCursorAfter(result.Output);
-    EXPECT_EQ(cursor.Row, static_cast<int>(expected.size()) + 1);
-    EXPECT_EQ(cursor.Column, 1);
-  } else {
-    EXPECT_EQ(ScreenRows(result.Output), expected) << "expected:\n" << ShowRows(expected);
-  }
+  ExpectScreen(setup, result, expected);
   EXPECT_EQ(result.Files, (std::map<std::string, std::string>{{"VALLEY.DEM", Sample()}}));
 }
 
@@ -163,7 +147,7 @@ TEST(BlockedFile, BreakKeyInsideAWriteToATerminalKeepsWhatItPassed) {
   }
   close(master);
 
-  SCOPED_TRACE(Describe(result));
+  SCOPED_TRACE(Describe(setup, result));
   ASSERT_TRUE(waits) << "the binary never waited";
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 255));
   ASSERT_GE(passed.size(), VertexRecords.Begin);
@@ -171,9 +155,7 @@ TEST(BlockedFile, BreakKeyInsideAWriteToATerminalKeepsWhatItPassed) {
   EXPECT_TRUE(passed == SampleScene().substr(0, passed.size())) << "the bytes passed before the stop differ";
 
   const size_t size = passed.size();
-  std::vector<std::string> expected = {"Reading DEM file : VALLEY.DEM", "  Name    : VALLEY", "  Comment : SAMPLE-GRID",
-                                       "  Line : 258", "", "Writing 3DS file : TTY.3DS", "  Size X   :  7740",
-                                       "  Size Y   :  7740"};
+  std::vector<std::string> expected = RowsToSizes("VALLEY.DEM", "TTY.3DS");
   auto counter = [](const std::string& label, size_t count) { return count == 0 ? "" : label + std::to_string(count); };
   if (size >= VertexRecords.End) {
     expected.push_back("  Vertices : 16641");
@@ -182,7 +164,7 @@ TEST(BlockedFile, BreakKeyInsideAWriteToATerminalKeepsWhatItPassed) {
   } else {
     expected.push_back(counter("  Vertices : ", 129 * ((size - VertexRecords.Begin) / VertexRowSize)) + "^C");
   }
-  EXPECT_EQ(ScreenRows(result.Output), Screen(expected)) << "expected:\n" << ShowRows(Screen(expected));
+  ExpectScreen(setup, result, expected);
 }
 
 }  // namespace

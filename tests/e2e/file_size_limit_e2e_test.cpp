@@ -7,40 +7,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "app/errors.h"
 #include "tests/support/file_format.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/sample_run.h"
 #include "tests/support/screen.h"
-#include "tests/support/terminal.h"
 #include "tests/support/tervolk_run.h"
 
 namespace {
-
-std::string RunTimeErrorRow(int number, FailPlace place) {
-  char row[64];
-  std::snprintf(row, sizeof row, "Runtime error %03d at %04X:%04X.", number, static_cast<unsigned>(place >> 16),
-                static_cast<unsigned>(place & 0xFFFFu));
-  return row;
-}
-
-std::vector<std::string> RowsToSizes() {
-  return Screen({"Reading DEM file : VALLEY.DEM", "  Name    : VALLEY", "  Comment : SAMPLE-GRID", "  Line : 258", "",
-                 "Writing 3DS file : VALLEY.3DS", "  Size X   :  7740", "  Size Y   :  7740"});
-}
-
-std::string Describe(const RunResult& result) {
-  std::string text = "exit status " + std::to_string(result.ExitStatus) + ", signal " +
-                     std::to_string(result.Signal) + (result.TimedOut ? ", timed out" : "") + "\n";
-  if (!result.SetupFailure.empty()) text += "set-up failure: " + result.SetupFailure + "\n";
-  if (!result.Errors.empty()) text += "standard error:\n" + result.Errors + "\n";
-  return text + "screen:\n" + ShowRows(ScreenRows(result.Output));
-}
 
 // The scene passes the limit: the status and the error line of the write
 // that passed it, in both renderings.
@@ -63,11 +40,10 @@ TEST_P(SceneLimit, IsRunTimeError027AtThatWrite) {
   setup.FileSizeLimitBytes = limit.Limit;
   setup.Terminal = terminal;
   RunResult result = RunTervolk(setup);
-  SCOPED_TRACE(Describe(result));
+  SCOPED_TRACE(Describe(setup, result));
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, EFBIG));
-  const std::vector<std::string> expected = Then(RowsToSizes(), limit.RowsAfterSizes);
-  const std::vector<std::string> rows = terminal ? TerminalRows(result.Output) : ScreenRows(result.Output);
-  EXPECT_EQ(rows, expected) << "expected:\n" << ShowRows(expected);
+  const std::vector<std::string> expected = Then(RowsToSizes("VALLEY.DEM", "VALLEY.3DS"), limit.RowsAfterSizes);
+  ExpectScreen(setup, result, expected);
   ASSERT_EQ(result.Files.count("VALLEY.3DS"), 1u);
   const std::string& written = result.Files.at("VALLEY.3DS");
   EXPECT_EQ(written.size(), limit.Limit);
@@ -81,13 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(
             // 42 + 66 x 1548 = 102210 bytes hold 66 vertex rows; the 67th
             // passes 100 blocks of 1024 bytes, as "ulimit -f 100" sets.
-            SceneLimitCase{"InsideTheVertexRows", 102400, {"  Vertices : 8514" + RunTimeErrorRow(EFBIG, PlaceVertexRow)}},
+            SceneLimitCase{"InsideTheVertexRows", 102400, {"  Vertices : 8514" + RunTimeErrorRow(EFBIG, VertexRowPlace)}},
             // Nothing of the file can be written.
-            SceneLimitCase{"AtTheFirstByte", 1, {RunTimeErrorRow(EFBIG, PlaceScenePrologue)}},
+            SceneLimitCase{"AtTheFirstByte", 1, {RunTimeErrorRow(EFBIG, SceneProloguePlace)}},
             SceneLimitCase{"AtTheLightPosition",
                            461984,
-                           Then(Then({"  Vertices : 16641", "  Faces    : 32768"}, ValleyCameraRows),
-                                {RunTimeErrorRow(EFBIG, PlaceLightPosition)})}),
+                           Then(Then(SampleCountRows, ValleyCameraRows),
+                                {RunTimeErrorRow(EFBIG, LightPositionPlace)})}),
         testing::Bool()),
     [](const testing::TestParamInfo<SceneLimit::ParamType>& info) {
       return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "_Terminal" : "_Log");
@@ -119,7 +95,7 @@ TEST_P(LogLimit, DropsTheReportPastTheLimit) {
   setup.OutputFile = "RUN.LOG";
   setup.FileSizeLimitBytes = log.Limit;
   RunResult result = RunTervolk(setup);
-  SCOPED_TRACE(Describe(result));
+  SCOPED_TRACE(Describe(setup, result));
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, log.Status));
   ASSERT_EQ(result.Files.count("RUN.LOG"), 1u);
   const std::string& written = result.Files.at("RUN.LOG");

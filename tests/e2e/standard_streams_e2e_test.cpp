@@ -11,17 +11,9 @@
 #include "tests/support/run_binary.h"
 #include "tests/support/sample_run.h"
 #include "tests/support/screen.h"
-#include "tests/support/terminal.h"
 #include "tests/support/tervolk_run.h"
 
 namespace {
-
-std::vector<std::string> CompleteRows() {
-  return Screen(Then({"Reading DEM file : VALLEY.DEM", "  Name    : VALLEY", "  Comment : SAMPLE-GRID", "  Line : 258", "",
-                      "Writing 3DS file : VALLEY.3DS", "  Size X   :  7740", "  Size Y   :  7740",
-                      "  Vertices : 16641", "  Faces    : 32768"},
-                     ValleyCameraRows));
-}
 
 struct ClosedCase {
   const char* Name;
@@ -45,8 +37,8 @@ std::vector<ClosedCase> ClosedCases() {
       {"OutputClosed", {1}, {"-iVALLEY"}, 0, {}, converted},
       {"AllThreeClosed", {0, 1, 2}, {"-iVALLEY"}, 0, {}, converted},
       {"InputAndOutputClosed", {0, 1}, {"-iVALLEY"}, 0, {}, converted},
-      {"InputClosed", {0}, {"-iVALLEY"}, 0, CompleteRows(), converted},
-      {"ErrorsClosed", {2}, {"-iVALLEY"}, 0, CompleteRows(), converted},
+      {"InputClosed", {0}, {"-iVALLEY"}, 0, CompleteRows("VALLEY.DEM", "VALLEY.3DS"), converted},
+      {"ErrorsClosed", {2}, {"-iVALLEY"}, 0, CompleteRows("VALLEY.DEM", "VALLEY.3DS"), converted},
       // The scene replaces the input after it is closed.
       {"OutputClosedSceneReplacesTheInput", {1}, {"-iVALLEY", "-oVALLEY.DEM"}, 0, {}, {{"VALLEY.DEM", SceneMark}}},
       {"OutputClosedInputMissing", {1}, {"-iNOFILE"}, 3, {}, untouched},
@@ -66,17 +58,8 @@ TEST_P(ClosedStandardDescriptor, TakesNoFileOfTheRun) {
   setup.ClosedDescriptors = c.Closed;
   RunResult result = RunTervolk(setup);
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, c.Status));
-  EXPECT_EQ(ScreenRows(result.Output), c.Rows) << "screen:\n" << ShowRows(ScreenRows(result.Output));
-  std::map<std::string, std::string> after = c.FilesAfter;
-  for (auto& [name, bytes] : after)
-    if (bytes == SceneMark) bytes = SampleScene();
-  EXPECT_EQ(result.Files.size(), after.size());
-  for (const auto& [name, bytes] : after) {
-    auto found = result.Files.find(name);
-    ASSERT_NE(found, result.Files.end()) << name << " is missing";
-    EXPECT_TRUE(found->second == bytes) << name << " holds " << found->second.size() << " bytes, expected "
-                                        << bytes.size() << " bytes of other content";
-  }
+  ExpectScreen(setup, result, c.Rows);
+  ExpectFilesAfter(result, c.FilesAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(StandardStreams, ClosedStandardDescriptor, testing::ValuesIn(ClosedCases()),

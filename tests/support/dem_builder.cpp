@@ -24,30 +24,24 @@ inline constexpr size_t LongestLiteral = 128;
 
 void Append(DemBytes& block, const DemBytes& more) { block.insert(block.end(), more.begin(), more.end()); }
 
+DemBytes Repeat(uint8_t value, size_t count) { return DemBytes(count, value); }
+
+DemBytes Join(std::initializer_list<DemBytes> parts) {
+  DemBytes joined;
+  for (const DemBytes& part : parts) Append(joined, part);
+  return joined;
+}
+
 void PutBytes(DemBytes& block, size_t offset, const DemBytes& bytes) {
   if (block.size() < offset + bytes.size()) block.resize(offset + bytes.size(), 0);
   for (size_t i = 0; i < bytes.size(); ++i) block[offset + i] = bytes[i];
 }
 
-void PutUnsigned(DemBytes& block, size_t offset, uint32_t value) {
-  PutBytes(block, offset,
-           {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
-            static_cast<uint8_t>(value)});
-}
-
-void PutLong(DemBytes& block, size_t offset, int32_t value) {
-  PutUnsigned(block, offset, static_cast<uint32_t>(value));
-}
-
 void PutSingle(DemBytes& block, size_t offset, float value) {
-  PutUnsigned(block, offset, std::bit_cast<uint32_t>(value));
-}
-
-void PutText(DemBytes& block, size_t offset, const std::string& text, size_t fieldSize) {
-  DemBytes bytes(text.begin(), text.end());
-  if (bytes.size() > fieldSize) bytes.resize(fieldSize);
-  if (bytes.size() < fieldSize) bytes.push_back(0);
-  PutBytes(block, offset, bytes);
+  const auto word = std::bit_cast<uint32_t>(value);
+  PutBytes(block, offset,
+           {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 8),
+            static_cast<uint8_t>(word)});
 }
 
 DemBytes LiteralToken(const DemBytes& bytes) {

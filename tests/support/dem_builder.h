@@ -1,10 +1,11 @@
 #pragma once
 // DEM files for tests beyond what the writer makes: single tokens, row
-// records with any packed length, raw field writes into a block, and rows
+// records with any packed length, raw byte and float writes into a block, and rows
 // placed anywhere, the header included. Sound files come from the writer,
 // included here for the tests that use both.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,14 @@
 
 using DemBytes = std::vector<uint8_t>;
 
+// count copies of a byte; the parts one after another.
+DemBytes Repeat(uint8_t value, size_t count);
+DemBytes Join(std::initializer_list<DemBytes> parts);
+
 // Raw big-endian writes into a byte block, for fields and odd cases; the
 // block grows with zero bytes when the write passes its end.
 void PutBytes(DemBytes& block, size_t offset, const DemBytes& bytes);
-void PutLong(DemBytes& block, size_t offset, int32_t value);
-void PutUnsigned(DemBytes& block, size_t offset, uint32_t value);
 void PutSingle(DemBytes& block, size_t offset, float value);
-// A text's bytes, then a zero byte when the field has room for it.
-void PutText(DemBytes& block, size_t offset, const std::string& text, size_t fieldSize);
 
 // Single tokens, for hand-made rows. A literal carries 2 to 128 bytes, a run
 // gives 1 to 129 copies.

@@ -6,7 +6,6 @@
 
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -21,22 +20,6 @@
 #include "tests/support/dem_builder.h"
 
 namespace {
-
-// The text with its zero and control bytes made visible.
-std::string Visible(const std::string& text) {
-  std::string shown;
-  char code[8];
-  for (char byte : text) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (c >= 0x20 && c < 0x7F) {
-      shown.push_back(static_cast<char>(c));
-    } else {
-      std::snprintf(code, sizeof code, "\\x%02X", c);
-      shown += code;
-    }
-  }
-  return shown;
-}
 
 DemBytes BytesOfLong(uint32_t value) {
   return {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 8),
@@ -181,8 +164,8 @@ TEST(TakeHeaderTextTest, TakesTheFirstByteThenUpToAZero) {
     PutBytes(header, DemCommentOffset, c.CommentBytes);
     const std::string name = TakeHeaderText(header.data(), DemNameOffset);
     const std::string comment = TakeHeaderText(header.data(), DemCommentOffset);
-    EXPECT_EQ(name, c.ExpectedName) << c.Name << ": got \"" << Visible(name) << "\"";
-    EXPECT_EQ(comment, c.ExpectedComment) << c.Name << ": got \"" << Visible(comment) << "\"";
+    EXPECT_EQ(name, c.ExpectedName) << c.Name << ": got \"" << Printable(name) << "\"";
+    EXPECT_EQ(comment, c.ExpectedComment) << c.Name << ": got \"" << Printable(comment) << "\"";
   }
 }
 

@@ -104,14 +104,6 @@ std::string Heights(const HeightRow& row) {
   return text;
 }
 
-DemBytes Repeat(uint8_t value, size_t count) { return DemBytes(count, value); }
-
-DemBytes Join(std::initializer_list<DemBytes> parts) {
-  DemBytes joined;
-  for (const DemBytes& part : parts) Append(joined, part);
-  return joined;
-}
-
 DemBytes Counting(size_t count, uint8_t first = 0) {
   DemBytes bytes;
   for (size_t i = 0; i < count; ++i) bytes.push_back(static_cast<uint8_t>(first + i));

@@ -18,14 +18,6 @@
 
 namespace {
 
-DemBytes Repeat(uint8_t value, size_t count) { return DemBytes(count, value); }
-
-DemBytes Join(std::initializer_list<DemBytes> parts) {
-  DemBytes joined;
-  for (const DemBytes& part : parts) Append(joined, part);
-  return joined;
-}
-
 // A grid row of the heights height(column) gives.
 template <typename HeightOfColumn>
 HeightRow RowOf(HeightOfColumn height) {
