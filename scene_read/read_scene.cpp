@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
 
 #include "platform/plain_file.h"
 #include "scene_read/chunk_tree.h"
@@ -104,6 +106,10 @@ bool ConvertMesh(Lib3dsFile& file, const Lib3dsMesh& source, SceneMesh& mesh, st
     }
   }
   mesh.Faces.reserve(source.faces);
+  // lib3ds looks a name up along the whole material list: each name once, or
+  // a file of many faces naming a missing material among many would take
+  // faces x materials steps.
+  std::set<std::string> tried;
   for (Lib3dsDword i = 0; i < source.faces; ++i) {
     const Lib3dsFace& face = source.faceL[i];
     // The chunk check has made sure of this; the test keeps the invariant
@@ -117,6 +123,7 @@ bool ConvertMesh(Lib3dsFile& file, const Lib3dsMesh& source, SceneMesh& mesh, st
       char name[64];
       std::memcpy(name, face.material, sizeof name);
       name[sizeof name - 1] = 0;
+      if (!tried.insert(name).second) continue;
       if (const Lib3dsMaterial* material = lib3ds_file_material_by_name(&file, name)) {
         const Vector3 colour = {material->diffuse[0], material->diffuse[1], material->diffuse[2]};
         if (Finite(colour)) {
