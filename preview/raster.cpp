@@ -27,10 +27,10 @@ double PlaneSide(const View& view, const CameraPoint& p, int plane) {
     switch (plane) {
       case 0: return p.Depth - view.Depth.Near;
       case 1: return view.Depth.Far - p.Depth;
-      case 2: return reachX - (p.X - view.CentreRight);
-      case 3: return reachX + (p.X - view.CentreRight);
-      case 4: return reachY - (p.Y - view.CentreUp);
-      default: return reachY + (p.Y - view.CentreUp);
+      case 2: return reachX - p.X;
+      case 3: return reachX + p.X;
+      case 4: return reachY - p.Y;
+      default: return reachY + p.Y;
     }
   }
   switch (plane) {

@@ -58,8 +58,8 @@ View MapView(const SceneBox& box, const Vector3& cameraPosition, const Vector3& 
 
 void ToPicture(const View& view, const CameraPoint& point, double& x, double& y) {
   if (view.TopDown) {
-    x = view.Width / 2.0 + (point.X - view.CentreRight) * view.Focal;
-    y = view.Height / 2.0 - (point.Y - view.CentreUp) * view.Focal;
+    x = view.Width / 2.0 + point.X * view.Focal;
+    y = view.Height / 2.0 - point.Y * view.Focal;
   } else {
     x = view.Width / 2.0 + point.X / point.Depth * view.Focal;
     y = view.Height / 2.0 - point.Y / point.Depth * view.Focal;

@@ -13,10 +13,6 @@ struct View {
   // Perspective: pixels per unit of (sideways / depth), from the horizontal
   // field of view across the width. Map: pixels per scene unit.
   double Focal = 1;
-  // Map: the scene point along Right and Up (from Frame.Position) that
-  // lands in the middle of the picture.
-  double CentreRight = 0;
-  double CentreUp = 0;
   // Distances along Frame.Forward between which faces are drawn.
   DepthRange Depth;
 };

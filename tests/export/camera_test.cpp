@@ -112,6 +112,8 @@ TEST_P(GlbCamera, CoversThePixelsThePreviewOfThe3dsCovers) {
   size_t both = 0, either = 0;
   EXPECT_GE(Agreement(pictures.Glb, pictures.Preview, both, either), 0.99)
       << both << " pixels covered by both of " << either << " covered by either";
+  // Every camera looks at the terrain: two empty pictures would agree too.
+  EXPECT_GT(both, 0u);
   if (c.Camera.Bank == 0) return;
   // The bank turns the picture: the preview of the opposite bank must not
   // agree with the glb, or a bank written with the wrong sign would pass.

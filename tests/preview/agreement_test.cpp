@@ -69,8 +69,12 @@ TEST(Agreement, CoverageAndDepthMatchOpenGl) {
     EXPECT_GE(share, 0.99) << both << " pixels covered by both of " << either << " covered by either";
     EXPECT_EQ(depthsApart, 0u) << depthsApart << " of " << both << " pixels differ in depth by more than "
                                << DepthTolerance << ", worst " << worst;
+    // Every other camera looks at the terrain: two empty pictures would agree
+    // on nothing at all.
     if (std::string(test.Name) == "AwayFromTheTerrain") {
       EXPECT_EQ(either, 0u);
+    } else {
+      EXPECT_GT(both, 0u);
     }
   }
 }

@@ -104,7 +104,9 @@ TEST(PreviewRun, HonouredRangesShowOnlyTheBackground) {
 TEST(PreviewRun, MapMarksTheCameraItsViewAndTheLight) {
   const RunResult run = Preview({"--map", "--size", "400x300", "VALLEY.3DS", "M.png"}, {{"VALLEY.3DS", {SampleScene()}}});
   ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
-  EXPECT_EQ(run.Output.rfind("map of camera \"Camera01\": position (3870, -2000, 3000)", 0), 0u) << run.Output;
+  EXPECT_EQ(run.Output,
+            "map of camera \"Camera01\": position (3870, -2000, 3000), target (3870, 3870, 0), field of view 35.4893 "
+            "degrees, near 110.35, far 2538.05; the scene covers 38.2% of the picture\n");
   const RgbPicture picture = DecodePng(run.Files.at("M.png"));
   ASSERT_EQ(picture.Problem, "");
   struct Mark {

@@ -160,7 +160,3 @@ GlMatrix PerspectiveAcross(double horizontalDegrees, double width, double height
   return {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, a, -1, 0, 0, b, 0};
 }
 
-GlMatrix Orthographic(double halfWidth, double halfHeight, double nearPlane, double farPlane) {
-  return {1 / halfWidth, 0, 0, 0, 0, 1 / halfHeight, 0, 0, 0, 0, -2 / (farPlane - nearPlane), 0,
-          0, 0, -(farPlane + nearPlane) / (farPlane - nearPlane), 1};
-}

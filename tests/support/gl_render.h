@@ -36,6 +36,3 @@ GlPicture RenderWithGl(const std::vector<std::array<float, 3>>& corners, const G
 GlMatrix LookAlong(const std::array<double, 3>& eye, const std::array<double, 3>& forward,
                    const std::array<double, 3>& up);
 GlMatrix PerspectiveAcross(double horizontalDegrees, double width, double height, double nearPlane, double farPlane);
-// Orthographic: halfWidth and halfHeight in eye units either side of the
-// view's axis.
-GlMatrix Orthographic(double halfWidth, double halfHeight, double nearPlane, double farPlane);
