@@ -22,7 +22,7 @@
 namespace {
 
 // Rows start right after the header: nothing lies between them.
-constexpr uint32_t RowDataOffset = 1024;
+constexpr uint32_t RowDataOffset = DemHeaderSize;
 // A source above this many bytes of raster shows GDAL's progress.
 constexpr double ProgressBytes = 100.0 * 1000 * 1000;
 constexpr int32_t LongestLens = 10000;
@@ -176,6 +176,12 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
   } else {
     unit = ChooseMetresPerUnit(ground.X, ground.Y, std::min(lowest * exaggeration, highest * exaggeration),
                                std::max(lowest * exaggeration, highest * exaggeration));
+    // The coarsest unit of the series, when even that leaves a spacing past
+    // what the converter keeps.
+    if (!SpacingFits(ground.X, unit) || !SpacingFits(ground.Y, unit)) {
+      return "the points lie " + Metres(ground.X) + " x " + Metres(ground.Y) + " apart: more than 200 units even at " +
+             ShortNumber(unit) + " m a unit";
+    }
   }
   const ScaledHeights scaled = ScaleHeights(metres, unit);
 

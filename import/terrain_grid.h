@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr int TerrainPoints = 258;
+#include "dem/dem_header.h"
+
+inline constexpr int TerrainPoints = DemGridSize;
 inline constexpr int TerrainCells = TerrainPoints * TerrainPoints;
 
 struct TerrainGrid {

@@ -11,7 +11,8 @@ constexpr double DecadeSteps[] = {10.0, 20.0, 25.0, 50.0};
 constexpr int StepsPerDecade = 4;
 
 // The series is searched from 1 micrometre to 100 kilometres a unit: finer
-// or coarser can only come from nonsense spacings that are refused earlier.
+// or coarser can only come from nonsense spacings, which the import refuses
+// when even the coarsest leaves a spacing past 200 units.
 constexpr int FinestStep = -24;
 constexpr int CoarsestStep = 20;
 

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <vector>
 
-inline constexpr double LargestSpacingUnits = 200.0;
+#include "dem/dem_header.h"
+
+// The converter replaces a larger spacing.
+inline constexpr double LargestSpacingUnits = SpacingLimit;
 
 // The series ..., 0.01, 0.02, 0.025, 0.05, 0.1, ..., 1, 2, 2.5, 5, 10, ...:
 // the k-th value counted from 1 metre (k may be negative).

@@ -497,6 +497,10 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"UnitTooFine", "jacksboro.tif", {"jacksboro.tif", "old.dem", "--metres-per-unit", "0.1"},
                     Fails("--metres-per-unit 0.1 makes the spacings 1163.46 x 1233.00 units; the DEM holds at "
                           "most 200")},
+        FailureCase{"SpacingPastTheCoarsestUnit", "jacksboro.png",
+                    {"jacksboro.png", "old.dem", "--spacing", "100000000"},
+                    Fails("the points lie 156201550.39 m x 133333333.33 m apart: more than 200 units even at 100000 m "
+                          "a unit")},
         FailureCase{"UnknownResampling", "jacksboro.tif", {"jacksboro.tif", "old.dem", "--resample", "best"},
                     Fails("--resample takes nearest, bilinear, cubic, cubicspline, lanczos, average, rms, mode or "
                           "gauss, not 'best'")},
