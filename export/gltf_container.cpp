@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "scene/little_endian.h"
+
 namespace {
 
 constexpr uint32_t GlbMagic = 0x46546C67;      // "glTF"
@@ -18,10 +20,8 @@ constexpr size_t GlbHeaderSize = 4 + 4 + 4;      // magic, version, length
 constexpr size_t ChunkHeaderSize = 4 + 4;        // length, type
 
 void PutLittle32(std::vector<uint8_t>& out, uint32_t value) {
-  out.push_back(static_cast<uint8_t>(value));
-  out.push_back(static_cast<uint8_t>(value >> 8));
-  out.push_back(static_cast<uint8_t>(value >> 16));
-  out.push_back(static_cast<uint8_t>(value >> 24));
+  out.resize(out.size() + 4);
+  PutU32(out.data() + out.size() - 4, value);
 }
 
 size_t Padded(size_t size) { return (size + 3) / 4 * 4; }

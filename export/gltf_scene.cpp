@@ -5,10 +5,12 @@
 #include "export/gltf_scene.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <numbers>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "export/camera_view.h"
 #include "export/gltf_container.h"
 #include "export/smooth_normals.h"
+#include "scene/little_endian.h"
 #include "scene_read/conventions.h"
 #include "scene_read/name_text.h"
 
@@ -40,11 +43,12 @@ struct Builder {
   std::vector<uint8_t> Binary;
 
   void PutLittle32(uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) Binary.push_back(static_cast<uint8_t>(value >> shift));
+    Binary.resize(Binary.size() + 4);
+    PutU32(Binary.data() + Binary.size() - 4, value);
   }
   void PutLittle16(uint16_t value) {
-    Binary.push_back(static_cast<uint8_t>(value));
-    Binary.push_back(static_cast<uint8_t>(value >> 8));
+    Binary.resize(Binary.size() + 2);
+    PutU16(Binary.data() + Binary.size() - 2, value);
   }
 
   // Starts a view at the next 4-byte boundary, for the bytes appended after.

@@ -3,7 +3,6 @@
 // ExportScene, and the file is written all or nothing.
 #include <CLI/CLI.hpp>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>

@@ -1,11 +1,12 @@
 #include "export/stl.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
+
+#include "scene/little_endian.h"
 
 namespace {
 
@@ -13,15 +14,6 @@ namespace {
 // ASCII STL, so it names the writer instead.
 constexpr std::string_view StlHeaderText = "binary STL written by tervolk-export";
 static_assert(StlHeaderText.size() <= StlHeaderSize);
-
-void PutLittle32(uint8_t* out, uint32_t value) {
-  out[0] = static_cast<uint8_t>(value);
-  out[1] = static_cast<uint8_t>(value >> 8);
-  out[2] = static_cast<uint8_t>(value >> 16);
-  out[3] = static_cast<uint8_t>(value >> 24);
-}
-
-void PutFloat(uint8_t* out, float value) { PutLittle32(out, std::bit_cast<uint32_t>(value)); }
 
 PrintPoint UnitNormal(const PrintTriangle& t) {
   const double u[3] = {double{t[1][0]} - t[0][0], double{t[1][1]} - t[0][1], double{t[1][2]} - t[0][2]};
@@ -37,13 +29,13 @@ PrintPoint UnitNormal(const PrintTriangle& t) {
 std::vector<uint8_t> StlBytes(const std::vector<PrintTriangle>& triangles) {
   std::vector<uint8_t> out(StlHeaderSize + 4 + triangles.size() * StlTriangleSize, 0);
   std::memcpy(out.data(), StlHeaderText.data(), StlHeaderText.size());
-  PutLittle32(out.data() + StlHeaderSize, static_cast<uint32_t>(triangles.size()));
+  PutU32(out.data() + StlHeaderSize, static_cast<uint32_t>(triangles.size()));
   uint8_t* record = out.data() + StlHeaderSize + 4;
   for (const PrintTriangle& triangle : triangles) {
     const PrintPoint normal = UnitNormal(triangle);
-    for (size_t k = 0; k < 3; ++k) PutFloat(record + 4 * k, normal[k]);
+    for (size_t k = 0; k < 3; ++k) PutF32(record + 4 * k, normal[k]);
     for (size_t corner = 0; corner < 3; ++corner) {
-      for (size_t k = 0; k < 3; ++k) PutFloat(record + 12 + 12 * corner + 4 * k, triangle[corner][k]);
+      for (size_t k = 0; k < 3; ++k) PutF32(record + 12 + 12 * corner + 4 * k, triangle[corner][k]);
     }
     record += StlTriangleSize;  // the attribute word stays 0
   }
