@@ -1,9 +1,11 @@
 #include "fuzz/read_in_child.h"
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,6 +40,10 @@ bool ReadsInAChild(const std::vector<uint8_t>& bytes) {
   const pid_t child = fork();
   if (child < 0) std::abort();
   if (child == 0) {
+    // libFuzzer's own alarm handler would only look at the clock: the limit
+    // kills, and so does the end of the fuzzing process.
+    signal(SIGALRM, SIG_DFL);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     alarm(5);
     ReadAndCheck(bytes);
   }

@@ -2,19 +2,25 @@
 // the companion tools: the chunk-tree check, lib3ds over the bounded
 // buffer, the conversion to Scene. Every input must end in a scene or a
 // refusal with a reason; a crash, a sanitizer report or a hang (the run's
-// -timeout, or the reading child's limit) is a finding. The check runs here,
-// where the fuzzer sees its coverage; lib3ds reads in a child (see
-// read_in_child.h).
+// -timeout, or the reading child's limit) is a finding. lib3ds first reads
+// in a child (see read_in_child.h); a file the child read is read again
+// here, cleanly, so the fuzzer sees the coverage of the whole path.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "fuzz/read_in_child.h"
 #include "scene_read/chunk_tree.h"
+#include "scene_read/read_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
   if (!CheckChunkTree(bytes).empty()) return 0;
-  ReadsInAChild(bytes);
+  if (!ReadsInAChild(bytes)) return 0;
+  Scene scene;
+  std::string problem;
+  if (!ReadScene(bytes, scene, problem)) std::abort();
   return 0;
 }
