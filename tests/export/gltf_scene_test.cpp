@@ -323,6 +323,27 @@ TEST(GltfScene, AMeshWithoutFacesKeepsItsNodeAndNoLightsNoExtension) {
   EXPECT_FALSE(gltf.contains("cameras"));
 }
 
+// RFC 4648 base64 read back here, apart from the writer; {} on a byte
+// outside the alphabet.
+std::vector<uint8_t> Base64Bytes(const std::string& text) {
+  const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::vector<uint8_t> bytes;
+  uint32_t bits = 0;
+  int held = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    const size_t value = alphabet.find(c);
+    if (value == std::string::npos) return {};
+    bits = (bits << 6 | static_cast<uint32_t>(value)) & 0xFFFFFF;
+    held += 6;
+    if (held >= 8) {
+      held -= 8;
+      bytes.push_back(static_cast<uint8_t>(bits >> held));
+    }
+  }
+  return bytes;
+}
+
 TEST(GltfScene, EmbeddedBufferIsADataUriOfTheSameBytes) {
   const GltfDocument binary = BuildGltfDocument(SmallScene(), {});
   GltfOptions options;
@@ -336,6 +357,7 @@ TEST(GltfScene, EmbeddedBufferIsADataUriOfTheSameBytes) {
   const std::string prefix = "data:application/octet-stream;base64,";
   ASSERT_EQ(uri.substr(0, prefix.size()), prefix);
   EXPECT_EQ(uri.size() - prefix.size(), (binary.Binary.size() + 2) / 3 * 4);
+  EXPECT_TRUE(Base64Bytes(uri.substr(prefix.size())) == binary.Binary) << "the data URI holds other bytes";
   json c = b;
   c["buffers"][0].erase("uri");
   EXPECT_EQ(a, c) << "the documents differ only in the buffer's uri";

@@ -28,13 +28,13 @@ namespace {
 using Json = nlohmann::json;
 using Vector = std::array<double, 3>;
 
-// The sample's 3DS camera and light, z up, as the converter reports them.
-constexpr Vector CameraPosition = {3870, -2000, 3000};
-constexpr Vector CameraTarget = {3870, 3870, 0};
-constexpr Vector LightPosition = {-61237.242, 61237.242, 50000};
-constexpr double Focal = 67.626;
+// The sample's 3DS camera and light, z up, as the converter writes them.
+Vector Of(const float (&v)[3]) { return {v[0], v[1], v[2]}; }
+const Vector SampleCamera = Of(CameraPosition);
+const Vector SampleTarget = Of(CameraTarget);
+const Vector SampleLight = Of(LightPosition);
 // The mesh: 129 x 129 vertices, 60 units apart.
-constexpr double MeshSide = 7680;
+constexpr double MeshExtent = 7680;
 
 // The viewer's world: three.js is y up (the export's root node turns the
 // scene by -90 degrees about x), Blender z up like 3DS (its importer turns it
@@ -115,7 +115,7 @@ void ExpectTheSample(const Json& found, World world, double tolerance) {
   const Vector high = {std::max(a[0], b[0]), std::max(a[1], b[1]), std::max(a[2], b[2])};
   for (int axis = 0; axis < 2; ++axis) {
     EXPECT_NEAR(low[axis], 0, tolerance) << axis;
-    EXPECT_NEAR(high[axis], MeshSide, tolerance) << axis;
+    EXPECT_NEAR(high[axis], MeshExtent, tolerance) << axis;
   }
   EXPECT_GT(low[2], 0);
   EXPECT_GT(high[2], low[2]);
@@ -125,14 +125,14 @@ void ExpectTheSample(const Json& found, World world, double tolerance) {
   EXPECT_EQ(camera.at("name"), "Camera01");
   EXPECT_EQ(camera.at("kind"), "perspective");
   const Vector position = In3ds(camera.at("position"), world);
-  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(position[axis], CameraPosition[axis], tolerance) << axis;
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(position[axis], SampleCamera[axis], tolerance) << axis;
   const Vector forward = In3ds(camera.at("forward"), world);
-  EXPECT_LT(AngleBetween(forward, Minus(CameraTarget, CameraPosition)), 1e-3);
+  EXPECT_LT(AngleBetween(forward, Minus(SampleTarget, SampleCamera)), 1e-3);
   // No bank: the picture's up leans neither left nor right.
   const Vector up = In3ds(camera.at("up"), world);
   EXPECT_NEAR(up[0], 0, 1e-6);
   EXPECT_GT(up[2], 0);
-  const double horizontal = Radians(2400 / Focal);
+  const double horizontal = Radians(2400 / double{CameraFocal});
   ASSERT_TRUE(camera.contains("yfov"));
   EXPECT_NEAR(camera.at("yfov").get<double>(), 2 * std::atan(std::tan(horizontal / 2) * 3 / 4), 1e-5);
   double nearest = 0, farthest = 0;
@@ -146,8 +146,10 @@ void ExpectTheSample(const Json& found, World world, double tolerance) {
   EXPECT_EQ(sun.at("name"), "Light01");
   ASSERT_EQ(sun.at("kind"), "sun");
   const Vector place = In3ds(sun.at("position"), world);
-  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(place[axis], LightPosition[axis], 0.05) << axis;
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(place[axis], SampleLight[axis], 0.05) << axis;
   EXPECT_LT(AngleBetween(In3ds(sun.at("beam"), world), Minus(Centre(low, high), place)), 1e-3);
+  ASSERT_EQ(sun.at("color").size(), 3u);
+  for (const Json& channel : sun.at("color")) EXPECT_NEAR(channel.get<double>(), LightColour, 1e-6);
 }
 
 // The middle of the viewer's box of the meshes, in 3DS terms.
@@ -184,6 +186,7 @@ TEST_F(ThreeJs, StandsTheTerrainUprightWithTheSamplesCameraAndSun) {
   ASSERT_TRUE(found.is_object());
   ASSERT_NO_FATAL_FAILURE(ExpectTheSample(found, World::YUp, 1e-6));
   EXPECT_EQ(found.at("meshes").at(0).at("normals"), true);
+  EXPECT_EQ(found.at("meshes").at(0).at("doubleSided"), true);
   // The picture's shape comes from the glTF camera's aspectRatio.
   EXPECT_NEAR(found.at("cameras").at(0).at("aspect").get<double>(), 4.0 / 3.0, 1e-12);
   // three.js takes glTF's lux as they are.
@@ -197,7 +200,7 @@ TEST_F(ThreeJs, TakesThePointLightWithTheSunsIlluminanceAtTheCentre) {
   const Json& light = found.at("lights").at(0);
   EXPECT_EQ(light.at("kind"), "point");
   const Vector place = In3ds(light.at("position"), World::YUp);
-  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(place[axis], LightPosition[axis], 0.05) << axis;
+  for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(place[axis], SampleLight[axis], 0.05) << axis;
   // No range (three.js's distance 0: no cut-off) and the inverse square, so
   // the illuminance at the centre is intensity / d^2: the sun's 3 lux.
   EXPECT_EQ(light.at("distance"), 0);
