@@ -249,7 +249,8 @@ std::string CompareRows(const Outcome& outcome, const std::vector<std::string>& 
 
 // The scene of a changed sample: the fixed parts and the face list always
 // equal the sample's scene; the vertex x and y, the camera and the light do
-// unless the header fields behind them changed.
+// unless the header fields behind them changed, the heights unless the rows
+// or their offset did.
 std::string CompareScene(const SweepCase& sweep, const Outcome& outcome, const std::string& scene) {
   const std::string& reference = SampleScene();
   if (scene.size() != *outcome.OutputSize)
@@ -264,6 +265,15 @@ std::string CompareScene(const SweepCase& sweep, const Outcome& outcome, const s
   if (!ChangedWithin(sweep, SpacingXField, SpacingYField + 4)) {
     for (size_t at = VertexRecords.Begin; at < VertexRecords.End; at += VertexRecordSize)
       if (!same(at, at + 8)) return "vertex x or y at " + std::to_string(at) + " differs from the sample's";
+  }
+  // The heights come from the rows alone: with the rows and their offset as
+  // the sample's, every vertex height is the sample's.
+  const std::string& sample = Sample();
+  if (sweep.Bytes.size() == sample.size() &&
+      sweep.Bytes.compare(DataOffsetField, 4, sample, DataOffsetField, 4) == 0 &&
+      sweep.Bytes.compare(DemHeaderBytes, std::string::npos, sample, DemHeaderBytes, std::string::npos) == 0) {
+    for (size_t at = VertexRecords.Begin; at < VertexRecords.End; at += VertexRecordSize)
+      if (!same(at + 8, at + 12)) return "vertex height at " + std::to_string(at) + " differs from the sample's";
   }
   if (scene.size() == SceneFileSize) {
     if (!ChangedWithin(sweep, CameraPositionField, CameraBankField + 4) && !ChangedWithin(sweep, LensField, LensField + 4) &&
