@@ -26,8 +26,9 @@ std::string Counted(size_t count, const std::string& one, const std::string& man
   return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// Every coordinate a writer turns into output is a finite number: lib3ds
-// hands on whatever floats a file holds.
+// Every coordinate a writer turns into output is a finite number: the
+// reading module refuses mesh points that are not, and lib3ds hands on the
+// cameras' and lights' floats as the file holds them.
 bool SceneIsFinite(const Scene& scene) {
   auto finite = [](const Vector3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); };
   for (const SceneMesh& mesh : scene.Meshes) {

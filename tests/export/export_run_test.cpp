@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "export/export_run.h"
 
@@ -44,13 +45,47 @@ TEST(ParseAspectRatio, TakesWidthToHeightOrANumber) {
   }
 }
 
+// A sound scene with one of its numbers spoiled: a mesh point, or one of the
+// camera and light fields that lib3ds hands on as the file holds them.
 TEST(ExportScene, RefusesCoordinatesThatAreNotFiniteInEveryFormat) {
-  Scene scene;
-  scene.Meshes.push_back({"Bad", {{0, 0, 0}, {1, 0, 0}, {0, std::numeric_limits<double>::quiet_NaN(), 0}}, {{0, 1, 2}}});
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double infinity = std::numeric_limits<double>::infinity();
+  Scene sound;
+  sound.Meshes.push_back({"Mesh", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}});
+  sound.Cameras.push_back({"Camera", {0, -10, 5}, {0, 0, 0}});
+  SceneLight light;
+  light.Name = "Light";
+  light.Position = {5, 5, 10};
+  light.Spot = true;
+  sound.Lights.push_back(light);
+  struct Case {
+    const char* Name;
+    Scene Spoiled;
+  };
+  std::vector<Case> cases;
+  auto spoil = [&](const char* name, auto change) {
+    Scene scene = sound;
+    change(scene);
+    cases.push_back({name, scene});
+  };
+  spoil("PointNaN", [&](Scene& s) { s.Meshes[0].Points[2][1] = nan; });
+  spoil("CameraPositionNaN", [&](Scene& s) { s.Cameras[0].Position[0] = nan; });
+  spoil("CameraTargetInfinite", [&](Scene& s) { s.Cameras[0].Target[2] = -infinity; });
+  spoil("BankInfinite", [&](Scene& s) { s.Cameras[0].BankDegrees = infinity; });
+  spoil("NearRangeNaN", [&](Scene& s) { s.Cameras[0].NearRange = nan; });
+  spoil("FarRangeInfinite", [&](Scene& s) { s.Cameras[0].FarRange = infinity; });
+  spoil("LightPositionNaN", [&](Scene& s) { s.Lights[0].Position[1] = nan; });
+  spoil("LightColourNaN", [&](Scene& s) { s.Lights[0].Colour[0] = nan; });
+  spoil("SpotTargetInfinite", [&](Scene& s) { s.Lights[0].SpotTarget[0] = infinity; });
   for (ExportFormat format : {ExportFormat::Glb, ExportFormat::Gltf, ExportFormat::Stl}) {
-    const ExportResult result = ExportScene(scene, format, {});
-    EXPECT_EQ(result.Error, "the scene holds a coordinate that is not a finite number");
-    EXPECT_TRUE(result.Bytes.empty());
+    const ExportResult fine = ExportScene(sound, format, {});
+    EXPECT_EQ(fine.Error, "");
+    EXPECT_FALSE(fine.Bytes.empty());
+    for (const Case& c : cases) {
+      const ExportResult result = ExportScene(c.Spoiled, format, {});
+      EXPECT_EQ(result.Error, "the scene holds a coordinate that is not a finite number") << c.Name;
+      EXPECT_TRUE(result.Bytes.empty()) << c.Name;
+    }
   }
 }
 
