@@ -5,8 +5,6 @@
 
 #include "scene_read/scene.h"
 
-// Per point the sum of its faces' normals weighted by their areas (the
-// faces' cross products), as a unit vector; +z for a point that no face with
-// an area uses. A face's normal follows its corners' order by the
-// right-hand rule.
+// The reading module's smooth point normals (PointNormals), as the floats a
+// glTF buffer holds.
 std::vector<std::array<float, 3>> SmoothNormals(const SceneMesh& mesh);

@@ -8,10 +8,6 @@ double Dot(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1
 
 Vector3 Minus(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-
 bool Normalise(Vector3& v) {
   const double length = std::sqrt(Dot(v, v));
   if (!(length > 0) || !std::isfinite(length)) return false;
@@ -35,22 +31,6 @@ Vector3 LitColour(const Vector3& base, const Vector3& point, Vector3 normal, con
     for (size_t i = 0; i < 3; ++i) light[i] += DiffuseLight * facing * source.Colour[i] * source.Multiplier;
   }
   return {base[0] * light[0], base[1] * light[1], base[2] * light[2]};
-}
-
-std::vector<Vector3> PointNormals(const SceneMesh& mesh) {
-  std::vector<Vector3> normals(mesh.Points.size(), Vector3{0, 0, 0});
-  for (const auto& face : mesh.Faces) {
-    const Vector3& a = mesh.Points[face[0]];
-    // The cross product's length is twice the face's area: the weight.
-    const Vector3 n = Cross(Minus(mesh.Points[face[1]], a), Minus(mesh.Points[face[2]], a));
-    for (uint32_t corner : face) {
-      for (size_t i = 0; i < 3; ++i) normals[corner][i] += n[i];
-    }
-  }
-  for (Vector3& n : normals) {
-    if (!Normalise(n)) n = {0, 0, 1};
-  }
-  return normals;
 }
 
 void DrawScene(const Scene& scene, const SceneBox& box, const View& view, const std::vector<SceneLight>& lights,

@@ -17,11 +17,6 @@ inline constexpr double DiffuseLight = 0.8;
 Vector3 LitColour(const Vector3& base, const Vector3& point, Vector3 normal, const Vector3& towardsViewer,
                   const std::vector<SceneLight>& lights);
 
-// The unit normals of a mesh's points: the sum of the normals of the faces
-// around each point, weighted by the faces' areas. A point on no face (or
-// only on degenerate ones) gets +z.
-std::vector<Vector3> PointNormals(const SceneMesh& mesh);
-
 // Draws every mesh of the scene. Heights are spread over the box's lowest
 // to highest point.
 void DrawScene(const Scene& scene, const SceneBox& box, const View& view, const std::vector<SceneLight>& lights,

@@ -16,6 +16,12 @@ Vector3 Along(const Vector3& from, const Vector3& direction, double distance) {
 
 double Radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
+Vector3 Minus(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+
+Vector3 Cross(const Vector3& a, const Vector3& b) {
+  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+
 struct RampStop {
   double At;
   Vector3 Colour;
@@ -45,6 +51,26 @@ SceneBox BoxOfScene(const Scene& scene) {
     }
   }
   return box;
+}
+
+std::vector<Vector3> PointNormals(const SceneMesh& mesh) {
+  std::vector<Vector3> normals(mesh.Points.size(), Vector3{0, 0, 0});
+  for (const auto& face : mesh.Faces) {
+    const Vector3& a = mesh.Points[face[0]];
+    const Vector3 n = Cross(Minus(mesh.Points[face[1]], a), Minus(mesh.Points[face[2]], a));
+    for (uint32_t corner : face) {
+      for (size_t i = 0; i < 3; ++i) normals[corner][i] += n[i];
+    }
+  }
+  for (Vector3& n : normals) {
+    const double length = std::sqrt(Dot(n, n));
+    if (!(length > 0) || !std::isfinite(length)) {
+      n = {0, 0, 1};
+      continue;
+    }
+    for (double& c : n) c /= length;
+  }
+  return normals;
 }
 
 Vector3 HeightColour(double height, double lowest, double highest) {

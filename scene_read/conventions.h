@@ -14,6 +14,13 @@ struct SceneBox {
 
 SceneBox BoxOfScene(const Scene& scene);
 
+// The unit normals of a mesh's points, smooth across its faces: the sum of
+// the normals of the faces around each point, weighted by the faces' areas
+// (their cross products, whose direction follows the corners' order by the
+// right-hand rule). A point on no face (or only on degenerate ones, or whose
+// sum passes double's range) gets +z.
+std::vector<Vector3> PointNormals(const SceneMesh& mesh);
+
 // The hypsometric ramp: lowland green at the lowest point through upland
 // brown and rock grey to snow white at the highest, as RGB from 0 to 1.
 // A flat scene (lowest == highest) is lowland throughout.
