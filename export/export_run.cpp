@@ -9,6 +9,7 @@
 
 #include "export/gltf_container.h"
 #include "export/stl.h"
+#include "scene_read/vector3.h"
 
 namespace {
 
@@ -30,19 +31,18 @@ std::string Counted(size_t count, const std::string& one, const std::string& man
 // reading module refuses mesh points that are not, and lib3ds hands on the
 // cameras' and lights' floats as the file holds them.
 bool SceneIsFinite(const Scene& scene) {
-  auto finite = [](const Vector3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); };
   for (const SceneMesh& mesh : scene.Meshes) {
     for (const Vector3& point : mesh.Points) {
-      if (!finite(point)) return false;
+      if (!Finite(point)) return false;
     }
   }
   for (const SceneCamera& camera : scene.Cameras) {
-    if (!finite(camera.Position) || !finite(camera.Target) || !std::isfinite(camera.BankDegrees) ||
+    if (!Finite(camera.Position) || !Finite(camera.Target) || !std::isfinite(camera.BankDegrees) ||
         !std::isfinite(camera.NearRange) || !std::isfinite(camera.FarRange))
       return false;
   }
   for (const SceneLight& light : scene.Lights) {
-    if (!finite(light.Position) || !finite(light.Colour) || !finite(light.SpotTarget)) return false;
+    if (!Finite(light.Position) || !Finite(light.Colour) || !Finite(light.SpotTarget)) return false;
   }
   return true;
 }

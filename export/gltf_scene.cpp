@@ -21,6 +21,7 @@
 #include "scene/little_endian.h"
 #include "scene_read/conventions.h"
 #include "scene_read/name_text.h"
+#include "scene_read/vector3.h"
 
 namespace {
 
@@ -109,11 +110,6 @@ struct Builder {
   }
 };
 
-Vector3 Minus(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
-double Dot(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 Vector3 Unit(const Vector3& a) {
   const double length = std::sqrt(Dot(a, a));
   return {a[0] / length, a[1] / length, a[2] / length};

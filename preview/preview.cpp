@@ -13,6 +13,7 @@
 #include "scene_read/conventions.h"
 #include "scene_read/name_text.h"
 #include "scene_read/read_scene.h"
+#include "scene_read/vector3.h"
 
 namespace {
 
@@ -34,8 +35,6 @@ std::string Quoted(const std::string& name) {
   quoted += '"';
   return quoted;
 }
-
-bool Finite(const Vector3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 // Whether the file's own ranges would hide most of what lies in front of
 // the camera, and what they would need to be to show all of it.

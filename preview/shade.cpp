@@ -2,11 +2,9 @@
 
 #include <cmath>
 
+#include "scene_read/vector3.h"
+
 namespace {
-
-double Dot(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-Vector3 Minus(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
 bool Normalise(Vector3& v) {
   const double length = std::sqrt(Dot(v, v));

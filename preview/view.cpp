@@ -4,15 +4,10 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
-
-double Dot(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-}  // namespace
+#include "scene_read/vector3.h"
 
 CameraPoint ToCamera(const View& view, const Vector3& point) {
-  const Vector3 offset = {point[0] - view.Frame.Position[0], point[1] - view.Frame.Position[1],
-                          point[2] - view.Frame.Position[2]};
+  const Vector3 offset = Minus(point, view.Frame.Position);
   return {Dot(offset, view.Frame.Right), Dot(offset, view.Frame.Up), Dot(offset, view.Frame.Forward)};
 }
 

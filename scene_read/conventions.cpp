@@ -6,21 +6,15 @@
 #include <cmath>
 #include <numbers>
 
-namespace {
+#include "scene_read/vector3.h"
 
-double Dot(const Vector3& a, const Vector3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+namespace {
 
 Vector3 Along(const Vector3& from, const Vector3& direction, double distance) {
   return {from[0] + direction[0] * distance, from[1] + direction[1] * distance, from[2] + direction[2] * distance};
 }
 
 double Radians(double degrees) { return degrees * std::numbers::pi / 180; }
-
-Vector3 Minus(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
-
-Vector3 Cross(const Vector3& a, const Vector3& b) {
-  return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
-}
 
 struct RampStop {
   double At;

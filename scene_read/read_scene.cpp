@@ -16,6 +16,7 @@
 
 #include "platform/plain_file.h"
 #include "scene_read/chunk_tree.h"
+#include "scene_read/vector3.h"
 
 namespace {
 
@@ -89,8 +90,6 @@ struct IoDeleter {
 };
 
 Vector3 ToVector(const Lib3dsVector v) { return {v[0], v[1], v[2]}; }
-
-bool Finite(const Vector3& v) { return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]); }
 
 // lib3ds names are fixed arrays; a name of all 64 bytes has no zero byte.
 std::string NameOf(const char (&name)[64]) { return std::string(name, strnlen(name, sizeof name)); }
