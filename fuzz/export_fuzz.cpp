@@ -8,21 +8,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "export/export_run.h"
 #include "fuzz/read_in_child.h"
-#include "scene_read/chunk_tree.h"
-#include "scene_read/read_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<uint8_t> bytes(data, data + size);
-  if (!CheckChunkTree(bytes).empty()) return 0;
-  if (!ReadsInAChild(bytes)) return 0;
   Scene scene;
-  std::string problem;
-  if (!ReadScene(bytes, scene, problem)) std::abort();
+  if (!ReadForFuzzing(std::vector<uint8_t>(data, data + size), scene)) return 0;
   ExportOptions options;
   options.Gltf.PointLight = size % 2 == 0;
   options.Gltf.HonourRanges = size % 3 == 0;

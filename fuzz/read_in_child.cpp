@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "scene_read/chunk_tree.h"
 #include "scene_read/read_scene.h"
 
 namespace {
@@ -60,4 +61,12 @@ bool ReadsInAChild(const std::vector<uint8_t>& bytes) {
   std::fprintf(stderr, "fuzzer: the reading child %s %d\n", WIFEXITED(status) ? "exited with" : "got signal",
                WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
   std::abort();
+}
+
+bool ReadForFuzzing(const std::vector<uint8_t>& bytes, Scene& scene) {
+  if (!CheckChunkTree(bytes).empty()) return false;
+  if (!ReadsInAChild(bytes)) return false;
+  std::string problem;
+  if (!ReadScene(bytes, scene, problem)) std::abort();
+  return true;
 }

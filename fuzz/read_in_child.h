@@ -8,9 +8,18 @@
 #include <cstdint>
 #include <vector>
 
+#include "scene_read/scene.h"
+
 // Reads the file through the whole reading path in a child process, with a
 // limit of 5 seconds, and checks what the tools rely on: a read scene has a
 // mesh and every face corner inside its mesh; a refusal gives its reason.
 // True when the scene was read. A crash, a failed check or the limit in the
 // child aborts this process, so the fuzzer counts it as a finding.
 bool ReadsInAChild(const std::vector<uint8_t>& bytes);
+
+// The whole reading path as a fuzzer wants it: the chunk check here, where
+// the fuzzer sees its coverage; then ReadsInAChild; then, for a file the
+// child read, the same read here too (a clean read leaves lib3ds as it was),
+// so the fuzzer sees that coverage as well and gets the scene. False when
+// the file is refused.
+bool ReadForFuzzing(const std::vector<uint8_t>& bytes, Scene& scene);

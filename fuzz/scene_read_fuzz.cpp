@@ -7,20 +7,12 @@
 // here, cleanly, so the fuzzer sees the coverage of the whole path.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "fuzz/read_in_child.h"
-#include "scene_read/chunk_tree.h"
-#include "scene_read/read_scene.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const std::vector<uint8_t> bytes(data, data + size);
-  if (!CheckChunkTree(bytes).empty()) return 0;
-  if (!ReadsInAChild(bytes)) return 0;
   Scene scene;
-  std::string problem;
-  if (!ReadScene(bytes, scene, problem)) std::abort();
+  ReadForFuzzing(std::vector<uint8_t>(data, data + size), scene);
   return 0;
 }
