@@ -51,6 +51,18 @@ bool WaitsAsleep(pid_t pid) {
   return false;
 }
 
+// Starts the run, sends the break key once it sleeps in a file operation
+// (or once it has been given up on, so that the run ends and its screen
+// shows where it was) and collects it; waited says whether it slept.
+RunResult BreakWhenAsleep(const RunSetup& setup, bool& waited) {
+  StartedRun run = StartTervolk(setup);
+  waited = run.Pid > 0 && WaitsAsleep(run.Pid);
+  if (run.Pid > 0) {
+    EXPECT_EQ(kill(run.Pid, SIGINT), 0);
+  }
+  return FinishBinary(run);
+}
+
 struct WaitCase {
   const char* Name;
   std::vector<std::string> Arguments;
@@ -84,13 +96,9 @@ TEST_P(BreakKeyWhileWaiting, EndsTheWaitWithStatus255) {
   setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
   setup.Fifos = wait.Fifos;
   setup.Terminal = terminal;
-  StartedRun run = StartTervolk(setup);
-  ASSERT_EQ(run.Result.SetupFailure, "");
-  ASSERT_GT(run.Pid, 0);
-  const bool waits = WaitsAsleep(run.Pid);
-  // Sent in any case, so that the run ends and its screen shows where it was.
-  EXPECT_EQ(kill(run.Pid, SIGINT), 0);
-  RunResult result = FinishBinary(run);
+  bool waits = false;
+  RunResult result = BreakWhenAsleep(setup, waits);
+  ASSERT_EQ(result.SetupFailure, "");
   SCOPED_TRACE(Describe(setup, result));
   ASSERT_TRUE(waits) << "the binary never waited";
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 255));
@@ -126,13 +134,10 @@ TEST(BlockedFile, BreakKeyInsideAWriteToATerminalKeepsWhatItPassed) {
   setup.Arguments = {"-iVALLEY", "-oTTY"};
   setup.Files = {{"VALLEY.DEM", RunFile{Sample()}}};
   setup.Links = {{"TTY.3DS", device}};
-  StartedRun run = StartTervolk(setup);
-  ASSERT_EQ(run.Result.SetupFailure, "");
-  ASSERT_GT(run.Pid, 0);
-  const bool waits = WaitsAsleep(run.Pid);
-  EXPECT_EQ(kill(run.Pid, SIGINT), 0);
-  RunResult result = FinishBinary(run);
+  bool waits = false;
+  RunResult result = BreakWhenAsleep(setup, waits);
   close(slave);
+  ASSERT_EQ(result.SetupFailure, "");
 
   // What the terminal holds is what the writes passed.
   std::string passed;
