@@ -19,8 +19,20 @@
 
 namespace {
 
-// The scene passes the limit: the status and the error line of the write
-// that passed it, in both renderings.
+// The rows after the size lines when a write after the counters fails: the
+// counters, the first cameraRows camera lines, then the error line.
+constexpr size_t CameraRowsToFocal = 6;
+std::vector<std::string> AfterCameraRows(size_t cameraRows, const char* place) {
+  std::vector<std::string> rows = SampleCountRows;
+  rows.insert(rows.end(), ValleyCameraRows.begin(), ValleyCameraRows.begin() + static_cast<std::ptrdiff_t>(cameraRows));
+  rows.push_back(RunTimeErrorRow(EFBIG, place));
+  return rows;
+}
+
+// The scene passes the limit at every kind of write of the output stage: the
+// status and the error line of the write that passed it, where that write
+// leaves the cursor (after a counter's last digit, or on the row after a
+// line), in both renderings, with every byte up to the limit in the file.
 struct SceneLimitCase {
   const char* Name;
   size_t Limit;
@@ -60,10 +72,29 @@ INSTANTIATE_TEST_SUITE_P(
             SceneLimitCase{"InsideTheVertexRows", 102400, {"  Vertices : 8514" + RunTimeErrorRow(EFBIG, VertexRowPlace)}},
             // Nothing of the file can be written.
             SceneLimitCase{"AtTheFirstByte", 1, {RunTimeErrorRow(EFBIG, SceneProloguePlace)}},
-            SceneLimitCase{"AtTheLightPosition",
-                           461984,
-                           Then(Then(SampleCountRows, ValleyCameraRows),
-                                {RunTimeErrorRow(EFBIG, LightPositionPlace)})}),
+            // 42 + 64 x 1548 = 99114 bytes hold 64 vertex rows; the 65th passes 100000.
+            SceneLimitCase{"InsideTheVertexRowsAt100000", 100000,
+                           {"  Vertices : 8256" + RunTimeErrorRow(EFBIG, VertexRowPlace)}},
+            SceneLimitCase{"InsideTheVertexCount", SceneStart.End - 1, {RunTimeErrorRow(EFBIG, VertexCountPlace)}},
+            SceneLimitCase{"AtTheFaceListHeader", FaceListStart.Begin,
+                           {SampleCountRows[0], RunTimeErrorRow(EFBIG, FaceListHeaderPlace)}},
+            SceneLimitCase{"AtTheFaceCount", FaceListStart.End - 2,
+                           {SampleCountRows[0], RunTimeErrorRow(EFBIG, FaceCountPlace)}},
+            // 199742 + 48 x 2048 = 298046 bytes hold 48 face rows.
+            SceneLimitCase{"InsideTheFaceRows", 300000,
+                           {SampleCountRows[0], "  Faces    : 12288" + RunTimeErrorRow(EFBIG, FaceRowPlace)}},
+            SceneLimitCase{"AtTheCameraPrologue", CameraPrologueBytes.Begin,
+                           {SampleCountRows[0], SampleCountRows[1] + RunTimeErrorRow(EFBIG, CameraProloguePlace)}},
+            SceneLimitCase{"AtTheCameraRecord", CameraRecordBytes.Begin,
+                           AfterCameraRows(CameraRowsToFocal, CameraRecordPlace)},
+            SceneLimitCase{"AtTheCameraRanges", CameraRangeBytes.Begin,
+                           AfterCameraRows(CameraRowsToFocal, CameraRangesPlace)},
+            SceneLimitCase{"AtTheLightPrologue", LightPrologueBytes.Begin,
+                           AfterCameraRows(CameraRowsToFocal, LightProloguePlace)},
+            SceneLimitCase{"AtTheLightPosition", LightPositionBytes.Begin,
+                           AfterCameraRows(ValleyCameraRows.size(), LightPositionPlace)},
+            SceneLimitCase{"AtTheLightSettings", LightSettingBytes.Begin,
+                           AfterCameraRows(ValleyCameraRows.size(), LightSettingsPlace)}),
         testing::Bool()),
     [](const testing::TestParamInfo<SceneLimit::ParamType>& info) {
       return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "_Terminal" : "_Log");
