@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/export/made_scene.h"
+#include "tests/readers/converted_sample.h"
+#include "tests/support/dem_builder.h"
+#include "tools/valley_terrain.h"
 #include "tests/readers/converted_sample.h"
 #include "tests/support/run_binary.h"
 
@@ -172,9 +174,9 @@ TEST_F(AdmeshChecks, AMirroredTerrainFacingDownIsClosedFacingOut) {
   // its top up, so the volume is the same as the sample's.
   DemFields fields;
   fields.SpacingX = -30;
-  std::string failure;
-  const std::string scene = SceneFromDem(fields, failure);
-  ASSERT_EQ(failure, "");
+  const ConvertedScene converted = ConvertDem(BuildDemFile(fields, ValleyHeights()));
+  ASSERT_EQ(converted.Failure, "");
+  const std::string& scene = converted.Bytes;
   const std::string stl = SceneStl(scene, {"--solid"});
   const AdmeshReport report = Admesh(stl);
   ExpectClosed(report, 66560);

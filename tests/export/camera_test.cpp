@@ -50,7 +50,7 @@ struct Pictures {
 // camera, and previews the 3DS itself.
 Pictures Draw(const CameraCase& c, const DemCamera& camera) {
   Pictures pictures;
-  const Converted converted = ConvertDem(DemWithCamera(camera));
+  const ConvertedScene converted = ConvertDem(DemWithCamera(camera));
   if (!converted.Failure.empty()) {
     pictures.Failure = converted.Failure;
     return pictures;

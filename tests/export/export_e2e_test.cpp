@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/export/made_scene.h"
+#include "tests/readers/converted_sample.h"
+#include "tests/support/dem_builder.h"
+#include "tools/valley_terrain.h"
 #include "tests/readers/converted_sample.h"
 #include "tests/support/run_binary.h"
 
@@ -204,9 +206,9 @@ TEST(ExportModels, SolidRefusesAMeshThatIsNotAHeightField) {
 TEST(ExportNotes, AnImpossibleFieldOfViewIsReportedAndTheFileWritten) {
   DemFields fields;
   fields.Lens = -50;  // focal -67.62593: a field of view of -35.49 degrees
-  std::string failure;
-  const std::string scene = SceneFromDem(fields, failure);
-  ASSERT_EQ(failure, "");
+  const ConvertedScene converted = ConvertDem(BuildDemFile(fields, ValleyHeights()));
+  ASSERT_EQ(converted.Failure, "");
+  const std::string& scene = converted.Bytes;
   const RunResult result = Export({"neg.3ds", "neg.glb"}, {{"neg.3ds", {scene}}});
   EXPECT_EQ(result.ExitStatus, 0);
   EXPECT_EQ(result.Errors,

@@ -33,7 +33,7 @@ std::vector<PlacedCamera> CameraCases() {
 TEST(Agreement, CoverageAndDepthMatchOpenGl) {
   for (const PlacedCamera& test : CameraCases()) {
     SCOPED_TRACE(test.Name);
-    const Converted converted = ConvertDem(DemWithCamera(test.Camera));
+    const ConvertedScene converted = ConvertDem(DemWithCamera(test.Camera));
     ASSERT_EQ(converted.Failure, "");
     Scene scene;
     std::string problem;

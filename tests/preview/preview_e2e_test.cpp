@@ -12,6 +12,7 @@
 #include "tests/support/chunk_builder.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/screen.h"
 
 namespace {
 
@@ -22,14 +23,7 @@ std::string FileText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const std::string& SampleScene() {
-  static const std::string scene = [] {
-    const std::string dem = FileText(std::string(TERVOLK_SOURCE_DIR) + "/samples/VALLEY.DEM");
-    const Converted converted = ConvertDem(DemBytes(dem.begin(), dem.end()));
-    return converted.Bytes;
-  }();
-  return scene;
-}
+const std::string& SampleScene() { return ConvertedSample().Bytes; }
 
 RunResult Preview(const std::vector<std::string>& arguments, std::map<std::string, RunFile> files = {}) {
   RunSetup setup;
@@ -152,7 +146,7 @@ TEST(PreviewRun, BankTurnsThePicture) {
     fields.CameraTarget = camera.Target;
     fields.CameraBank = camera.Bank;
     fields.Lens = camera.Lens;
-    const Converted scene = ConvertDem(BuildDemFile(fields, UniformGrid(0)));
+    const ConvertedScene scene = ConvertDem(BuildDemFile(fields, UniformGrid(0)));
     ASSERT_EQ(scene.Failure, "");
     const RunResult run =
         Preview({"--background", "FF00FF", "--size", "200x150", "FLAT.3DS", "F.png"}, {{"FLAT.3DS", {scene.Bytes}}});
@@ -222,7 +216,7 @@ struct RefusalCase {
 
 TEST(PreviewRun, RefusesWithAMessageAndLeavesNoPicture) {
   const std::string sample = SampleScene();
-  const std::string dem = FileText(std::string(TERVOLK_SOURCE_DIR) + "/samples/VALLEY.DEM");
+  const std::string dem = SampleDemBytes();
   const RefusalCase cases[] = {
       {"MissingScene", {"NONE.3DS", "P.png"}, {}, "tervolk-preview: NONE.3DS: cannot be read: No such file or directory\n"},
       {"EmptyTestModel", {"EMPTY.3DS", "P.png"}, {{"EMPTY.3DS", {FileText(ModelDirectory + "invalid/empty.3ds")}}},

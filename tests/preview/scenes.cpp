@@ -29,22 +29,6 @@ DemBytes DemWithCamera(const DemCamera& camera) {
   return BuildDemFile(fields, ValleyHeights());
 }
 
-Converted ConvertDem(const DemBytes& dem) {
-  RunSetup setup;
-  setup.Arguments = {"-iSCENE"};
-  setup.Files["SCENE.DEM"].Bytes = std::string(dem.begin(), dem.end());
-  const RunResult result = RunBinary(TERVOLK_BINARY, setup);
-  Converted converted;
-  if (!result.SetupFailure.empty()) {
-    converted.Failure = result.SetupFailure;
-  } else if (result.ExitStatus != 0 || result.Files.count("SCENE.3DS") == 0) {
-    converted.Failure = "tervolk ended with " + std::to_string(result.ExitStatus) + ":\n" + result.Output;
-  } else {
-    converted.Bytes = result.Files.at("SCENE.3DS");
-  }
-  return converted;
-}
-
 GlMatrix ViewOfCamera(const SceneCamera& camera) {
   std::array<double, 3> forward = {camera.Target[0] - camera.Position[0], camera.Target[1] - camera.Position[1],
                                    camera.Target[2] - camera.Position[2]};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "scene_read/scene.h"
+#include "tests/readers/converted_sample.h"
 #include "tests/support/dem_builder.h"
 #include "tests/support/gl_render.h"
 
@@ -30,13 +31,6 @@ extern const std::vector<PlacedCamera> PlacedCameras;
 // The sample's DEM file with the camera put in; the light as the sample's.
 DemBytes DemWithCamera(const DemCamera& camera);
 
-// The 3DS file tervolk writes for a DEM file; Failure says why there is
-// none.
-struct Converted {
-  std::string Bytes;
-  std::string Failure;
-};
-Converted ConvertDem(const DemBytes& dem);
 
 // The scene's camera as OpenGL's view matrix: looking from position to
 // target, z up, the bank rolling the camera anticlockwise as seen from

@@ -7,18 +7,11 @@
 #include "tests/support/terminal.h"
 #include "tools/valley_terrain.h"
 
-namespace {
-
-ConvertedScene Convert() {
+ConvertedScene ConvertDem(const std::vector<uint8_t>& dem) {
   ConvertedScene scene;
-  const std::string dem = SampleDemBytes();
-  if (dem.empty()) {
-    scene.Failure = "samples/VALLEY.DEM cannot be read";
-    return scene;
-  }
   RunSetup setup;
   setup.Arguments = {"-iVALLEY"};
-  setup.Files["VALLEY.DEM"] = RunFile{dem};
+  setup.Files["VALLEY.DEM"] = RunFile{std::string(dem.begin(), dem.end())};
   const RunResult result = RunBinary(TERVOLK_BINARY, setup);
   const auto output = result.Files.find("VALLEY.3DS");
   if (!result.SetupFailure.empty()) {
@@ -33,10 +26,12 @@ ConvertedScene Convert() {
   return scene;
 }
 
-}  // namespace
-
 const ConvertedScene& ConvertedSample() {
-  static const ConvertedScene scene = Convert();
+  static const ConvertedScene scene = [] {
+    const std::string dem = SampleDemBytes();
+    if (dem.empty()) return ConvertedScene{"", "samples/VALLEY.DEM cannot be read"};
+    return ConvertDem(std::vector<uint8_t>(dem.begin(), dem.end()));
+  }();
   return scene;
 }
 

@@ -4,6 +4,7 @@
 // worked out from the sample's heights and header values alone.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tests/support/file_format.h"
 
@@ -14,6 +15,10 @@ struct ConvertedScene {
 
 // Runs "tervolk -iVALLEY" once per test program and keeps the result.
 const ConvertedScene& ConvertedSample();
+
+// The 3DS file the built tervolk writes for these DEM bytes, converted as
+// VALLEY.DEM in a fresh directory.
+ConvertedScene ConvertDem(const std::vector<uint8_t>& dem);
 
 inline constexpr uint16_t FirstTriangleFlags = 0x04B3;
 inline constexpr uint16_t SecondTriangleFlags = 0x04B5;
