@@ -4,9 +4,25 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+bool PrintableByte(char c) {
+  const auto code = static_cast<unsigned char>(c);
+  return code >= 32 && code <= 126;
+}
+
+// Every other byte as '?'.
+void ReplaceUnprintable(std::string& text) {
+  for (char& c : text) {
+    if (!PrintableByte(c)) c = '?';
+  }
+}
+
+}  // namespace
+
 bool PrintableAscii(const std::string& text) {
-  for (unsigned char c : text) {
-    if (c < 32 || c > 126) return false;
+  for (char c : text) {
+    if (!PrintableByte(c)) return false;
   }
   return true;
 }
@@ -17,10 +33,7 @@ std::string NameFromPath(const std::string& path) {
   if (slash != std::string::npos) stem.erase(0, slash + 1);
   const size_t dot = stem.find_last_of('.');
   if (dot != std::string::npos && dot > 0) stem.erase(dot);
-  for (char& c : stem) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 32 || code > 126) c = '?';
-  }
+  ReplaceUnprintable(stem);
   return stem.substr(0, LongestName);
 }
 
@@ -45,9 +58,6 @@ std::string ShortNumber(double value) {
 std::string DefaultComment(const std::string& format, double metresPerUnit, double exaggeration) {
   std::string comment = format + ", 1 unit = " + ShortNumber(metresPerUnit) + " m";
   if (exaggeration != 1.0) comment += ", heights x" + ShortNumber(exaggeration);
-  for (char& c : comment) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 32 || code > 126) c = '?';
-  }
+  ReplaceUnprintable(comment);
   return comment.substr(0, LongestComment);
 }

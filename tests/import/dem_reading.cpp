@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "tests/support/file_format.h"
+
 namespace {
 
 uint32_t Word(const std::string& b, size_t at) {
@@ -28,28 +30,28 @@ std::string Text(const std::string& b, size_t at, size_t end) {
 
 ReadDem ReadDemBytes(const std::string& b) {
   ReadDem dem;
-  if (b.size() < 1024) {
+  if (b.size() < DemHeaderBytes) {
     dem.Failure = "shorter than a header: " + std::to_string(b.size()) + " bytes";
     return dem;
   }
-  dem.Name = Text(b, 0x20, 0x88);
-  dem.Comment = Text(b, 0x40, 0x88);
-  dem.Columns = Long(b, 0x88);
-  dem.Rows = Long(b, 0x8C);
-  dem.DataOffset = Word(b, 0x94);
-  dem.SpacingX = Single(b, 0xB0);
-  dem.SpacingY = Single(b, 0xB4);
+  dem.Name = Text(b, NameField, ColumnCountField);
+  dem.Comment = Text(b, CommentField, ColumnCountField);
+  dem.Columns = Long(b, ColumnCountField);
+  dem.Rows = Long(b, RowCountField);
+  dem.DataOffset = Word(b, DataOffsetField);
+  dem.SpacingX = Single(b, SpacingXField);
+  dem.SpacingY = Single(b, SpacingYField);
   for (size_t i = 0; i < 3; ++i) {
-    dem.CameraPosition[i] = Long(b, 0xC0 + 4 * i);
-    dem.CameraTarget[i] = Long(b, 0xCC + 4 * i);
+    dem.CameraPosition[i] = Long(b, CameraPositionField + 4 * i);
+    dem.CameraTarget[i] = Long(b, CameraTargetField + 4 * i);
   }
-  dem.Bank = Long(b, 0xD8);
-  dem.Lens = Long(b, 0xE4);
-  dem.LightAzimuth = Long(b, 0x130);
-  dem.LightElevation = Long(b, 0x134);
+  dem.Bank = Long(b, CameraBankField);
+  dem.Lens = Long(b, LensField);
+  dem.LightAzimuth = Long(b, LightField);
+  dem.LightElevation = Long(b, LightField + 4);
 
-  size_t at = dem.DataOffset == 0 ? 2048 : dem.DataOffset;
-  for (int row = 0; row < 258; ++row) {
+  size_t at = dem.DataOffset == 0 ? DefaultRowsOffset : dem.DataOffset;
+  for (int row = 0; row < GridSide; ++row) {
     if (at + 2 > b.size()) {
       dem.Failure = "the file ends before row " + std::to_string(row);
       return dem;
@@ -79,7 +81,7 @@ ReadDem ReadDemBytes(const std::string& b) {
     size_t k = 2;
     auto byte = [&](size_t i) -> uint8_t { return i < unpacked.size() ? static_cast<uint8_t>(unpacked[i]) : 0; };
     heights.push_back(static_cast<int16_t>(byte(0) << 8 | byte(1)));
-    for (int column = 1; column < 258; ++column) {
+    for (int column = 1; column < GridSide; ++column) {
       if (byte(k) == 0x80) {
         heights.push_back(static_cast<int16_t>(byte(k + 1) << 8 | byte(k + 2)));
         k += 3;

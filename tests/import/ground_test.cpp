@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 #include "import/ground.h"
 
@@ -24,11 +25,14 @@ TEST(Ground, ADegreeOfLongitudeShrinksWithTheLatitude) {
 TEST(Ground, DistancesCombineBothDirections) {
   // A hundredth of a degree east and north at 60 degrees: 556.6 m and
   // about 1116.3 m.
+  // Each measured at the middle latitude: the parallel's degree at 60.005
+  // is 0.037 m a hundredth shorter than at 60.
   const double east = 0.01 * 111320.0 * 0.5;
   const double north = 0.01 * MeridianDegreeMetres(60.005);
-  EXPECT_NEAR(GroundDistanceMetres(10.0, 60.0, 10.01, 60.0), east, 0.5);
+  const double eastAtTheMiddle = 0.01 * 111320.0 * std::cos(60.005 * std::numbers::pi / 180.0);
+  EXPECT_NEAR(GroundDistanceMetres(10.0, 60.0, 10.01, 60.0), east, 1e-6);
   EXPECT_NEAR(GroundDistanceMetres(10.0, 60.0, 10.0, 60.01), north, 1e-6);
-  EXPECT_NEAR(GroundDistanceMetres(10.0, 60.0, 10.01, 60.01), std::hypot(east, north), 0.5);
+  EXPECT_NEAR(GroundDistanceMetres(10.0, 60.0, 10.01, 60.01), std::hypot(eastAtTheMiddle, north), 1e-6);
 }
 
 }  // namespace
