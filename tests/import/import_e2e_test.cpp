@@ -139,59 +139,50 @@ std::string LargestDifference(const Grid& a, const Grid& b, int& largest) {
   return where;
 }
 
-TEST_F(ImportTest, EveryFormatOfJacksboroGivesTheSameGrid) {
+// The same Jacksboro in another format, stored the other way round, or with
+// its heights in other units: the GeoTIFF's grid within one unit, its
+// spacings, and its unit of a metre.
+struct SameTerrainCase {
+  const char* Name;
+  const char* Source;
+  std::vector<std::string> Options;
+};
+
+void PrintTo(const SameTerrainCase& c, std::ostream* out) { *out << c.Name; }
+
+class SameTerrainTest : public ImportTest, public testing::WithParamInterface<SameTerrainCase> {};
+
+TEST_P(SameTerrainTest, GivesTheGeoTiffsGrid) {
   const Imported reference = Import("jacksboro.tif");
   ASSERT_IMPORTED(reference);
-  // The PNG carries no place: the ground size of its pixels, from the edges.
-  const double pixelX = JacksboroMetresX() * 258 / JacksboroColumns;
-  const double pixelY = JacksboroMetresY() * 258 / JacksboroRows;
-  const struct {
-    const char* Source;
-    std::vector<std::string> Options;
-  } formats[] = {
-      {"jacksboro.asc", {}},
-      {"jacksboro.png", {"--spacing", std::to_string(pixelX), std::to_string(pixelY)}},
-      {"N36W085.hgt",
-       {"--bounds", "-84.41375", "36.44625", "-84.07791666666667", "36.73291666666667"}},
-  };
-  for (const auto& format : formats) {
-    SCOPED_TRACE(format.Source);
-    const Imported imported = Import(format.Source, format.Options);
-    ASSERT_IMPORTED(imported);
-    int largest = 0;
-    const std::string where = LargestDifference(imported.Dem.Heights, reference.Dem.Heights, largest);
-    EXPECT_LE(largest, 1) << "largest difference at " << where;
-    EXPECT_NEAR(imported.Dem.SpacingX, reference.Dem.SpacingX, 1e-3 * reference.Dem.SpacingX);
-    EXPECT_NEAR(imported.Dem.SpacingY, reference.Dem.SpacingY, 1e-3 * reference.Dem.SpacingY);
-  }
+  const Imported imported = Import(GetParam().Source, GetParam().Options);
+  ASSERT_IMPORTED(imported);
+  int largest = 0;
+  const std::string where = LargestDifference(imported.Dem.Heights, reference.Dem.Heights, largest);
+  EXPECT_LE(largest, 1) << "largest difference at " << where;
+  EXPECT_NEAR(imported.Dem.SpacingX, reference.Dem.SpacingX, 1e-3 * reference.Dem.SpacingX);
+  EXPECT_NEAR(imported.Dem.SpacingY, reference.Dem.SpacingY, 1e-3 * reference.Dem.SpacingY);
+  EXPECT_EQ(MetresPerUnit(imported.Dem), 1.0) << imported.Dem.Comment;
 }
 
-TEST_F(ImportTest, RowsAndColumnsStoredTheOtherWayGiveTheSameGrid) {
-  const Imported reference = Import("jacksboro.tif");
-  ASSERT_IMPORTED(reference);
-  for (const char* source : {"southfirst.tif", "eastsouthfirst.tif"}) {
-    SCOPED_TRACE(source);
-    const Imported imported = Import(source);
-    ASSERT_IMPORTED(imported);
-    int largest = 0;
-    const std::string where = LargestDifference(imported.Dem.Heights, reference.Dem.Heights, largest);
-    EXPECT_LE(largest, 1) << "largest difference at " << where;
-  }
+// The PNG carries no place: the ground size of its pixels, from the edges.
+std::vector<std::string> PngSpacing() {
+  return {"--spacing", std::to_string(JacksboroMetresX() * 258 / JacksboroColumns),
+          std::to_string(JacksboroMetresY() * 258 / JacksboroRows)};
 }
 
-TEST_F(ImportTest, HeightsInFeetOrScaledBecomeMetres) {
-  const Imported reference = Import("jacksboro.tif");
-  ASSERT_IMPORTED(reference);
-  for (const char* source : {"feet.tif", "tenths.tif"}) {
-    SCOPED_TRACE(source);
-    const Imported imported = Import(source);
-    ASSERT_IMPORTED(imported);
-    EXPECT_EQ(MetresPerUnit(imported.Dem), 1.0) << imported.Dem.Comment;
-    int largest = 0;
-    const std::string where = LargestDifference(imported.Dem.Heights, reference.Dem.Heights, largest);
-    EXPECT_LE(largest, 1) << "largest difference at " << where;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(
+    Import, SameTerrainTest,
+    testing::Values(SameTerrainCase{"AsciiGrid", "jacksboro.asc", {}},
+                    SameTerrainCase{"PngWithSpacing", "jacksboro.png", PngSpacing()},
+                    SameTerrainCase{"SrtmTileCropped",
+                                    "N36W085.hgt",
+                                    {"--bounds", "-84.41375", "36.44625", "-84.07791666666667", "36.73291666666667"}},
+                    SameTerrainCase{"SouthFirst", "southfirst.tif", {}},
+                    SameTerrainCase{"EastAndSouthFirst", "eastsouthfirst.tif", {}},
+                    SameTerrainCase{"HeightsInFeet", "feet.tif", {}},
+                    SameTerrainCase{"HeightsScaled", "tenths.tif", {}}),
+    [](const testing::TestParamInfo<SameTerrainCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(ImportTest, AWindowIsResampledAsGdalResamplesIt) {
   // 201 x 172 pixels enlarged to 258 x 258: bilinear, with the pixels around
