@@ -139,6 +139,25 @@ bool Refuse(Walk& walk, uint16_t id, size_t at, const std::string& what) {
   return false;
 }
 
+// The first zero byte from from on, or end when none comes before it.
+size_t ZeroAt(const std::vector<uint8_t>& bytes, size_t from, size_t end) {
+  while (from < end && bytes[from] != 0) ++from;
+  return from;
+}
+
+// A 16-bit count at list, then that many records of size bytes, all before
+// end; a refusal names the records as what.
+bool CountedRecords(Walk& walk, uint16_t id, size_t at, size_t list, size_t end, size_t size, const char* what,
+                    uint16_t& count) {
+  if (end - list < 2) return Refuse(walk, id, at, "too short for its count");
+  count = Word(walk.Bytes, list);
+  if (end - list - 2 < size_t{count} * size) {
+    return Refuse(walk, id, at,
+                  std::to_string(count) + " " + what + " do not fit in its " + std::to_string(end - at) + " bytes");
+  }
+  return true;
+}
+
 constexpr uint16_t NoParent = 0xFFFF;
 
 // A node's parent must be a node read before it. lib3ds re-hangs nodes
@@ -156,8 +175,7 @@ bool CheckNodeParent(Walk& walk, uint16_t id, size_t at, size_t end) {
       if (childEnd - body < 2) return Refuse(walk, kind, child, "too short for a node id");
       nodeId = Word(bytes, body);
     } else if (kind == 0xB010) {  // node header: name, two flag words, parent id
-      size_t zero = body;
-      while (zero < childEnd && bytes[zero] != 0) ++zero;
+      const size_t zero = ZeroAt(bytes, body, childEnd);
       if (zero == childEnd || childEnd - zero - 1 < 6) {
         return Refuse(walk, kind, child, "too short for a node's name, flags and parent");
       }
@@ -240,8 +258,7 @@ bool CheckTrack(Walk& walk, uint16_t id, size_t at, size_t end, const ChunkRule&
       value += rule.Size;
       if (end - cursor < value) return Refuse(walk, id, at, tooMany);
     } else {
-      size_t zero = cursor + value;
-      while (zero < end && bytes[zero] != 0) ++zero;
+      const size_t zero = ZeroAt(bytes, cursor + value, end);
       if (zero == end) return Refuse(walk, id, at, tooMany);
       value = zero + 1 - cursor;
     }
@@ -278,8 +295,7 @@ bool CheckChunk(Walk& walk, size_t at, size_t end, int depth, MeshTally* mesh, u
       if (ListOf(id) == Listed::Node) return CheckNodeParent(walk, id, at, end);
       return true;
     case Body::NameThenChildren: {
-      size_t zero = body;
-      while (zero < end && bytes[zero] != 0) ++zero;
+      const size_t zero = ZeroAt(bytes, body, end);
       if (zero == end) return Refuse(walk, id, at, "its name does not end inside the chunk");
       return CheckChildren(walk, zero + 1, end, depth + 1, nullptr, 0);
     }
@@ -289,22 +305,14 @@ bool CheckChunk(Walk& walk, size_t at, size_t end, int depth, MeshTally* mesh, u
       }
       return CheckChildren(walk, body + rule->Size, end, depth + 1, nullptr, 0);
     case Body::PointList: {
-      if (room < 2) return Refuse(walk, id, at, "too short for its count");
-      const uint16_t count = Word(bytes, body);
-      if (room - 2 < size_t{count} * rule->Size) {
-        return Refuse(walk, id, at, std::to_string(count) + " records do not fit in its " + std::to_string(end - at) +
-                                        " bytes");
-      }
+      uint16_t count = 0;
+      if (!CountedRecords(walk, id, at, body, end, rule->Size, "records", count)) return false;
       if (id == 0x4110 && mesh != nullptr) mesh->Points = count;
       return true;
     }
     case Body::FaceList: {
-      if (room < 2) return Refuse(walk, id, at, "too short for its count");
-      const uint16_t count = Word(bytes, body);
-      if (room - 2 < size_t{count} * rule->Size) {
-        return Refuse(walk, id, at, std::to_string(count) + " faces do not fit in its " + std::to_string(end - at) +
-                                        " bytes");
-      }
+      uint16_t count = 0;
+      if (!CountedRecords(walk, id, at, body, end, rule->Size, "faces", count)) return false;
       uint32_t highest = 0;
       for (size_t face = 0; face < count; ++face) {
         for (size_t corner = 0; corner < 3; ++corner) {
@@ -323,16 +331,11 @@ bool CheckChunk(Walk& walk, size_t at, size_t end, int depth, MeshTally* mesh, u
     }
     case Body::MaterialGroup: {
       if (faces == 0) return true;
-      size_t zero = body;
-      while (zero < end && bytes[zero] != 0) ++zero;
+      const size_t zero = ZeroAt(bytes, body, end);
       if (zero == end) return Refuse(walk, id, at, "its material name does not end inside the chunk");
       const size_t list = zero + 1;
-      if (end - list < 2) return Refuse(walk, id, at, "too short for its count");
-      const uint16_t count = Word(bytes, list);
-      if (end - list - 2 < size_t{count} * 2) {
-        return Refuse(walk, id, at, std::to_string(count) + " face numbers do not fit in its " +
-                                        std::to_string(end - at) + " bytes");
-      }
+      uint16_t count = 0;
+      if (!CountedRecords(walk, id, at, list, end, 2, "face numbers", count)) return false;
       for (size_t entry = 0; entry < count; ++entry) {
         const uint16_t face = Word(bytes, list + 2 + entry * 2);
         if (face >= faces) {
