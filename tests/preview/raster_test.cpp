@@ -180,6 +180,40 @@ TEST(Raster, NearerFaceWinsInEitherOrder) {
   EXPECT_FLOAT_EQ(first.Depth[0], 2);
 }
 
+// The program draws whole meshes: the same faces, crossing the near plane
+// and reaching past the picture's edges, in order, give the same colours and
+// depths as drawn one triangle at a time.
+TEST(Raster, DrawsAMeshAsItsTrianglesOneByOne) {
+  const View view = StraightView(48, 36, 0.5);
+  std::vector<ShadedCorner> corners = {
+      AtPixel(view, 24, 18, 4, {1, 0, 0}),   AtPixel(view, -30, 2, 6, {0, 1, 0}),  AtPixel(view, 70, 5, 3, {0, 0, 1}),
+      AtPixel(view, 60, 50, 8, {1, 1, 0}),   AtPixel(view, 5, 45, 2, {0, 1, 1}),   AtPixel(view, 12, 10, 5, {1, 0, 1}),
+  };
+  // A corner behind the near plane, so the faces around it are cut.
+  ShadedCorner behind;
+  behind.At = {0.3, 0.1, 0.2};
+  behind.Colour = {0.5, 0.5, 0.5};
+  corners.push_back(behind);
+  const std::vector<std::array<uint32_t, 3>> faces = {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1},
+                                                      {5, 1, 6}, {6, 3, 2}, {5, 4, 3}};
+  Picture whole = BlankPicture(view, Black);
+  DrawMesh(view, corners, faces, whole);
+  Picture single = BlankPicture(view, Black);
+  for (const auto& face : faces) {
+    const ShadedCorner triangle[3] = {corners[face[0]], corners[face[1]], corners[face[2]]};
+    DrawTriangle(view, triangle, single);
+  }
+  EXPECT_GT(CoveredPixels(whole), size_t{500});
+  EXPECT_TRUE(whole.Rgb == single.Rgb);
+  ASSERT_EQ(whole.Depth.size(), single.Depth.size());
+  size_t differ = 0;
+  for (size_t i = 0; i < whole.Depth.size(); ++i) {
+    const bool same = whole.Depth[i] == single.Depth[i] || (std::isinf(whole.Depth[i]) && std::isinf(single.Depth[i]));
+    differ += same ? 0 : 1;
+  }
+  EXPECT_EQ(differ, 0u);
+}
+
 TEST(Png, DecodesToThePicture) {
   View view = StraightView(37, 11);
   Picture picture = BlankPicture(view, {9, 99, 199});
