@@ -21,7 +21,7 @@ std::string ErrorMessage(ErrorCode code, unsigned rowNumber);
 // Prints the message of the code, closes the input file for GridSizeError
 // and DamagedDemError, releases the height banks 2, 1, 0 and ends with the
 // code as status. row is the index of the damaged row for DamagedDemError.
-[[noreturn]] void ReportError(ErrorCode code, uint16_t row = 0);
+[[noreturn]] void ReportError(ErrorCode code, uint16_t row);
 
 // Writes the run-time error line at the cursor and ends at once with the
 // number as status. Leaves banks and files to the end of the process.

@@ -136,7 +136,6 @@ void StopOnBreakKey() {
   if (!BreakRequested()) return;
   WriteText(BreakEcho);
   EndLine();
-  ConsoleFinish();
   EndProcess(BreakKeyStatus);
 }
 
