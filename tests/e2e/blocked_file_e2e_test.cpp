@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -30,13 +28,6 @@ namespace {
 // Bounds on the polls below; a binary that gets there at all gets there in
 // milliseconds.
 constexpr auto PollLimit = std::chrono::seconds(30);
-
-char ProcessState(pid_t pid) {
-  std::ifstream stream("/proc/" + std::to_string(pid) + "/stat");
-  const std::string stat((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  const size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
-}
 
 // Polls until the process has been asleep for a tenth of a second on end:
 // a run that is not stopped by a wait sleeps only for moments.
@@ -159,17 +150,7 @@ TEST(BlockedFile, BreakKeyInsideAWriteToATerminalKeepsWhatItPassed) {
   ASSERT_LT(passed.size(), SceneFileSize);
   EXPECT_TRUE(passed == SampleScene().substr(0, passed.size())) << "the bytes passed before the stop differ";
 
-  const size_t size = passed.size();
-  std::vector<std::string> expected = RowsToSizes("VALLEY.DEM", "TTY.3DS");
-  auto counter = [](const std::string& label, size_t count) { return count == 0 ? "" : label + std::to_string(count); };
-  if (size >= VertexRecords.End) {
-    expected.push_back("  Vertices : 16641");
-    expected.push_back(
-        counter("  Faces    : ", size < FaceRecords.Begin ? 0 : 256 * ((size - FaceRecords.Begin) / FaceRowSize)) + "^C");
-  } else {
-    expected.push_back(counter("  Vertices : ", 129 * ((size - VertexRecords.Begin) / VertexRowSize)) + "^C");
-  }
-  ExpectScreen(setup, result, expected);
+  ExpectScreen(setup, result, RowsCutAt("TTY.3DS", passed.size()));
 }
 
 }  // namespace

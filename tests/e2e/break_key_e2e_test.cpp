@@ -12,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <thread>
@@ -27,11 +25,6 @@
 #include "tests/support/tervolk_run.h"
 
 namespace {
-
-std::string FileText(const std::string& path) {
-  std::ifstream stream(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-}
 
 // Reads what is there within the deadline; false once the writer is gone.
 bool ReadAvailable(int fd, std::string& into, std::chrono::steady_clock::time_point deadline) {
@@ -47,12 +40,6 @@ bool ReadAvailable(int fd, std::string& into, std::chrono::steady_clock::time_po
     if (got == 0) return false;
   }
   return false;
-}
-
-char ProcessState(pid_t pid) {
-  const std::string stat = FileText("/proc/" + std::to_string(pid) + "/stat");
-  const size_t close = stat.rfind(')');
-  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
 }
 
 int BytesInPipe(int fd) {
@@ -110,18 +97,8 @@ TEST(BreakKey, StopsInsideTheWaitingWriteWithStatus255) {
 
   // The write the writer waited in is cut short; the counter shows the rows
   // written whole before it, and an unshown counter leaves "^C" alone on its row.
-  std::vector<std::string> expected = RowsToSizes("VALLEY.DEM", "SLOW.3DS");
-  const size_t size = drained.size();
-  auto counter = [](const std::string& label, size_t count) { return count == 0 ? "" : label + std::to_string(count); };
-  if (size >= VertexRecords.End) {
-    const size_t faceRows = size < FaceRecords.Begin ? 0 : (size - FaceRecords.Begin) / FaceRowSize;
-    expected.push_back("  Vertices : 16641");
-    expected.push_back(counter("  Faces    : ", 256 * faceRows) + "^C");
-  } else {
-    ASSERT_GE(size, VertexRecords.Begin) << "stopped before the vertex rows: " << size << " bytes";
-    expected.push_back(counter("  Vertices : ", 129 * ((size - VertexRecords.Begin) / VertexRowSize)) + "^C");
-  }
-  EXPECT_EQ(ScreenRows(result.Output), expected) << "expected:\n" << ShowRows(expected);
+  ASSERT_GE(drained.size(), VertexRecords.Begin) << "stopped before the vertex rows: " << drained.size() << " bytes";
+  ExpectScreen(setup, result, RowsCutAt("SLOW.3DS", drained.size()));
   EXPECT_EQ(result.Files, (std::map<std::string, std::string>{{"VALLEY.DEM", Sample()}}));
 }
 

@@ -348,6 +348,14 @@ void Collect(pid_t pid, int output, int errors, int timeoutSeconds, RunResult& r
 
 bool RunningAsRoot() { return geteuid() == 0; }
 
+char ProcessState(pid_t pid) {
+  std::ifstream stream("/proc/" + std::to_string(pid) + "/stat");
+  const std::string stat((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  // The name in parentheses may hold blanks; the state follows its end.
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
 std::string UnprivilegedRunUnavailable() {
   if (!RunningAsRoot() || getpwuid(NobodyUser) != nullptr) return {};
   return "the tests run as root and there is no user " + std::to_string(NobodyUser) + " to run the binary as";

@@ -104,6 +104,10 @@ RunResult FinishBinary(StartedRun& run);
 // True when the tests themselves run as root.
 bool RunningAsRoot();
 
+// The state letter /proc gives a process ('R' running, 'S' asleep in a call
+// that waits, ...), '?' when it is gone.
+char ProcessState(pid_t pid);
+
 // Why a run with Unprivileged set cannot be made here (the tests run as root
 // and the system has no unprivileged user), or "" when it can.
 std::string UnprivilegedRunUnavailable();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/bytes_text.h"
+#include "tests/support/file_format.h"
 #include "tests/support/screen.h"
 #include "tests/support/tervolk_run.h"
 
@@ -41,4 +42,18 @@ void ExpectFilesAfter(const RunResult& result, const std::map<std::string, std::
     EXPECT_TRUE(found->second == bytes) << Printable(name) << " holds " << found->second.size()
                                         << " bytes, expected " << bytes.size() << " bytes of other content";
   }
+}
+
+std::vector<std::string> RowsCutAt(const std::string& outputShown, size_t sceneBytes) {
+  std::vector<std::string> rows = RowsToSizes("VALLEY.DEM", outputShown);
+  auto counter = [](const std::string& label, size_t count) { return count == 0 ? "" : label + std::to_string(count); };
+  if (sceneBytes >= VertexRecords.End) {
+    const size_t faceRows = sceneBytes < FaceRecords.Begin ? 0 : (sceneBytes - FaceRecords.Begin) / FaceRowSize;
+    rows.push_back(SampleCountRows[0]);
+    rows.push_back(counter("  Faces    : ", size_t{2 * (MeshSide - 1)} * faceRows) + "^C");
+  } else {
+    const size_t vertexRows = (sceneBytes - VertexRecords.Begin) / VertexRowSize;
+    rows.push_back(counter("  Vertices : ", size_t{MeshSide} * vertexRows) + "^C");
+  }
+  return rows;
 }

@@ -4,6 +4,7 @@
 // on a failing device, and the check of the files such a run leaves.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/run_binary.h"
 
@@ -17,6 +18,12 @@ const std::string& SampleScene();
 
 // In the files expected after a run, this content stands for SampleScene().
 inline const std::string SceneMark = "SCENE";
+
+// The screen of a sample run whose scene write the break key cut after
+// sceneBytes bytes (at least the vertex rows' start): the rows down to the
+// sizes, then the counter of the rows written whole (left out while it is 0),
+// then "^C".
+std::vector<std::string> RowsCutAt(const std::string& outputShown, size_t sceneBytes);
 
 // The run left exactly these regular files with these bytes.
 void ExpectFilesAfter(const RunResult& result, const std::map<std::string, std::string>& expected);
