@@ -7,13 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/file_format.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/sample_run.h"
 #include "tests/support/screen.h"
 #include "tests/support/terminal.h"
 
 namespace {
 
-RunSetup SampleRun(std::vector<std::string> environment) {
+RunSetup SampleSetup(std::vector<std::string> environment) {
   RunSetup setup;
   setup.Arguments = {"-iVALLEY"};
   setup.Files["VALLEY.DEM"] = RunFile{SampleDemBytes()};
@@ -23,14 +25,14 @@ RunSetup SampleRun(std::vector<std::string> environment) {
 
 TEST(OutputCloseFault, WithoutTheSwitchTheTestBuildIsTheConverter) {
   ASSERT_NE(SampleDemBytes(), "");
-  const RunResult converter = RunBinary(TERVOLK_BINARY, SampleRun({}));
-  const RunResult faults = RunBinary(TERVOLK_FAULTS_BINARY, SampleRun({}));
+  const RunResult& converter = SampleRun();
+  const RunResult faults = RunBinary(TERVOLK_FAULTS_BINARY, SampleSetup({}));
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(converter, 0));
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(faults, 0));
   EXPECT_EQ(faults.Output, converter.Output);
   EXPECT_EQ(faults.Files, converter.Files);
   ASSERT_EQ(converter.Files.count("VALLEY.3DS"), 1u);
-  EXPECT_EQ(converter.Files.at("VALLEY.3DS").size(), 462033u);
+  EXPECT_EQ(converter.Files.at("VALLEY.3DS").size(), SceneFileSize);
 }
 
 struct CloseCase {
@@ -43,7 +45,7 @@ struct CloseCase {
 // The failure comes after the light line, on the row below it; every byte
 // was written before the close, so the scene is complete.
 TEST(OutputCloseFault, IsARunTimeErrorAfterTheLightLine) {
-  const RunResult complete = RunBinary(TERVOLK_BINARY, SampleRun({}));
+  const RunResult& complete = SampleRun();
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(complete, 0));
   const std::vector<std::string> completeRows = ScreenRows(complete.Output);
   ASSERT_FALSE(completeRows.empty());
@@ -56,7 +58,7 @@ TEST(OutputCloseFault, IsARunTimeErrorAfterTheLightLine) {
   };
   for (const CloseCase& c : cases) {
     const RunResult result =
-        RunBinary(TERVOLK_FAULTS_BINARY, SampleRun({std::string("TERVOLK_FAIL_OUTPUT_CLOSE=") + c.Injected}));
+        RunBinary(TERVOLK_FAULTS_BINARY, SampleSetup({std::string("TERVOLK_FAIL_OUTPUT_CLOSE=") + c.Injected}));
     ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, c.Status)) << c.Name;
     EXPECT_EQ(ScreenRows(result.Output), Then(completeRows, {c.ErrorRow}))
         << c.Name << "\n" << ShowRows(ScreenRows(result.Output));
