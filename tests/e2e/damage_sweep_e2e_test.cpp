@@ -131,8 +131,6 @@ struct SweepCase {
   std::string Name;
   size_t Size = 0;
   std::vector<ByteChange> Changes;
-  // Offsets whose bytes differ from the sample's.
-  std::vector<size_t> Changed;
   std::string Bytes;
 };
 
@@ -141,8 +139,11 @@ void MakeBytes(SweepCase& sweep) {
   for (const ByteChange& change : sweep.Changes) sweep.Bytes[change.At] = static_cast<char>(change.Value);
 }
 
+// Whether the case's bytes differ from the sample's anywhere from begin to
+// end; a cut is not a change.
 bool ChangedWithin(const SweepCase& sweep, size_t begin, size_t end) {
-  return std::any_of(sweep.Changed.begin(), sweep.Changed.end(), [&](size_t at) { return at >= begin && at < end; });
+  end = std::min(end, sweep.Bytes.size());
+  return begin < end && sweep.Bytes.compare(begin, end - begin, Sample(), begin, end - begin) != 0;
 }
 
 // What the run must leave: the status, the screen (rows not compared are
@@ -351,7 +352,7 @@ void RunSweep(const std::vector<SweepCase>& cases) {
   EXPECT_EQ(failures, 0u) << "of " << cases.size() << " runs";
 }
 
-SweepCase CutAt(size_t size) { return SweepCase{"cut at " + std::to_string(size), size, {}, {}, {}}; }
+SweepCase CutAt(size_t size) { return SweepCase{"cut at " + std::to_string(size), size, {}, {}}; }
 
 // The byte ranges of the sample's row records, from its data offset.
 std::vector<std::pair<size_t, size_t>> SampleRecords() {
@@ -414,7 +415,7 @@ std::vector<size_t> SampleStructure() {
 // is empty, each to a value other than the byte's own.
 SweepCase Changed(std::mt19937& random, int number, size_t begin, size_t end, int count,
                   const std::vector<size_t>& offsets = {}) {
-  SweepCase sweep{"", Sample().size(), {}, {}, {}};
+  SweepCase sweep{"", Sample().size(), {}, {}};
   std::string what;
   for (int i = 0; i < count; ++i) {
     const size_t at = offsets.empty() ? begin + random() % (end - begin) : offsets[random() % offsets.size()];
@@ -424,7 +425,6 @@ SweepCase Changed(std::mt19937& random, int number, size_t begin, size_t end, in
       if (earlier.At == at) old = earlier.Value;
     const auto value = static_cast<uint8_t>(old ^ (1 + random() % 255));
     sweep.Changes.push_back({at, value});
-    sweep.Changed.push_back(at);
     char text[48];
     std::snprintf(text, sizeof text, " [%zu] %02X->%02X", at, old, value);
     what += text;
@@ -452,7 +452,6 @@ TEST(Sweep, SampleWithChangedRowBytes) {
     SweepCase sweep{"row " + std::to_string(row) + " packed length " + std::to_string(length),
                     Sample().size(),
                     {{at, static_cast<uint8_t>(length >> 8)}, {at + 1, static_cast<uint8_t>(length)}},
-                    {at, at + 1},
                     {}};
     return sweep;
   };
@@ -477,11 +476,10 @@ TEST(Sweep, SampleWithChangedHeaderBytes) {
   }
   // The fields that decide the outcome, set whole.
   auto with = [](const std::string& name, size_t offset, uint32_t value) {
-    SweepCase sweep{name, Sample().size(), {}, {}, {}};
+    SweepCase sweep{name, Sample().size(), {}, {}};
     for (size_t i = 0; i < 4; ++i) {
       const auto byte = static_cast<uint8_t>(value >> (24 - 8 * i));
       sweep.Changes.push_back({offset + i, byte});
-      if (ByteAt(Sample(), offset + i) != byte) sweep.Changed.push_back(offset + i);
     }
     return sweep;
   };
