@@ -19,23 +19,17 @@ std::string RunTimeErrorLine(int number, FailPlace place) {
 
 std::string ErrorMessage(ErrorCode code, unsigned rowNumber) {
   switch (code) {
-    case CommandLineError:
-      return "Error in command line.\n" + std::string(SyntaxLine);
-    case NoInputNameError:
-      return "No Input file name specified.\n" + std::string(SyntaxLine);
+    case CommandLineError: return "Error in command line.\n" + std::string(SyntaxLine);
+    case NoInputNameError: return "No Input file name specified.\n" + std::string(SyntaxLine);
     case OpenInputError: {
       std::string line = "Could not open ";
       AppendText(line, InputName);
       return line;
     }
-    case NoOptionError:
-      return "No option found in command line.\n" + std::string(SyntaxLine);
-    case GridSizeError:
-      return "This is not a 258x258 DEM file";
-    case DamagedDemError:
-      return "Damaged DEM file: row " + std::to_string(rowNumber);
-    default:
-      return "Unknown Error";
+    case NoOptionError: return "No option found in command line.\n" + std::string(SyntaxLine);
+    case GridSizeError: return "This is not a 258x258 DEM file";
+    case DamagedDemError: return "Damaged DEM file: row " + std::to_string(rowNumber);
+    default: return "Unknown Error";
   }
 }
 

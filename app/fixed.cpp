@@ -117,7 +117,8 @@ std::string FormatFixed(long double value, int width, int decimals) {
     if (kept > 0) digits.insert(digits.size() - kept, 1, '.');
     text += digits;
   }
-  if (width > 0 && text.size() < static_cast<size_t>(width)) text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
+  if (width > 0 && text.size() < static_cast<size_t>(width))
+    text.insert(0, static_cast<size_t>(width) - text.size(), ' ');
   return text;
 }
 

@@ -84,9 +84,12 @@ int main(int argc, char** argv) {
   int i = 1;
   for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
     if (i + 1 >= argc) return Usage();
-    if (std::strcmp(argv[i], "-n") == 0) runs = std::atoi(argv[++i]);
-    else if (std::strcmp(argv[i], "-w") == 0) warmup = std::atoi(argv[++i]);
-    else return Usage();
+    if (std::strcmp(argv[i], "-n") == 0)
+      runs = std::atoi(argv[++i]);
+    else if (std::strcmp(argv[i], "-w") == 0)
+      warmup = std::atoi(argv[++i]);
+    else
+      return Usage();
   }
   Command commands[2];
   for (Command& command : commands) {

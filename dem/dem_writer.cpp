@@ -14,7 +14,6 @@ inline constexpr size_t ShortestLiteral = 2;   // count byte 0x01; one byte is a
 inline constexpr size_t LongestLiteral = 128;  // count byte 0x7F
 inline constexpr size_t RunTokenSize = 2;      // count byte and value byte
 
-
 void PushHeight(std::vector<uint8_t>& bytes, int16_t height) {
   const auto word = static_cast<uint16_t>(height);
   bytes.push_back(static_cast<uint8_t>(word >> 8));
@@ -26,7 +25,8 @@ std::string TextProblem(const char* what, const std::string& text, size_t fieldS
     return std::string("the ") + what + " has " + std::to_string(text.size()) + " characters; at most " +
            std::to_string(fieldSize - 1) + " fit";
   }
-  if (text.find('\0') != std::string::npos) return std::string("the ") + what + " holds a zero byte, which would end it";
+  if (text.find('\0') != std::string::npos)
+    return std::string("the ") + what + " holds a zero byte, which would end it";
   return "";
 }
 
@@ -115,8 +115,8 @@ std::vector<uint8_t> EncodeRowDeltas(const HeightRow& heights) {
     // wraps around, so the difference that counts is the wrapped 16-bit one:
     // 32767 then -32768 is +1, one byte. -128 cannot be a byte: 0x80 is the
     // escape.
-    const auto difference = static_cast<int16_t>(static_cast<uint16_t>(heights[column]) -
-                                                 static_cast<uint16_t>(heights[column - 1]));
+    const auto difference =
+        static_cast<int16_t>(static_cast<uint16_t>(heights[column]) - static_cast<uint16_t>(heights[column - 1]));
     if (difference >= -127 && difference <= 127) {
       bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(difference)));
     } else {

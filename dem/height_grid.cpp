@@ -10,9 +10,7 @@ uint8_t RowBuffer[RowBufferSize] = {};
 
 namespace {
 
-int16_t* GridRow(int row) {
-  return HeightBank[row / BankRows] + static_cast<ptrdiff_t>(row % BankRows) * GridColumns;
-}
+int16_t* GridRow(int row) { return HeightBank[row / BankRows] + static_cast<ptrdiff_t>(row % BankRows) * GridColumns; }
 
 int16_t BigEndianHeight(const uint8_t* bytes) {
   return static_cast<int16_t>(static_cast<uint16_t>(bytes[0] << 8 | bytes[1]));

@@ -11,7 +11,7 @@ inline constexpr int GridColumns = 258;
 inline constexpr int BankCount = 3;
 inline constexpr int BankRows = 86;
 inline constexpr size_t HeightBankBytes = size_t{BankRows} * GridColumns * sizeof(int16_t);  // 44,376
-inline constexpr size_t RowBufferSize = size_t{3} * GridColumns;                 // 774
+inline constexpr size_t RowBufferSize = size_t{3} * GridColumns;                             // 774
 // The delta code that stands for "a whole 16-bit height follows".
 inline constexpr uint8_t EscapeByte = 0x80;
 

@@ -13,9 +13,9 @@ bool ViewOfCamera(const SceneBox& box, const SceneCamera& camera, bool honourRan
   }
   const FieldOfView fov = UsableFieldOfView(camera.FieldOfViewDegrees);
   if (fov.Replaced) {
-    notes.push_back("camera \"" + NameText(camera.Name) + "\": a field of view of " + std::to_string(camera.FieldOfViewDegrees) +
-                    " degrees is outside (0, 180); " + std::to_string(static_cast<int>(FallbackFieldOfView)) +
-                    " degrees used");
+    notes.push_back("camera \"" + NameText(camera.Name) + "\": a field of view of " +
+                    std::to_string(camera.FieldOfViewDegrees) + " degrees is outside (0, 180); " +
+                    std::to_string(static_cast<int>(FallbackFieldOfView)) + " degrees used");
   }
   view.HorizontalFieldOfViewDegrees = fov.Degrees;
   view.Depth = honourRanges ? ClampDepthRange(camera.NearRange, camera.FarRange) : DepthRangeOfBox(view.Frame, box);

@@ -94,11 +94,10 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
     vertices += mesh.Points.size();
     triangles += mesh.Faces.size();
   }
-  result.Summary = std::string(format == ExportFormat::Glb ? "glTF binary" : "glTF") + ", " +
-                   Counted(meshes, "mesh", "meshes") + ", " + Counted(vertices, "vertex", "vertices") + ", " +
-                   Counted(triangles, "triangle", "triangles") + ", " +
-                   Counted(document.CameraCount, "camera", "cameras") + ", " +
-                   Counted(document.LightCount, "light", "lights");
+  result.Summary =
+      std::string(format == ExportFormat::Glb ? "glTF binary" : "glTF") + ", " + Counted(meshes, "mesh", "meshes") +
+      ", " + Counted(vertices, "vertex", "vertices") + ", " + Counted(triangles, "triangle", "triangles") + ", " +
+      Counted(document.CameraCount, "camera", "cameras") + ", " + Counted(document.LightCount, "light", "lights");
   return result;
 }
 

@@ -12,12 +12,12 @@
 
 namespace {
 
-constexpr uint32_t GlbMagic = 0x46546C67;      // "glTF"
+constexpr uint32_t GlbMagic = 0x46546C67;  // "glTF"
 constexpr uint32_t GlbVersion = 2;
 constexpr uint32_t JsonChunkType = 0x4E4F534A;  // "JSON"
 constexpr uint32_t BinChunkType = 0x004E4942;   // "BIN\0"
-constexpr size_t GlbHeaderSize = 4 + 4 + 4;      // magic, version, length
-constexpr size_t ChunkHeaderSize = 4 + 4;        // length, type
+constexpr size_t GlbHeaderSize = 4 + 4 + 4;     // magic, version, length
+constexpr size_t ChunkHeaderSize = 4 + 4;       // length, type
 
 void PutLittle32(std::vector<uint8_t>& out, uint32_t value) {
   out.resize(out.size() + 4);
@@ -31,7 +31,8 @@ size_t Padded(size_t size) { return (size + 3) / 4 * 4; }
 std::vector<uint8_t> GlbBytes(const std::string& json, const std::vector<uint8_t>& binary) {
   const size_t jsonLength = Padded(json.size());
   const size_t binLength = Padded(binary.size());
-  const size_t total = GlbHeaderSize + ChunkHeaderSize + jsonLength + (binary.empty() ? 0 : ChunkHeaderSize + binLength);
+  const size_t total =
+      GlbHeaderSize + ChunkHeaderSize + jsonLength + (binary.empty() ? 0 : ChunkHeaderSize + binLength);
   // The container's lengths are 32-bit; the reading module's bound on the
   // 3DS file keeps every scene it hands on far below that.
   std::vector<uint8_t> out;

@@ -212,14 +212,14 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
                       {"NORMAL", builder.AddVectors(SmoothNormals(mesh), false)}};
       int material;
       if (mesh.HasMaterialColour) {
-        materials.push_back(Json{{"name", NameText(mesh.Name)},
-                                 {"pbrMetallicRoughness",
-                                  {{"baseColorFactor",
-                                    Json::array({Linear(mesh.MaterialColour[0]), Linear(mesh.MaterialColour[1]),
-                                                 Linear(mesh.MaterialColour[2]), 1.0})},
-                                   {"metallicFactor", 0.0},
-                                   {"roughnessFactor", 1.0}}},
-                                 {"doubleSided", true}});
+        materials.push_back(
+            Json{{"name", NameText(mesh.Name)},
+                 {"pbrMetallicRoughness",
+                  {{"baseColorFactor", Json::array({Linear(mesh.MaterialColour[0]), Linear(mesh.MaterialColour[1]),
+                                                    Linear(mesh.MaterialColour[2]), 1.0})},
+                   {"metallicFactor", 0.0},
+                   {"roughnessFactor", 1.0}}},
+                 {"doubleSided", true}});
         material = static_cast<int>(materials.size() - 1);
       } else {
         std::vector<std::array<float, 3>> colours(mesh.Points.size());
@@ -240,7 +240,8 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
       meshes.push_back(Json{
           {"name", NameText(mesh.Name)},
           {"primitives",
-           Json::array({Json{{"attributes", attributes}, {"indices", indices}, {"material", material}, {"mode", ModeTriangles}}})}});
+           Json::array({Json{
+               {"attributes", attributes}, {"indices", indices}, {"material", material}, {"mode", ModeTriangles}}})}});
       node["mesh"] = meshes.size() - 1;
     }
     nodes.push_back(node);
@@ -259,11 +260,12 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
                              {"yfov", yfov},
                              {"zfar", view.Depth.Far * scale},
                              {"znear", view.Depth.Near * scale}}}});
-    nodes.push_back(Json{{"name", NameText(camera.Name)},
-                         {"camera", cameras.size() - 1},
-                         {"rotation", Quaternion(view.Frame.Right, view.Frame.Up,
-                                                 {-view.Frame.Forward[0], -view.Frame.Forward[1], -view.Frame.Forward[2]})},
-                         {"translation", Translation(view.Frame.Position, scale)}});
+    nodes.push_back(
+        Json{{"name", NameText(camera.Name)},
+             {"camera", cameras.size() - 1},
+             {"rotation", Quaternion(view.Frame.Right, view.Frame.Up,
+                                     {-view.Frame.Forward[0], -view.Frame.Forward[1], -view.Frame.Forward[2]})},
+             {"translation", Translation(view.Frame.Position, scale)}});
   }
 
   Json lights = Json::array();
@@ -276,14 +278,17 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
       const Vector3 offset = Minus(centre, light.Position);
       const double distance = std::sqrt(Dot(offset, offset)) * scale;
       const double intensity = distance > 0 ? SunIlluminanceLux * distance * distance : SunIlluminanceLux;
-      lights.push_back(Json{{"name", NameText(light.Name)}, {"type", "point"}, {"color", colour}, {"intensity", intensity}});
+      lights.push_back(
+          Json{{"name", NameText(light.Name)}, {"type", "point"}, {"color", colour}, {"intensity", intensity}});
     } else {
       // The sun shines from the light's position on the scene's centre, or a
       // spot light on its own target.
       Vector3 direction = Minus(light.Spot ? light.SpotTarget : centre, light.Position);
       if (Dot(direction, direction) == 0) direction = {0, 0, -1};
-      lights.push_back(
-          Json{{"name", NameText(light.Name)}, {"type", "directional"}, {"color", colour}, {"intensity", SunIlluminanceLux}});
+      lights.push_back(Json{{"name", NameText(light.Name)},
+                            {"type", "directional"},
+                            {"color", colour},
+                            {"intensity", SunIlluminanceLux}});
       node["rotation"] = LookRotation(Unit(direction));
     }
     node["extensions"] = Json{{LightsExtension, {{"light", lights.size() - 1}}}};

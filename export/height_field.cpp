@@ -37,7 +37,8 @@ bool IsGridOf(const SceneMesh& mesh, size_t columns) {
     }
     const size_t r = std::min({row[0], row[1], row[2]});
     const size_t c = std::min({column[0], column[1], column[2]});
-    if (std::max({row[0], row[1], row[2]}) != r + 1 || std::max({column[0], column[1], column[2]}) != c + 1) return false;
+    if (std::max({row[0], row[1], row[2]}) != r + 1 || std::max({column[0], column[1], column[2]}) != c + 1)
+      return false;
     unsigned used = 0;
     for (size_t k = 0; k < 3; ++k) used |= 1u << ((row[k] - r) * 2 + (column[k] - c));
     if (std::popcount(used) != 3) return false;

@@ -40,9 +40,10 @@ std::string Positive(const std::string& text) {
 namespace {
 
 int Run(int argc, char** argv) {
-  CLI::App app{"Turns a 3DS scene into a glTF 2.0 scene (.glb, .gltf) that keeps its camera and light, or into an "
-               "STL surface or solid for 3D printing (.stl). The format comes from OUTPUT's extension.",
-               ProgramName};
+  CLI::App app{
+      "Turns a 3DS scene into a glTF 2.0 scene (.glb, .gltf) that keeps its camera and light, or into an "
+      "STL surface or solid for 3D printing (.stl). The format comes from OUTPUT's extension.",
+      ProgramName};
   app.set_version_flag("--version", ProgramVersion);
   std::string input, output, aspect = "4:3";
   ExportOptions options;
@@ -54,9 +55,9 @@ int Run(int argc, char** argv) {
                                     "glTF: the cameras' own near and far ranges instead of the scene's extent");
   auto* pointOption = app.add_flag("--point-light", options.Gltf.PointLight,
                                    "glTF: the light as a point light at its position, not a directional sun");
-  auto* metresOption = app.add_option("--metres-per-unit", options.Gltf.MetresPerUnit,
-                                      "glTF: metres in one scene unit (default 1)")
-                           ->check(Positive);
+  auto* metresOption =
+      app.add_option("--metres-per-unit", options.Gltf.MetresPerUnit, "glTF: metres in one scene unit (default 1)")
+          ->check(Positive);
   auto* solidOption =
       app.add_flag("--solid", options.Print.Solid, "STL: close the height-field mesh into a watertight solid");
   auto* baseOption = app.add_option("--base", options.Print.Base,

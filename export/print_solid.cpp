@@ -57,8 +57,8 @@ uint64_t EdgeKey(uint32_t from, uint32_t to) { return uint64_t{from} << 32 | to;
 // along every edge that only one triangle has, and its bottom: the top's own
 // triangulation flattened and turned over, so the bottom meets the walls at
 // exactly the top's boundary points.
-void CloseHeightField(const SceneMesh& mesh, const HeightFieldGrid& grid, const Placement& placement,
-                      float bottomZ, std::vector<PrintTriangle>& out) {
+void CloseHeightField(const SceneMesh& mesh, const HeightFieldGrid& grid, const Placement& placement, float bottomZ,
+                      std::vector<PrintTriangle>& out) {
   std::vector<PrintPoint> top(mesh.Points.size());
   std::vector<PrintPoint> bottom(mesh.Points.size());
   for (size_t i = 0; i < mesh.Points.size(); ++i) {
@@ -113,9 +113,8 @@ PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options) {
   if (!options.Solid) {
     for (const SceneMesh& mesh : scene.Meshes) {
       for (const auto& face : mesh.Faces) {
-        result.Triangles.push_back(
-            {Place(placement, mesh.Points[face[0]]), Place(placement, mesh.Points[face[1]]),
-             Place(placement, mesh.Points[face[2]])});
+        result.Triangles.push_back({Place(placement, mesh.Points[face[0]]), Place(placement, mesh.Points[face[1]]),
+                                    Place(placement, mesh.Points[face[2]])});
       }
     }
     return result;
@@ -144,7 +143,8 @@ PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options) {
     return result;
   }
   for (size_t m = 0; m < scene.Meshes.size(); ++m) {
-    if (!scene.Meshes[m].Faces.empty()) CloseHeightField(scene.Meshes[m], grids[m], placement, bottomZ, result.Triangles);
+    if (!scene.Meshes[m].Faces.empty())
+      CloseHeightField(scene.Meshes[m], grids[m], placement, bottomZ, result.Triangles);
   }
   return result;
 }

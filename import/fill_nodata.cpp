@@ -70,8 +70,8 @@ long FillNoData(TerrainGrid& grid, std::string& error) {
   bool filled = false;
   if (heights != nullptr && mask != nullptr) {
     CPLErrorReset();
-    filled = GDALFillNodata(GDALGetRasterBand(heights, 1), GDALGetRasterBand(mask, 1), MaxFillDistance, 0, 0,
-                            nullptr, nullptr, nullptr) == CE_None &&
+    filled = GDALFillNodata(GDALGetRasterBand(heights, 1), GDALGetRasterBand(mask, 1), MaxFillDistance, 0, 0, nullptr,
+                            nullptr, nullptr) == CE_None &&
              GDALRasterIO(GDALGetRasterBand(heights, 1), GF_Read, 0, 0, TerrainPoints, TerrainPoints,
                           grid.Heights.data(), TerrainPoints, TerrainPoints, GDT_Float64, 0, 0) == CE_None;
     if (!filled) error = std::string("filling NoData failed: ") + CPLGetLastErrorMsg();

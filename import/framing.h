@@ -41,7 +41,7 @@ double HalfVerticalView(int32_t lens);
 CameraPlacement PlaceCamera(const TerrainBox& box, const CameraRequest& request);
 
 struct LightAngles {
-  int32_t Azimuth = 0;    // the header's convention: from +y towards -x
+  int32_t Azimuth = 0;  // the header's convention: from +y towards -x
   int32_t Elevation = 0;
 };
 

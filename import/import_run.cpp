@@ -138,13 +138,13 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
                    ShortNumber(region.YOffset) + " " + ShortNumber(region.XSize) + " " + ShortNumber(region.YSize) +
                    ", " + ResamplingName(method) + " to 258 x 258");
   report.push_back("  ground: " + Metres(ground.X * TerrainPoints) + " east-west x " +
-                   Metres(ground.Y * TerrainPoints) + " north-south, " + Metres(ground.X) + " x " +
-                   Metres(ground.Y) + " a point");
+                   Metres(ground.Y * TerrainPoints) + " north-south, " + Metres(ground.X) + " x " + Metres(ground.Y) +
+                   " a point");
 
   const double rasterBytes = static_cast<double>(source.Width) * source.Height * GDALGetDataTypeSizeBytes(source.Type);
   TerrainGrid grid;
-  if (std::string error = ReadTerrain(source, region, orientation, method,
-                                      options.Progress && rasterBytes > ProgressBytes, grid);
+  if (std::string error =
+          ReadTerrain(source, region, orientation, method, options.Progress && rasterBytes > ProgressBytes, grid);
       !error.empty()) {
     return error;
   }
@@ -195,10 +195,10 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
   box.MeanHeight = sum / TerrainCells;
 
   report.push_back("  unit: 1 unit = " + ShortNumber(unit) + " m" +
-                   (exaggeration != 1.0 ? ", heights x" + ShortNumber(exaggeration) : std::string()) +
-                   "; spacings " + Format("%.4g", box.SpacingX) + " x " + Format("%.4g", box.SpacingY) + " units");
-  report.push_back("  heights: " + Metres(lowest) + " to " + Metres(highest) + ", " +
-                   ShortNumber(box.LowestHeight) + " to " + ShortNumber(box.HighestHeight) + " units");
+                   (exaggeration != 1.0 ? ", heights x" + ShortNumber(exaggeration) : std::string()) + "; spacings " +
+                   Format("%.4g", box.SpacingX) + " x " + Format("%.4g", box.SpacingY) + " units");
+  report.push_back("  heights: " + Metres(lowest) + " to " + Metres(highest) + ", " + ShortNumber(box.LowestHeight) +
+                   " to " + ShortNumber(box.HighestHeight) + " units");
   report.push_back("  NoData points filled: " + std::to_string(filled) + " of " + std::to_string(TerrainCells));
   report.push_back("  heights clamped: " + std::to_string(scaled.Clamped));
 

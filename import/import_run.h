@@ -15,7 +15,7 @@ struct ImportOptions {
   std::optional<std::array<double, 4>> Bounds;  // WEST SOUTH EAST NORTH
   std::string Resample;                         // empty: average or bilinear
   double HeightScale = 1.0, HeightOffset = 0.0;
-  std::vector<double> Spacing;                  // none, one, or X and Y
+  std::vector<double> Spacing;  // none, one, or X and Y
   std::optional<double> MetresPerUnit;
   double VerticalExaggeration = 1.0;
   std::optional<std::string> Name, Comment;

@@ -62,7 +62,8 @@ int main(int argc, char** argv) {
       app.add_option("--comment", comment, "the DEM's comment, up to 71 characters (default format and unit)");
   app.add_option("--camera-azimuth", options.Camera.Azimuth,
                  "where the camera stands, compass degrees from north (default 180)");
-  app.add_option("--camera-elevation", options.Camera.Elevation, "the camera's angle above the horizontal (default 30)");
+  app.add_option("--camera-elevation", options.Camera.Elevation,
+                 "the camera's angle above the horizontal (default 30)");
   app.add_option("--lens", options.Camera.Lens, "the camera's lens in mm (default 50)");
   app.add_option("--light-azimuth", options.LightAzimuth, "where the light stands, compass degrees (default 315)");
   app.add_option("--light-elevation", options.LightElevation, "the light's angle above the horizon (default 45)");

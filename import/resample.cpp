@@ -15,9 +15,15 @@ struct NamedMethod {
 };
 
 constexpr NamedMethod Methods[] = {
-    {"nearest", GRIORA_NearestNeighbour}, {"bilinear", GRIORA_Bilinear}, {"cubic", GRIORA_Cubic},
-    {"cubicspline", GRIORA_CubicSpline},  {"lanczos", GRIORA_Lanczos},   {"average", GRIORA_Average},
-    {"rms", GRIORA_RMS},                  {"mode", GRIORA_Mode},         {"gauss", GRIORA_Gauss},
+    {"nearest", GRIORA_NearestNeighbour},
+    {"bilinear", GRIORA_Bilinear},
+    {"cubic", GRIORA_Cubic},
+    {"cubicspline", GRIORA_CubicSpline},
+    {"lanczos", GRIORA_Lanczos},
+    {"average", GRIORA_Average},
+    {"rms", GRIORA_RMS},
+    {"mode", GRIORA_Mode},
+    {"gauss", GRIORA_Gauss},
 };
 
 // GDAL's dotted progress, "0...10...20...30...40...50...60...70...80...90...100 - done.", on standard error

@@ -68,8 +68,8 @@ PixelRegion WholeRaster(const SourceRaster& source) {
 }
 
 std::string RegionFromWindow(const SourceRaster& source, const std::array<double, 4>& window, PixelRegion& region) {
-  const std::string text = Number(window[0]) + " " + Number(window[1]) + " " + Number(window[2]) + " " +
-                           Number(window[3]);
+  const std::string text =
+      Number(window[0]) + " " + Number(window[1]) + " " + Number(window[2]) + " " + Number(window[3]);
   for (double value : window) {
     if (!std::isfinite(value) || value != std::floor(value)) {
       return "the window " + text + " is not in whole pixels";
@@ -85,8 +85,8 @@ std::string RegionFromWindow(const SourceRaster& source, const std::array<double
 }
 
 std::string RegionFromBounds(const SourceRaster& source, const std::array<double, 4>& bounds, PixelRegion& region) {
-  const std::string text = Number(bounds[0]) + " " + Number(bounds[1]) + " " + Number(bounds[2]) + " " +
-                           Number(bounds[3]);
+  const std::string text =
+      Number(bounds[0]) + " " + Number(bounds[1]) + " " + Number(bounds[2]) + " " + Number(bounds[3]);
   if (!source.Georeferenced) return Quoted(source.Path) + " has no georeference for --bounds; give a --window";
   for (double value : bounds) {
     if (!std::isfinite(value)) return "the bounds " + text + " are not numbers";

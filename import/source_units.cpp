@@ -18,11 +18,22 @@ struct NamedUnit {
 };
 
 constexpr NamedUnit VerticalUnits[] = {
-    {"m", 1.0},       {"metre", 1.0},         {"metres", 1.0},          {"meter", 1.0},
-    {"meters", 1.0},  {"cm", 0.01},           {"mm", 0.001},            {"dm", 0.1},
-    {"km", 1000.0},   {"ft", 0.3048},         {"foot", 0.3048},         {"feet", 0.3048},
-    {"international foot", 0.3048},           {"us-ft", 1200.0 / 3937.0},
-    {"ft-us", 1200.0 / 3937.0},               {"us survey foot", 1200.0 / 3937.0},
+    {"m", 1.0},
+    {"metre", 1.0},
+    {"metres", 1.0},
+    {"meter", 1.0},
+    {"meters", 1.0},
+    {"cm", 0.01},
+    {"mm", 0.001},
+    {"dm", 0.1},
+    {"km", 1000.0},
+    {"ft", 0.3048},
+    {"foot", 0.3048},
+    {"feet", 0.3048},
+    {"international foot", 0.3048},
+    {"us-ft", 1200.0 / 3937.0},
+    {"ft-us", 1200.0 / 3937.0},
+    {"us survey foot", 1200.0 / 3937.0},
     {"foot_us", 1200.0 / 3937.0},
 };
 

@@ -10,7 +10,7 @@
 // Metres = raw × Scale + Offset.
 struct HeightUnits {
   double Scale = 1.0, Offset = 0.0;
-  std::string Unit;  // the band's unit as it names it, empty when none
+  std::string Unit;          // the band's unit as it names it, empty when none
   bool UnknownUnit = false;  // a unit named but not known: taken as metres
 };
 

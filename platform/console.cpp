@@ -23,7 +23,7 @@ constexpr uint8_t CarriageReturn = 13;
 constexpr uint8_t Blank = 32;
 
 // Index (ESC D): one row down in the same column, scrolling at the bottom.
-constexpr std::string_view TerminalLineFeed = "\x1b" "D";
+constexpr std::string_view TerminalLineFeed = "\033D";
 constexpr std::string_view TerminalEndLine = "\r\n";
 constexpr std::string_view BreakEcho = "^C";
 

@@ -4,6 +4,7 @@ namespace {
 
 // Code page 437 as the screen shows it: the control codes 1 to 31 and 127 are
 // the glyphs the display adapter drew for them. Byte 0 drew nothing.
+// clang-format off
 constexpr std::string_view Cp437Table[256] = {
     // 0x00
     " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
@@ -38,6 +39,7 @@ constexpr std::string_view Cp437Table[256] = {
     // 0xF0: the last one is the no-break space.
     "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\xC2\xA0",
 };
+// clang-format on
 
 }  // namespace
 

@@ -87,9 +87,7 @@ inline constexpr StageOutcome InputError(ErrorCode code) { return StageOutcome{c
 
 inline constexpr StageOutcome DamagedRow(uint16_t row) { return StageOutcome{DamagedDemError, 0, PlaceNone, row}; }
 
-inline constexpr StageOutcome RunTimeFailure(int number, FailPlace place) {
-  return StageOutcome{0, number, place, 0};
-}
+inline constexpr StageOutcome RunTimeFailure(int number, FailPlace place) { return StageOutcome{0, number, place, 0}; }
 
 // The I/O check as an outcome: a non-zero number is a run-time error at place.
 inline constexpr StageOutcome IoOutcome(int number, FailPlace place) {

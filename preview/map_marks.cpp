@@ -19,7 +19,8 @@ Spot OnMap(const View& map, const Vector3& point) {
 
 void Plot(Picture& picture, long x, long y, const uint8_t (&colour)[3]) {
   if (x < 0 || y < 0 || x >= picture.Width || y >= picture.Height) return;
-  uint8_t* rgb = &picture.Rgb[(static_cast<size_t>(y) * static_cast<size_t>(picture.Width) + static_cast<size_t>(x)) * 3];
+  uint8_t* rgb =
+      &picture.Rgb[(static_cast<size_t>(y) * static_cast<size_t>(picture.Width) + static_cast<size_t>(x)) * 3];
   std::copy(colour, colour + 3, rgb);
 }
 
@@ -36,16 +37,18 @@ void Line(Picture& picture, Spot from, Spot to, const uint8_t (&colour)[3]) {
     double Rate;
     double Room;
   };
-  const Side sides[4] = {{-dx, from.X + 2}, {dx, picture.Width + 2 - from.X}, {-dy, from.Y + 2},
-                         {dy, picture.Height + 2 - from.Y}};
+  const Side sides[4] = {
+      {-dx, from.X + 2}, {dx, picture.Width + 2 - from.X}, {-dy, from.Y + 2}, {dy, picture.Height + 2 - from.Y}};
   for (const Side& side : sides) {
     if (side.Rate == 0) {
       if (side.Room < 0) return;
       continue;
     }
     const double t = side.Room / side.Rate;
-    if (side.Rate < 0) t0 = std::max(t0, t);
-    else t1 = std::min(t1, t);
+    if (side.Rate < 0)
+      t0 = std::max(t0, t);
+    else
+      t1 = std::min(t1, t);
   }
   if (!(t0 <= t1)) return;
   const Spot a = {from.X + dx * t0, from.Y + dy * t0};

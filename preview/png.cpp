@@ -29,12 +29,13 @@ bool EncodePng(const Picture& picture, PngPacking packing, std::vector<uint8_t>&
   const bool small = packing == PngPacking::Small;
   if (error == 0) error = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, small ? 9 : 0);
   if (error == 0) {
-    error = spng_set_option(context.get(), SPNG_FILTER_CHOICE, small ? SPNG_FILTER_CHOICE_ALL : SPNG_FILTER_CHOICE_NONE);
+    error =
+        spng_set_option(context.get(), SPNG_FILTER_CHOICE, small ? SPNG_FILTER_CHOICE_ALL : SPNG_FILTER_CHOICE_NONE);
   }
   if (error == 0) error = spng_set_ihdr(context.get(), &header);
   if (error == 0) {
-    error = spng_encode_image(context.get(), picture.Rgb.data(), picture.Rgb.size(), SPNG_FMT_PNG,
-                              SPNG_ENCODE_FINALIZE);
+    error =
+        spng_encode_image(context.get(), picture.Rgb.data(), picture.Rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
   }
   if (error != 0) {
     problem = std::string("the picture cannot be encoded: ") + spng_strerror(error);

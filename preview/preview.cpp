@@ -74,8 +74,9 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
   const double aspect = static_cast<double>(options.Height) / options.Width;
   bool fromFile = false;
   if (!options.CameraName.empty()) {
-    const auto found = std::find_if(scene.Cameras.begin(), scene.Cameras.end(),
-                                    [&](const SceneCamera& c) { return c.Name == options.CameraName || NameText(c.Name) == options.CameraName; });
+    const auto found = std::find_if(scene.Cameras.begin(), scene.Cameras.end(), [&](const SceneCamera& c) {
+      return c.Name == options.CameraName || NameText(c.Name) == options.CameraName;
+    });
     if (found == scene.Cameras.end()) {
       std::string names;
       for (const SceneCamera& c : scene.Cameras) names += (names.empty() ? "" : ", ") + Quoted(c.Name);
@@ -120,8 +121,9 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
   if (fromFile) NoteHidingRanges(scene, drawing.Camera, drawing.Frame, notes);
   const DepthRange depth = options.HonourRanges ? ClampDepthRange(drawing.Camera.NearRange, drawing.Camera.FarRange)
                                                 : DepthRangeOfBox(drawing.Frame, box);
-  drawing.Used = options.Map ? MapView(box, drawing.Camera.Position, drawing.Camera.Target, options.Width, options.Height)
-                             : CameraView(drawing.Frame, drawing.FieldOfView, depth, options.Width, options.Height);
+  drawing.Used = options.Map
+                     ? MapView(box, drawing.Camera.Position, drawing.Camera.Target, options.Width, options.Height)
+                     : CameraView(drawing.Frame, drawing.FieldOfView, depth, options.Width, options.Height);
   drawing.Result = BlankPicture(drawing.Used, options.Background);
   DrawScene(scene, box, drawing.Used, lights, drawing.Result);
   drawing.CoveredPixels = CoveredPixels(drawing.Result);

@@ -185,10 +185,11 @@ void FillSpans(const Projected& first, const Projected& second, const Projected&
   int64_t wc = Edge(a, b, startX, startY);
   const Interpolated origin = Mix(a, b, c, static_cast<double>(wa) * inverseArea, static_cast<double>(wb) * inverseArea,
                                   static_cast<double>(wc) * inverseArea);
-  const Interpolated across = Mix(a, b, c, static_cast<double>(columnA) * inverseArea,
-                                  static_cast<double>(columnB) * inverseArea, static_cast<double>(columnC) * inverseArea);
-  const Interpolated down = Mix(a, b, c, static_cast<double>(rowA) * inverseArea, static_cast<double>(rowB) * inverseArea,
-                                static_cast<double>(rowC) * inverseArea);
+  const Interpolated across =
+      Mix(a, b, c, static_cast<double>(columnA) * inverseArea, static_cast<double>(columnB) * inverseArea,
+          static_cast<double>(columnC) * inverseArea);
+  const Interpolated down = Mix(a, b, c, static_cast<double>(rowA) * inverseArea,
+                                static_cast<double>(rowB) * inverseArea, static_cast<double>(rowC) * inverseArea);
   wa += biasA;
   wb += biasB;
   wc += biasC;
@@ -288,7 +289,8 @@ Picture BlankPicture(const View& view, const uint8_t (&background)[3]) {
   const size_t row = static_cast<size_t>(view.Width) * 3;
   for (size_t i = 0; i < row; ++i) picture.Rgb[i] = background[i % 3];
   for (size_t start = row; start < picture.Rgb.size(); start += row) {
-    std::copy(picture.Rgb.begin(), picture.Rgb.begin() + static_cast<long>(row), picture.Rgb.begin() + static_cast<long>(start));
+    std::copy(picture.Rgb.begin(), picture.Rgb.begin() + static_cast<long>(row),
+              picture.Rgb.begin() + static_cast<long>(start));
   }
   picture.Depth.assign(pixels, std::numeric_limits<float>::infinity());
   return picture;

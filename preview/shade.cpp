@@ -39,10 +39,11 @@ void DrawScene(const Scene& scene, const SceneBox& box, const View& view, const 
     corners.resize(mesh.Points.size());
     for (size_t i = 0; i < mesh.Points.size(); ++i) {
       const Vector3& point = mesh.Points[i];
-      const Vector3 base = mesh.HasMaterialColour ? mesh.MaterialColour : HeightColour(point[2], box.Low[2], box.High[2]);
-      const Vector3 towardsViewer = view.TopDown ? Vector3{-view.Frame.Forward[0], -view.Frame.Forward[1],
-                                                           -view.Frame.Forward[2]}
-                                                 : Minus(view.Frame.Position, point);
+      const Vector3 base =
+          mesh.HasMaterialColour ? mesh.MaterialColour : HeightColour(point[2], box.Low[2], box.High[2]);
+      const Vector3 towardsViewer =
+          view.TopDown ? Vector3{-view.Frame.Forward[0], -view.Frame.Forward[1], -view.Frame.Forward[2]}
+                       : Minus(view.Frame.Position, point);
       corners[i].At = ToCamera(view, point);
       corners[i].Colour = LitColour(base, point, normals[i], towardsViewer, lights);
     }

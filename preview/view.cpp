@@ -11,8 +11,7 @@ CameraPoint ToCamera(const View& view, const Vector3& point) {
   return {Dot(offset, view.Frame.Right), Dot(offset, view.Frame.Up), Dot(offset, view.Frame.Forward)};
 }
 
-View CameraView(const CameraFrame& frame, double fieldOfViewDegrees, const DepthRange& depth, int width,
-                int height) {
+View CameraView(const CameraFrame& frame, double fieldOfViewDegrees, const DepthRange& depth, int width, int height) {
   View view;
   view.Width = width;
   view.Height = height;

@@ -28,8 +28,7 @@ struct CameraPoint {
 CameraPoint ToCamera(const View& view, const Vector3& point);
 
 // Perspective view of a camera with a usable frame and field of view.
-View CameraView(const CameraFrame& frame, double fieldOfViewDegrees, const DepthRange& depth, int width,
-                int height);
+View CameraView(const CameraFrame& frame, double fieldOfViewDegrees, const DepthRange& depth, int width, int height);
 
 // The map: the box and the given extra points (the camera, its target) seen
 // from straight above, north up, with a margin around them.

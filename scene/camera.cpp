@@ -25,9 +25,7 @@ constexpr Extended FocalNumerator = 2400.0L;
 constexpr Extended LightDistance = 100000.0L;
 
 // A camera or light field: the header's signed integer rounded to a single.
-float FieldAsSingle(const uint8_t* header, size_t offset) {
-  return static_cast<float>(SwapLong(header + offset));
-}
+float FieldAsSingle(const uint8_t* header, size_t offset) { return static_cast<float>(SwapLong(header + offset)); }
 
 }  // namespace
 

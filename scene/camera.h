@@ -36,5 +36,5 @@ StageOutcome ComputeLight(const uint8_t* header, LightPosition& position);
 StageOutcome FieldOfView(int32_t lens, float& degrees);
 
 // The little-endian bytes of the records as the file holds them.
-void PutCameraRecord(uint8_t* out, const CameraRecord& record);        // 32 bytes
+void PutCameraRecord(uint8_t* out, const CameraRecord& record);      // 32 bytes
 void PutLightPosition(uint8_t* out, const LightPosition& position);  // 12 bytes

@@ -5,22 +5,22 @@
 namespace {
 
 constexpr size_t ChunkHeaderSize = 6;  // id (16 bits), length (32 bits)
-constexpr int DeepestNesting = 32;    // lib3ds's own tree is 8 levels deep
+constexpr int DeepestNesting = 32;     // lib3ds's own tree is 8 levels deep
 constexpr uint16_t MainChunk = 0x4D4D;
 
 // How a chunk's body is laid out, as far as the check needs it. Only chunks
 // that lib3ds reads as containers are walked into: any other chunk is a leaf
 // whose length must lie inside its parent.
 enum class Body {
-  Children,          // subchunks only
-  NameThenChildren,  // a zero-ended name, then subchunks
-  FixedThenChildren, // Size bytes of own data, then subchunks
-  PointList,         // a 16-bit count of Size-byte records
-  FaceList,          // a 16-bit count of 8-byte faces, then subchunks
-  MaterialGroup,     // a name, a 16-bit count of 16-bit face numbers
-  SmoothGroup,       // a 32-bit word per face of the enclosing face list
-  Track,             // keyframe track: header, 32-bit key count, keys of Size value bytes
-  MorphTrack,        // the same, each key's value a zero-ended name
+  Children,           // subchunks only
+  NameThenChildren,   // a zero-ended name, then subchunks
+  FixedThenChildren,  // Size bytes of own data, then subchunks
+  PointList,          // a 16-bit count of Size-byte records
+  FaceList,           // a 16-bit count of 8-byte faces, then subchunks
+  MaterialGroup,      // a name, a 16-bit count of 16-bit face numbers
+  SmoothGroup,        // a 32-bit word per face of the enclosing face list
+  Track,              // keyframe track: header, 32-bit key count, keys of Size value bytes
+  MorphTrack,         // the same, each key's value a zero-ended name
 };
 
 struct ChunkRule {
@@ -33,55 +33,55 @@ struct ChunkRule {
 enum class Listed { None, Object, Material, Node };
 
 constexpr ChunkRule ChunkRules[] = {
-    {0x4D4D, Body::Children, 0},           // main chunk
-    {0x3D3D, Body::Children, 0},           // editor data
-    {0x4000, Body::NameThenChildren, 0},   // named object
-    {0x4100, Body::Children, 0},           // triangle mesh
-    {0x4110, Body::PointList, 12},         // points: x, y, z
-    {0x4111, Body::PointList, 2},          // point flags
-    {0x4140, Body::PointList, 8},          // texture coordinates: u, v
-    {0x4120, Body::FaceList, 8},           // faces: a, b, c, flags
-    {0x4130, Body::MaterialGroup, 2},      // faces of one material
-    {0x4150, Body::SmoothGroup, 4},        // smoothing groups
-    {0x4700, Body::FixedThenChildren, 32}, // camera: position, target, bank, focal
-    {0x4600, Body::FixedThenChildren, 12}, // light: position
-    {0x4610, Body::FixedThenChildren, 20}, // spotlight: target, hot spot, fall-off
-    {0xAFFF, Body::Children, 0},           // material
-    {0xA010, Body::Children, 0},           // material ambient colour
-    {0xA020, Body::Children, 0},           // material diffuse colour
-    {0xA030, Body::Children, 0},           // material specular colour
-    {0xA040, Body::Children, 0},           // shininess
-    {0xA041, Body::Children, 0},           // shininess strength
-    {0xA050, Body::Children, 0},           // transparency
-    {0xA052, Body::Children, 0},           // transparency fall-off
-    {0xA053, Body::Children, 0},           // reflection blur
-    {0xA084, Body::Children, 0},           // self-illumination
-    {0xA200, Body::Children, 0},           // texture map
-    {0xA33A, Body::Children, 0},           // second texture map
-    {0xA210, Body::Children, 0},           // opacity map
-    {0xA230, Body::Children, 0},           // bump map
-    {0xA204, Body::Children, 0},           // specular map
-    {0xA33C, Body::Children, 0},           // shininess map
-    {0xA33D, Body::Children, 0},           // self-illumination map
-    {0xA220, Body::Children, 0},           // reflection map
-    {0xB000, Body::Children, 0},           // keyframe data
-    {0xB001, Body::Children, 0},           // ambient node
-    {0xB002, Body::Children, 0},           // object node
-    {0xB003, Body::Children, 0},           // camera node
-    {0xB004, Body::Children, 0},           // camera target node
-    {0xB005, Body::Children, 0},           // light node
-    {0xB006, Body::Children, 0},           // light target node
-    {0xB007, Body::Children, 0},           // spotlight node
-    {0xB020, Body::Track, 12},             // position track
-    {0xB021, Body::Track, 16},             // rotation track: angle, axis
-    {0xB022, Body::Track, 12},             // scale track
-    {0xB023, Body::Track, 4},              // field-of-view track
-    {0xB024, Body::Track, 4},              // roll track
-    {0xB025, Body::Track, 12},             // colour track
-    {0xB026, Body::MorphTrack, 0},         // morph track
-    {0xB027, Body::Track, 4},              // hot-spot track
-    {0xB028, Body::Track, 4},              // fall-off track
-    {0xB029, Body::Track, 0},              // hide track
+    {0x4D4D, Body::Children, 0},            // main chunk
+    {0x3D3D, Body::Children, 0},            // editor data
+    {0x4000, Body::NameThenChildren, 0},    // named object
+    {0x4100, Body::Children, 0},            // triangle mesh
+    {0x4110, Body::PointList, 12},          // points: x, y, z
+    {0x4111, Body::PointList, 2},           // point flags
+    {0x4140, Body::PointList, 8},           // texture coordinates: u, v
+    {0x4120, Body::FaceList, 8},            // faces: a, b, c, flags
+    {0x4130, Body::MaterialGroup, 2},       // faces of one material
+    {0x4150, Body::SmoothGroup, 4},         // smoothing groups
+    {0x4700, Body::FixedThenChildren, 32},  // camera: position, target, bank, focal
+    {0x4600, Body::FixedThenChildren, 12},  // light: position
+    {0x4610, Body::FixedThenChildren, 20},  // spotlight: target, hot spot, fall-off
+    {0xAFFF, Body::Children, 0},            // material
+    {0xA010, Body::Children, 0},            // material ambient colour
+    {0xA020, Body::Children, 0},            // material diffuse colour
+    {0xA030, Body::Children, 0},            // material specular colour
+    {0xA040, Body::Children, 0},            // shininess
+    {0xA041, Body::Children, 0},            // shininess strength
+    {0xA050, Body::Children, 0},            // transparency
+    {0xA052, Body::Children, 0},            // transparency fall-off
+    {0xA053, Body::Children, 0},            // reflection blur
+    {0xA084, Body::Children, 0},            // self-illumination
+    {0xA200, Body::Children, 0},            // texture map
+    {0xA33A, Body::Children, 0},            // second texture map
+    {0xA210, Body::Children, 0},            // opacity map
+    {0xA230, Body::Children, 0},            // bump map
+    {0xA204, Body::Children, 0},            // specular map
+    {0xA33C, Body::Children, 0},            // shininess map
+    {0xA33D, Body::Children, 0},            // self-illumination map
+    {0xA220, Body::Children, 0},            // reflection map
+    {0xB000, Body::Children, 0},            // keyframe data
+    {0xB001, Body::Children, 0},            // ambient node
+    {0xB002, Body::Children, 0},            // object node
+    {0xB003, Body::Children, 0},            // camera node
+    {0xB004, Body::Children, 0},            // camera target node
+    {0xB005, Body::Children, 0},            // light node
+    {0xB006, Body::Children, 0},            // light target node
+    {0xB007, Body::Children, 0},            // spotlight node
+    {0xB020, Body::Track, 12},              // position track
+    {0xB021, Body::Track, 16},              // rotation track: angle, axis
+    {0xB022, Body::Track, 12},              // scale track
+    {0xB023, Body::Track, 4},               // field-of-view track
+    {0xB024, Body::Track, 4},               // roll track
+    {0xB025, Body::Track, 12},              // colour track
+    {0xB026, Body::MorphTrack, 0},          // morph track
+    {0xB027, Body::Track, 4},               // hot-spot track
+    {0xB028, Body::Track, 4},               // fall-off track
+    {0xB029, Body::Track, 0},               // hide track
 };
 
 const ChunkRule* RuleOf(uint16_t id) {
@@ -245,8 +245,7 @@ bool CheckTrack(Walk& walk, uint16_t id, size_t at, size_t end, const ChunkRule&
   if (static_cast<size_t>(keys) > MostListEntries) {
     return Refuse(walk, id, at, std::to_string(keys) + " keys, more than " + std::to_string(MostListEntries));
   }
-  const std::string tooMany =
-      std::to_string(keys) + " keys do not fit in its " + std::to_string(end - at) + " bytes";
+  const std::string tooMany = std::to_string(keys) + " keys do not fit in its " + std::to_string(end - at) + " bytes";
   for (int32_t key = 0; key < keys; ++key) {
     if (end - cursor < 6) return Refuse(walk, id, at, tooMany);
     const uint16_t spline = Word(bytes, cursor + 4);
@@ -339,9 +338,9 @@ bool CheckChunk(Walk& walk, size_t at, size_t end, int depth, MeshTally* mesh, u
       for (size_t entry = 0; entry < count; ++entry) {
         const uint16_t face = Word(bytes, list + 2 + entry * 2);
         if (face >= faces) {
-          return Refuse(walk, id, at,
-                        "face " + std::to_string(face) + " is past the " + std::to_string(faces) +
-                            " faces of its face list");
+          return Refuse(
+              walk, id, at,
+              "face " + std::to_string(face) + " is past the " + std::to_string(faces) + " faces of its face list");
         }
       }
       return true;
@@ -352,8 +351,7 @@ bool CheckChunk(Walk& walk, size_t at, size_t end, int depth, MeshTally* mesh, u
       }
       return true;
     case Body::Track:
-    case Body::MorphTrack:
-      return CheckTrack(walk, id, at, end, *rule);
+    case Body::MorphTrack: return CheckTrack(walk, id, at, end, *rule);
   }
   return true;
 }

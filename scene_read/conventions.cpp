@@ -163,8 +163,7 @@ DepthRange DepthRangeOfBox(const CameraFrame& frame, const SceneBox& box) {
   for (int corner = 0; corner < 8; ++corner) {
     const Vector3 point = {(corner & 1) ? box.High[0] : box.Low[0], (corner & 2) ? box.High[1] : box.Low[1],
                            (corner & 4) ? box.High[2] : box.Low[2]};
-    const Vector3 offset = {point[0] - frame.Position[0], point[1] - frame.Position[1],
-                            point[2] - frame.Position[2]};
+    const Vector3 offset = {point[0] - frame.Position[0], point[1] - frame.Position[1], point[2] - frame.Position[2]};
     const double depth = Dot(offset, frame.Forward);
     nearest = std::min(nearest, depth);
     farthest = std::max(farthest, depth);

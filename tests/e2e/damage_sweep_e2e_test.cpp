@@ -107,17 +107,17 @@ struct ShownField {
 constexpr size_t FirstTailRow = 7;  // "  Line : 258" in CompleteRows
 constexpr size_t FacesRow = 13;
 const ShownField ShownFields[] = {
-    {SpacingXField, SpacingXField + 4, 10},  // Size X
-    {SpacingYField, SpacingYField + 4, 11},  // Size Y
-    {CameraPositionField, CameraPositionField + 4, 15},  // Position X
-    {CameraTargetField, CameraTargetField + 4, 15},      // Target X
-    {CameraPositionField + 4, CameraPositionField + 8, 16},  // Position Y
-    {CameraTargetField + 4, CameraTargetField + 8, 16},  // Target Y
+    {SpacingXField, SpacingXField + 4, 10},                   // Size X
+    {SpacingYField, SpacingYField + 4, 11},                   // Size Y
+    {CameraPositionField, CameraPositionField + 4, 15},       // Position X
+    {CameraTargetField, CameraTargetField + 4, 15},           // Target X
+    {CameraPositionField + 4, CameraPositionField + 8, 16},   // Position Y
+    {CameraTargetField + 4, CameraTargetField + 8, 16},       // Target Y
     {CameraPositionField + 8, CameraPositionField + 12, 17},  // Position Z
-    {CameraTargetField + 8, CameraTargetField + 12, 17},  // Target Z
-    {CameraBankField, CameraBankField + 4, 18},          // Bank
-    {LensField, LensField + 4, 19},          // focal
-    {LightField, LightField + 8, 21},        // the light line
+    {CameraTargetField + 8, CameraTargetField + 12, 17},      // Target Z
+    {CameraBankField, CameraBankField + 4, 18},               // Bank
+    {LensField, LensField + 4, 19},                           // focal
+    {LightField, LightField + 8, 21},                         // the light line
 };
 
 struct ByteChange {
@@ -270,15 +270,14 @@ std::string CompareScene(const SweepCase& sweep, const Outcome& outcome, const s
   // The heights come from the rows alone: with the rows and their offset as
   // the sample's, every vertex height is the sample's.
   const std::string& sample = Sample();
-  if (sweep.Bytes.size() == sample.size() &&
-      sweep.Bytes.compare(DataOffsetField, 4, sample, DataOffsetField, 4) == 0 &&
+  if (sweep.Bytes.size() == sample.size() && sweep.Bytes.compare(DataOffsetField, 4, sample, DataOffsetField, 4) == 0 &&
       sweep.Bytes.compare(DemHeaderBytes, std::string::npos, sample, DemHeaderBytes, std::string::npos) == 0) {
     for (size_t at = VertexRecords.Begin; at < VertexRecords.End; at += VertexRecordSize)
       if (!same(at + 8, at + 12)) return "vertex height at " + std::to_string(at) + " differs from the sample's";
   }
   if (scene.size() == SceneFileSize) {
-    if (!ChangedWithin(sweep, CameraPositionField, CameraBankField + 4) && !ChangedWithin(sweep, LensField, LensField + 4) &&
-        !same(CameraRecordBytes.Begin, CameraRecordBytes.End))
+    if (!ChangedWithin(sweep, CameraPositionField, CameraBankField + 4) &&
+        !ChangedWithin(sweep, LensField, LensField + 4) && !same(CameraRecordBytes.Begin, CameraRecordBytes.End))
       return "the camera record differs from the sample's";
     if (!ChangedWithin(sweep, LightField, LightField + 8) && !same(LightPositionBytes.Begin, LightPositionBytes.End))
       return "the light position differs from the sample's";

@@ -185,9 +185,9 @@ TEST(FullFileSystem, ARegularFileEndsWithAShortWrite) {
       << "the file system filled up at " << written.size() << " bytes, not inside the face rows";
   EXPECT_TRUE(written == SampleScene().substr(0, written.size())) << "the bytes written before the failure differ";
   const size_t faceRows = (written.size() - FaceRecords.Begin) / FaceRowSize;
-  const std::vector<std::string> expected =
-      Then(RowsToSizes("VALLEY.DEM", AsciiUpper(full.Directory) + "/OUT.3DS"),
-           {"  Vertices : 16641", "  Faces    : " + std::to_string(256 * faceRows) + RunTimeErrorRow(101, FaceRowPlace)});
+  const std::vector<std::string> expected = Then(
+      RowsToSizes("VALLEY.DEM", AsciiUpper(full.Directory) + "/OUT.3DS"),
+      {"  Vertices : 16641", "  Faces    : " + std::to_string(256 * faceRows) + RunTimeErrorRow(101, FaceRowPlace)});
   ExpectScreen(setup, result, expected);
   ExpectFilesAfter(result, {{"VALLEY.DEM", Sample()}});
 }

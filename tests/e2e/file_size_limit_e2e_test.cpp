@@ -69,21 +69,25 @@ INSTANTIATE_TEST_SUITE_P(
         testing::Values(
             // 42 + 66 x 1548 = 102210 bytes hold 66 vertex rows; the 67th
             // passes 100 blocks of 1024 bytes, as "ulimit -f 100" sets.
-            SceneLimitCase{"InsideTheVertexRows", 102400, {"  Vertices : 8514" + RunTimeErrorRow(EFBIG, VertexRowPlace)}},
+            SceneLimitCase{
+                "InsideTheVertexRows", 102400, {"  Vertices : 8514" + RunTimeErrorRow(EFBIG, VertexRowPlace)}},
             // Nothing of the file can be written.
             SceneLimitCase{"AtTheFirstByte", 1, {RunTimeErrorRow(EFBIG, SceneProloguePlace)}},
             // 42 + 64 x 1548 = 99114 bytes hold 64 vertex rows; the 65th passes 100000.
-            SceneLimitCase{"InsideTheVertexRowsAt100000", 100000,
-                           {"  Vertices : 8256" + RunTimeErrorRow(EFBIG, VertexRowPlace)}},
+            SceneLimitCase{
+                "InsideTheVertexRowsAt100000", 100000, {"  Vertices : 8256" + RunTimeErrorRow(EFBIG, VertexRowPlace)}},
             SceneLimitCase{"InsideTheVertexCount", SceneStart.End - 1, {RunTimeErrorRow(EFBIG, VertexCountPlace)}},
-            SceneLimitCase{"AtTheFaceListHeader", FaceListStart.Begin,
+            SceneLimitCase{"AtTheFaceListHeader",
+                           FaceListStart.Begin,
                            {SampleCountRows[0], RunTimeErrorRow(EFBIG, FaceListHeaderPlace)}},
-            SceneLimitCase{"AtTheFaceCount", FaceListStart.End - 2,
-                           {SampleCountRows[0], RunTimeErrorRow(EFBIG, FaceCountPlace)}},
+            SceneLimitCase{
+                "AtTheFaceCount", FaceListStart.End - 2, {SampleCountRows[0], RunTimeErrorRow(EFBIG, FaceCountPlace)}},
             // 199742 + 48 x 2048 = 298046 bytes hold 48 face rows.
-            SceneLimitCase{"InsideTheFaceRows", 300000,
+            SceneLimitCase{"InsideTheFaceRows",
+                           300000,
                            {SampleCountRows[0], "  Faces    : 12288" + RunTimeErrorRow(EFBIG, FaceRowPlace)}},
-            SceneLimitCase{"AtTheCameraPrologue", CameraPrologueBytes.Begin,
+            SceneLimitCase{"AtTheCameraPrologue",
+                           CameraPrologueBytes.Begin,
                            {SampleCountRows[0], SampleCountRows[1] + RunTimeErrorRow(EFBIG, CameraProloguePlace)}},
             SceneLimitCase{"AtTheCameraRecord", CameraRecordBytes.Begin,
                            AfterCameraRows(CameraRowsToFocal, CameraRecordPlace)},
@@ -140,14 +144,13 @@ TEST_P(LogLimit, DropsTheReportPastTheLimit) {
   EXPECT_TRUE(scene == SampleScene().substr(0, log.SceneSize)) << "the scene differs";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    FileSizeLimit, LogLimit,
-    testing::Values(
-        // The limit is reached inside the report: its first 300 bytes stay.
-        LogLimitCase{"ReachedInsideTheReport", 470000, 470000 - 300, 0, SceneFileSize},
-        LogLimitCase{"AlreadyPassedByTheLog", 470000, 480000, 0, SceneFileSize},
-        // The scene fails at its own write; the error line has no room.
-        LogLimitCase{"PassedByTheLogAndTheScene", 102400, 200000, EFBIG, 102400}),
-    [](const testing::TestParamInfo<LogLimitCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(FileSizeLimit, LogLimit,
+                         testing::Values(
+                             // The limit is reached inside the report: its first 300 bytes stay.
+                             LogLimitCase{"ReachedInsideTheReport", 470000, 470000 - 300, 0, SceneFileSize},
+                             LogLimitCase{"AlreadyPassedByTheLog", 470000, 480000, 0, SceneFileSize},
+                             // The scene fails at its own write; the error line has no room.
+                             LogLimitCase{"PassedByTheLogAndTheScene", 102400, 200000, EFBIG, 102400}),
+                         [](const testing::TestParamInfo<LogLimitCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

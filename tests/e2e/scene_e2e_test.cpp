@@ -55,8 +55,8 @@ testing::AssertionResult SameBytes(const std::string& actual, const std::string&
   size_t from = at >= 8 ? at - 8 : 0;
   return testing::AssertionFailure() << "sizes " << actual.size() << " and " << expected.size()
                                      << " expected; first difference at offset " << at << " (" << RegionAt(at)
-                                     << ")\n  actual:   " << Hex(actual, from, 24) << "\n  expected: "
-                                     << Hex(expected, from, 24);
+                                     << ")\n  actual:   " << Hex(actual, from, 24)
+                                     << "\n  expected: " << Hex(expected, from, 24);
 }
 
 // The expected file, from the chunk tree and the arithmetic of the mesh, the
@@ -97,7 +97,8 @@ CameraValues ExpectedCamera(const DemFields& fields) {
   for (int i = 0; i < 3; ++i) camera.Values[i] = static_cast<float>(fields.CameraPosition[static_cast<size_t>(i)]);
   for (int i = 0; i < 3; ++i) camera.Values[3 + i] = static_cast<float>(fields.CameraTarget[static_cast<size_t>(i)]);
   camera.Values[6] = static_cast<float>(fields.CameraBank);
-  long double view = std::atan(16.0L / static_cast<long double>(fields.Lens)) * 2.0L * static_cast<long double>(Degrees);
+  long double view =
+      std::atan(16.0L / static_cast<long double>(fields.Lens)) * 2.0L * static_cast<long double>(Degrees);
   float field = static_cast<float>(view);
   camera.Values[7] = static_cast<float>(2400.0L / static_cast<long double>(field));
   return camera;
@@ -113,8 +114,10 @@ LightValues ExpectedLight(const DemFields& fields) {
   long double degrees = static_cast<long double>(Degrees);
   float radius = static_cast<float>(std::cos(static_cast<long double>(elevation) / degrees) * 100000.0L);
   LightValues light{};
-  light.X = static_cast<float>(static_cast<long double>(-radius) * std::sin(static_cast<long double>(azimuth) / degrees));
-  light.Y = static_cast<float>(std::cos(static_cast<long double>(azimuth) / degrees) * static_cast<long double>(radius));
+  light.X =
+      static_cast<float>(static_cast<long double>(-radius) * std::sin(static_cast<long double>(azimuth) / degrees));
+  light.Y =
+      static_cast<float>(std::cos(static_cast<long double>(azimuth) / degrees) * static_cast<long double>(radius));
   light.Z = static_cast<float>(std::sin(static_cast<long double>(elevation) / degrees) * 100000.0L);
   return light;
 }
@@ -185,7 +188,8 @@ std::string ExpectedScene(const DemFields& fields, const HeightRows& grid) {
 HeightRows Grid(const std::function<int(int row, int column)>& height) {
   HeightRows rows(258, HeightRow(258));
   for (int r = 0; r < 258; ++r) {
-    for (int c = 0; c < 258; ++c) rows[static_cast<size_t>(r)][static_cast<size_t>(c)] = static_cast<int16_t>(height(r, c));
+    for (int c = 0; c < 258; ++c)
+      rows[static_cast<size_t>(r)][static_cast<size_t>(c)] = static_cast<int16_t>(height(r, c));
   }
   return rows;
 }
@@ -205,11 +209,7 @@ RunSetup ConversionSetup(const DemFields& fields, const HeightRows& grid) {
 // From "Reading DEM file" to the size lines, for the VALLEY names and 30.0
 // spacing.
 const std::vector<std::string> ValleyInputRows = {
-    "Reading DEM file : VALLEY.DEM",
-    "  Name    : VALLEY",
-    "  Comment : SAMPLE-GRID",
-    "  Line : 258",
-    "",
+    "Reading DEM file : VALLEY.DEM", "  Name    : VALLEY", "  Comment : SAMPLE-GRID", "  Line : 258", "",
 };
 
 const std::vector<std::string> ValleyMeshRows = {
@@ -221,14 +221,15 @@ const std::vector<std::string> ValleyMeshRows = {
 
 std::vector<std::string> ValleyScreen() {
   return Then(Then(Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : VALLEY.3DS"}), ValleyMeshRows),
-                ValleyCameraRows);
+              ValleyCameraRows);
 }
 
 const std::regex RunTimeErrorPattern("Runtime error (\\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.");
 
 uint32_t U32At(const std::string& bytes, size_t offset) {
   uint32_t value = 0;
-  for (size_t k = 0; k < 4; ++k) value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[offset + k])) << (8 * k);
+  for (size_t k = 0; k < 4; ++k)
+    value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[offset + k])) << (8 * k);
   return value;
 }
 
@@ -293,17 +294,15 @@ const std::vector<SceneCase>& SceneCases() {
       {"RampAcrossRows", DemFields{}, Grid([](int r, int) { return -r * 50; })},
       {"LowestEverywhere", DemFields{}, UniformGrid(-32768)},
       {"HighestEverywhere", DemFields{}, UniformGrid(32767)},
-      {"ExtremesAlternating", DemFields{}, Grid([](int r, int c) { return (r / 2 + c / 2) % 2 == 0 ? -32768 : 32767; })},
+      {"ExtremesAlternating", DemFields{},
+       Grid([](int r, int c) { return (r / 2 + c / 2) % 2 == 0 ? -32768 : 32767; })},
       // The accumulated x and y drift from j x 2 x spacing.
       {"FineSpacing", WithSpacing(0.1f, 0.1f), Grid([](int r, int c) { return r - c; })},
       {"WidestAndZeroSpacing", WithSpacing(-200.0f, 0.0f), Grid([](int r, int c) { return (r * c) % 1000; })},
       {"SpacingOutOfRangeBecomes30", WithSpacing(250.0f, -1.0e30f), UniformGrid(7)},
-      {"CameraRoundingAndLightAtAzimuthZero",
-       WithCamera({16777217, 16777219, -7}, {0, 0, 0}, 45, 16, 0, 0),
+      {"CameraRoundingAndLightAtAzimuthZero", WithCamera({16777217, 16777219, -7}, {0, 0, 0}, 45, 16, 0, 0),
        UniformGrid(0)},
-      {"NegativeLensAndHighElevation",
-       WithCamera({-1000000000, 5, 5}, {1, 2, 3}, -90, -50, 0, 135),
-       UniformGrid(0)},
+      {"NegativeLensAndHighElevation", WithCamera({-1000000000, 5, 5}, {1, 2, 3}, -90, -50, 0, 135), UniformGrid(0)},
       {"LongestLensAndFullTurn", WithCamera({0, 0, 0}, {0, 0, 0}, 0, 2147483647, 360, 0), UniformGrid(0)},
       {"NegativeAngles", WithCamera({0, 0, 0}, {0, 0, 0}, 0, 1, -45, -30), UniformGrid(0)},
   };
@@ -362,7 +361,8 @@ TEST(SceneBytes, HoldTheStatedValues) {
       {"position 16777217", caseNamed("CameraRoundingAndLightAtAzimuthZero"), CameraRecordBytes.Begin, 16777216.0f},
       {"position 16777219", caseNamed("CameraRoundingAndLightAtAzimuthZero"), CameraRecordBytes.Begin + 4, 16777220.0f},
       {"focal of lens 16", caseNamed("CameraRoundingAndLightAtAzimuthZero"), CameraRecordBytes.Begin + 28, 26.666666f},
-      {"light y at azimuth 0", caseNamed("CameraRoundingAndLightAtAzimuthZero"), LightPositionBytes.Begin + 4, 100000.0f},
+      {"light y at azimuth 0", caseNamed("CameraRoundingAndLightAtAzimuthZero"), LightPositionBytes.Begin + 4,
+       100000.0f},
       {"focal of lens -50", caseNamed("NegativeLensAndHighElevation"), CameraRecordBytes.Begin + 28, -67.62593f},
       {"light y at elevation 135", caseNamed("NegativeLensAndHighElevation"), LightPositionBytes.Begin + 4, -70710.68f},
       {"light z at elevation 135", caseNamed("NegativeLensAndHighElevation"), LightPositionBytes.Begin + 8, 70710.68f},
@@ -376,7 +376,8 @@ TEST(SceneBytes, HoldTheStatedValues) {
     ASSERT_EQ(scene.size(), SceneFileSize);
     EXPECT_EQ(SingleAt(scene, probe.Offset), probe.Value) << probe.Name << " at offset " << probe.Offset;
   }
-  std::string zeroAzimuth = ExpectedScene(cases[caseNamed("CameraRoundingAndLightAtAzimuthZero")].Fields, UniformGrid(0));
+  std::string zeroAzimuth =
+      ExpectedScene(cases[caseNamed("CameraRoundingAndLightAtAzimuthZero")].Fields, UniformGrid(0));
   EXPECT_EQ(U32At(zeroAzimuth, LightPositionBytes.Begin), 0x80000000u) << "light x at azimuth 0 is negative zero";
   std::string overTheTop = ExpectedScene(cases[caseNamed("NegativeLensAndHighElevation")].Fields, UniformGrid(0));
   EXPECT_EQ(U32At(overTheTop, LightPositionBytes.Begin), 0u) << "light x at elevation 135 is positive zero";
@@ -398,17 +399,21 @@ TEST(SceneBytes, FixedBlocksStandWhereTheLayoutPutsThem) {
       {"face list header", FaceListStart.Begin, {0x20, 0x41, 0x08, 0x00, 0x04, 0x00}},
       {"face count", 199740, {0x00, 0x80}},
       {"first two faces", FaceRecords.Begin, {0, 0, 130, 0, 129, 0, 0xB3, 0x04, 1, 0, 130, 0, 0, 0, 0xB5, 0x04}},
-      {"last two faces", CameraPrologueBytes.Begin - 16,
+      {"last two faces",
+       CameraPrologueBytes.Begin - 16,
        {0x7E, 0x40, 0x00, 0x41, 0xFF, 0x40, 0xB3, 0x04, 0x7F, 0x40, 0x00, 0x41, 0x7E, 0x40, 0xB5, 0x04}},
       {"camera prologue", CameraPrologueBytes.Begin, {0x00, 0x40, 0x43, 0x00, 0x00, 0x00, 0x43, 0x61, 0x6D, 0x65, 0x72,
-                                   0x61, 0x30, 0x31, 0x00, 0x00, 0x47, 0x34, 0x00, 0x00, 0x00}},
-      {"camera ranges", CameraRangeBytes.Begin, {0x20, 0x47, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7A, 0x44}},
+                                                      0x61, 0x30, 0x31, 0x00, 0x00, 0x47, 0x34, 0x00, 0x00, 0x00}},
+      {"camera ranges",
+       CameraRangeBytes.Begin,
+       {0x20, 0x47, 0x0E, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x7A, 0x44}},
       {"light prologue", LightPrologueBytes.Begin, {0x00, 0x40, 0x50, 0x00, 0x00, 0x00, 0x4C, 0x69, 0x67, 0x68,
-                                  0x74, 0x30, 0x31, 0x00, 0x00, 0x46, 0x42, 0x00, 0x00, 0x00}},
-      {"light settings", LightSettingBytes.Begin, {0x10, 0x00, 0x12, 0x00, 0x00, 0x00, 0xB5, 0xB4, 0x34, 0x3F, 0xB5, 0xB4,
-                                  0x34, 0x3F, 0xB5, 0xB4, 0x34, 0x3F, 0x5A, 0x46, 0x0A, 0x00, 0x00, 0x00,
-                                  0x00, 0x00, 0xC8, 0x42, 0x59, 0x46, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00,
-                                  0x20, 0x41, 0x5B, 0x46, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F}},
+                                                    0x74, 0x30, 0x31, 0x00, 0x00, 0x46, 0x42, 0x00, 0x00, 0x00}},
+      {"light settings",
+       LightSettingBytes.Begin,
+       {0x10, 0x00, 0x12, 0x00, 0x00, 0x00, 0xB5, 0xB4, 0x34, 0x3F, 0xB5, 0xB4, 0x34, 0x3F, 0xB5, 0xB4,
+        0x34, 0x3F, 0x5A, 0x46, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC8, 0x42, 0x59, 0x46, 0x0A, 0x00,
+        0x00, 0x00, 0x00, 0x00, 0x20, 0x41, 0x5B, 0x46, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x80, 0x3F}},
   };
   RunSetup setup = ConversionSetup(DemFields{}, ValleyGrid());
   RunResult result = RunTervolk(setup);
@@ -458,7 +463,8 @@ TEST(SceneRegions, SkippedRowsAndColumnsLeaveTheFileUnchanged) {
   HeightRows changed = base;
   for (int r = 0; r < 258; ++r) {
     for (int c = 0; c < 258; ++c) {
-      if (r % 2 == 1 || c % 2 == 1) changed[static_cast<size_t>(r)][static_cast<size_t>(c)] = static_cast<int16_t>(-r * c % 30000);
+      if (r % 2 == 1 || c % 2 == 1)
+        changed[static_cast<size_t>(r)][static_cast<size_t>(c)] = static_cast<int16_t>(-r * c % 30000);
     }
   }
   RunSetup first = ConversionSetup(DemFields{}, base);
@@ -545,27 +551,27 @@ TEST_P(OverwriteTest, ReplacesTheExistingFile) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scene, OverwriteTest,
-                         testing::Values(OverwriteCase{"LongerFile", {"-iVALLEY"}, {{"VALLEY.3DS", std::string(600000, 'x')}},
-                                                       "VALLEY.3DS", "VALLEY.3DS"},
-                                         OverwriteCase{"ShorterFile", {"-iVALLEY"}, {{"VALLEY.3DS", "old"}},
-                                                       "VALLEY.3DS", "VALLEY.3DS"},
-                                         OverwriteCase{"TheInputFile", {"-iVALLEY", "-ovalley.dem"}, {}, "VALLEY.DEM",
-                                                       "VALLEY.DEM"},
-                                         OverwriteCase{"LowerCaseName", {"-iVALLEY"}, {{"valley.3ds", std::string(5000, 'y')}},
-                                                       "valley.3ds", "VALLEY.3DS"},
-                                         // Without an exact match, the first in byte order.
-                                         OverwriteCase{"FirstMatchInByteOrder",
-                                                       {"-iVALLEY"},
-                                                       {{"valley.3ds", "lower"}, {"Valley.3DS", "mixed"}},
-                                                       "Valley.3DS",
-                                                       "VALLEY.3DS"},
-                                         OverwriteCase{"ExactNameBeforeOtherCase",
-                                                       {"-iVALLEY"},
-                                                       {{"valley.3ds", "lower"}, {"VALLEY.3DS", "upper"}},
-                                                       "VALLEY.3DS",
-                                                       "VALLEY.3DS"}),
-                         [](const testing::TestParamInfo<OverwriteCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(
+    Scene, OverwriteTest,
+    testing::Values(
+        OverwriteCase{
+            "LongerFile", {"-iVALLEY"}, {{"VALLEY.3DS", std::string(600000, 'x')}}, "VALLEY.3DS", "VALLEY.3DS"},
+        OverwriteCase{"ShorterFile", {"-iVALLEY"}, {{"VALLEY.3DS", "old"}}, "VALLEY.3DS", "VALLEY.3DS"},
+        OverwriteCase{"TheInputFile", {"-iVALLEY", "-ovalley.dem"}, {}, "VALLEY.DEM", "VALLEY.DEM"},
+        OverwriteCase{
+            "LowerCaseName", {"-iVALLEY"}, {{"valley.3ds", std::string(5000, 'y')}}, "valley.3ds", "VALLEY.3DS"},
+        // Without an exact match, the first in byte order.
+        OverwriteCase{"FirstMatchInByteOrder",
+                      {"-iVALLEY"},
+                      {{"valley.3ds", "lower"}, {"Valley.3DS", "mixed"}},
+                      "Valley.3DS",
+                      "VALLEY.3DS"},
+        OverwriteCase{"ExactNameBeforeOtherCase",
+                      {"-iVALLEY"},
+                      {{"valley.3ds", "lower"}, {"VALLEY.3DS", "upper"}},
+                      "VALLEY.3DS",
+                      "VALLEY.3DS"}),
+    [](const testing::TestParamInfo<OverwriteCase>& info) { return info.param.Name; });
 
 // Failures while writing, with the error line where the run stood.
 // The output cannot be created: the system's number, three digits, on the
@@ -663,8 +669,7 @@ TEST_P(CameraReportTest, ShowsTheValuesWritten) {
   SCOPED_TRACE(Describe(setup, result));
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 0));
   std::vector<std::string> expected = Then(
-      Then(Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : VALLEY.3DS"}), ValleyMeshRows),
-      report.Rows);
+      Then(Then(Then(BannerRows, ValleyInputRows), {"Writing 3DS file : VALLEY.3DS"}), ValleyMeshRows), report.Rows);
   EXPECT_EQ(RowsOf(setup, result), expected) << "expected:\n" << ShowRows(expected);
   EXPECT_TRUE(SameBytes(result.Files["VALLEY.3DS"], ExpectedScene(report.Fields, UniformGrid(0))));
 }
@@ -672,28 +677,26 @@ TEST_P(CameraReportTest, ShowsTheValuesWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Scene, CameraReportTest,
     testing::Combine(
-        testing::Values(
-            ReportCase{"LongPositionOverwritten",
-                       WithCamera({-1000000000, 0, 0}, {3870, 3870, 0}, 0, 50, 45, 30),
-                       {"  Camera :", "    Position X = -1000000000.Target X = 3870.000",
-                        "    Position Y =  0.000      Target Y = 3870.000",
-                        "    Position Z =  0.000      Target Z =  0.000", "    Bank       =  0.000",
-                        "    focal      = 67.626", "  Light :",
-                        "    X = -61237.242     Y = 61237.242     Z = 50000.000"}},
-            ReportCase{"LightAtAzimuthZeroAndLens16",
-                       WithCamera({1, -1, 0}, {0, 0, 0}, -45, 16, 0, 0),
-                       {"  Camera :", "    Position X =  1.000      Target X =  0.000",
-                        "    Position Y = -1.000      Target Y =  0.000",
-                        "    Position Z =  0.000      Target Z =  0.000", "    Bank       = -45.000",
-                        "    focal      = 26.667", "  Light :",
-                        "    X = -0.000     Y = 100000.000     Z =  0.000"}},
-            // Each light value rounds once from extended precision, x and y
-            // from the radius already rounded to a single: at azimuth 5 and
-            // elevation 2 any other order of roundings shows in x and z.
-            ReportCase{"LightRoundingSteps",
-                       WithCamera({3870, -2000, 3000}, {3870, 3870, 0}, 0, 50, 5, 2),
-                       Then(std::vector<std::string>(ValleyCameraRows.begin(), ValleyCameraRows.end() - 1),
-                            {"    X = -8710.266     Y = 99558.789     Z = 3489.950"})}),
+        testing::Values(ReportCase{"LongPositionOverwritten",
+                                   WithCamera({-1000000000, 0, 0}, {3870, 3870, 0}, 0, 50, 45, 30),
+                                   {"  Camera :", "    Position X = -1000000000.Target X = 3870.000",
+                                    "    Position Y =  0.000      Target Y = 3870.000",
+                                    "    Position Z =  0.000      Target Z =  0.000", "    Bank       =  0.000",
+                                    "    focal      = 67.626",
+                                    "  Light :", "    X = -61237.242     Y = 61237.242     Z = 50000.000"}},
+                        ReportCase{"LightAtAzimuthZeroAndLens16",
+                                   WithCamera({1, -1, 0}, {0, 0, 0}, -45, 16, 0, 0),
+                                   {"  Camera :", "    Position X =  1.000      Target X =  0.000",
+                                    "    Position Y = -1.000      Target Y =  0.000",
+                                    "    Position Z =  0.000      Target Z =  0.000", "    Bank       = -45.000",
+                                    "    focal      = 26.667",
+                                    "  Light :", "    X = -0.000     Y = 100000.000     Z =  0.000"}},
+                        // Each light value rounds once from extended precision, x and y
+                        // from the radius already rounded to a single: at azimuth 5 and
+                        // elevation 2 any other order of roundings shows in x and z.
+                        ReportCase{"LightRoundingSteps", WithCamera({3870, -2000, 3000}, {3870, 3870, 0}, 0, 50, 5, 2),
+                                   Then(std::vector<std::string>(ValleyCameraRows.begin(), ValleyCameraRows.end() - 1),
+                                        {"    X = -8710.266     Y = 99558.789     Z = 3489.950"})}),
         testing::Values(false, true)),
     [](const testing::TestParamInfo<CameraReportTest::ParamType>& info) {
       return std::string(std::get<0>(info.param).Name) + (std::get<1>(info.param) ? "_Terminal" : "_Log");

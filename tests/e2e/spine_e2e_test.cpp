@@ -76,7 +76,8 @@ const std::vector<ErrorCase>& ErrorCases() {
 
 void PrintTo(const ErrorCase& errorCase, std::ostream* out) {
   *out << errorCase.Name << ": " << Quoted(errorCase.Arguments);
-  for (const auto& [name, file] : errorCase.Files) *out << "; " << name << " mode " << std::oct << file.Mode << std::dec;
+  for (const auto& [name, file] : errorCase.Files)
+    *out << "; " << name << " mode " << std::oct << file.Mode << std::dec;
 }
 
 class ErrorScreenTest : public testing::TestWithParam<std::tuple<ErrorCase, Rendering>> {};
@@ -103,8 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Spine, ErrorScreenTest,
                          testing::Combine(testing::ValuesIn(ErrorCases()),
                                           testing::Values(Rendering::Log, Rendering::Terminal)),
                          [](const testing::TestParamInfo<ErrorScreenTest::ParamType>& info) {
-                           return std::string(std::get<0>(info.param).Name) +
-                                  RenderingSuffix(std::get<1>(info.param));
+                           return std::string(std::get<0>(info.param).Name) + RenderingSuffix(std::get<1>(info.param));
                          });
 
 const std::regex ShortReadErrorRow("Runtime error 100 at [0-9A-F]{4}:[0-9A-F]{4}\\.");
@@ -135,8 +135,7 @@ TEST_P(NameResolutionTest, OpensTheFileWhateverItsCase) {
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 100));
   std::vector<std::string> rows = setup.Terminal ? TerminalRows(result.Output) : ScreenRows(result.Output);
   ASSERT_EQ(rows.size(), 6u);
-  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 5),
-            Screen({"Reading DEM file : " + nameCase.Shown}));
+  EXPECT_EQ(std::vector<std::string>(rows.begin(), rows.begin() + 5), Screen({"Reading DEM file : " + nameCase.Shown}));
   EXPECT_TRUE(std::regex_match(rows[5], ShortReadErrorRow)) << rows[5];
   if (setup.Terminal) {
     EXPECT_EQ(TerminalCursorAfter(result.Output).Row, 7);
@@ -153,11 +152,11 @@ INSTANTIATE_TEST_SUITE_P(Spine, NameResolutionTest,
                                                           NameCase{"UpperCase", "SAMPLES/VALLEY.DEM"},
                                                           NameCase{"MixedCase", "Samples/Valley.Dem"},
                                                           // The first and last letters, stored in lower case.
-                                                          NameCase{"EndLetters", "az/zaza.dem", "-iAZ/zAzA", "AZ/ZAZA.DEM"}),
+                                                          NameCase{"EndLetters", "az/zaza.dem", "-iAZ/zAzA",
+                                                                   "AZ/ZAZA.DEM"}),
                                           testing::Values(Rendering::Log, Rendering::Terminal)),
                          [](const testing::TestParamInfo<NameResolutionTest::ParamType>& info) {
-                           return std::string(std::get<0>(info.param).Name) +
-                                  RenderingSuffix(std::get<1>(info.param));
+                           return std::string(std::get<0>(info.param).Name) + RenderingSuffix(std::get<1>(info.param));
                          });
 
 // Nobody reads the report: the run ends as it would otherwise, not by SIGPIPE.

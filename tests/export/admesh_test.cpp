@@ -58,7 +58,9 @@ std::string SceneStl(const std::string& scene, std::vector<std::string> options)
   return file == result.Files.end() ? "" : file->second;
 }
 
-std::string SampleStl(std::vector<std::string> options) { return SceneStl(ConvertedSample().Bytes, std::move(options)); }
+std::string SampleStl(std::vector<std::string> options) {
+  return SceneStl(ConvertedSample().Bytes, std::move(options));
+}
 
 // The volume between the sample's terrain, its heights stretched by
 // exaggeration about the lowest point, and the plane `depth` below that
@@ -70,7 +72,8 @@ double SamplePrismVolume(double exaggeration, double depth) {
   for (int f = 0; f < MeshFaceCount; ++f) {
     const SceneFace face = ExpectedFace(f);
     const SceneVertex a = ExpectedVertex(face.A), b = ExpectedVertex(face.B), c = ExpectedVertex(face.C);
-    const double area = std::abs((double(b.X) - a.X) * (double(c.Y) - a.Y) - (double(b.Y) - a.Y) * (double(c.X) - a.X)) / 2;
+    const double area =
+        std::abs((double(b.X) - a.X) * (double(c.Y) - a.Y) - (double(b.Y) - a.Y) * (double(c.X) - a.X)) / 2;
     const double mean = (double(a.Z) + b.Z + c.Z) / 3;
     volume += area * ((mean - low) * exaggeration + depth);
   }
@@ -107,10 +110,10 @@ double StlVolume(const std::string& stl) {
 
 void ExpectClosed(const AdmeshReport& report, double facets) {
   const std::map<std::string, double>& f = report.Figures;
-  for (const char* name : {"Facets with 1 disconnected edge", "Facets with 2 disconnected edges",
-                           "Facets with 3 disconnected edges", "Total disconnected facets", "Degenerate facets",
-                           "Edges fixed", "Facets removed", "Facets added", "Facets reversed", "Backwards edges",
-                           "Normals fixed"}) {
+  for (const char* name :
+       {"Facets with 1 disconnected edge", "Facets with 2 disconnected edges", "Facets with 3 disconnected edges",
+        "Total disconnected facets", "Degenerate facets", "Edges fixed", "Facets removed", "Facets added",
+        "Facets reversed", "Backwards edges", "Normals fixed"}) {
     ASSERT_EQ(f.count(name), 1u) << name << " missing in\n" << report.Text;
     EXPECT_EQ(f.at(name), 0) << name << " in\n" << report.Text;
   }
@@ -144,7 +147,6 @@ TEST_F(AdmeshChecks, AStretchedSolidScaledToMillimetres) {
   EXPECT_NEAR(report.Figures.at("Max X") - report.Figures.at("Min X"), 150, 1e-4) << report.Text;
   EXPECT_NEAR(report.Figures.at("Max Y") - report.Figures.at("Min Y"), 150, 1e-4) << report.Text;
 }
-
 
 TEST_F(AdmeshChecks, TheOpenSurfaceIsExactlyTheScenesTriangles) {
   const std::string stl = SampleStl({});

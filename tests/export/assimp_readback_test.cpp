@@ -45,7 +45,8 @@ std::unique_ptr<Loaded> Load(const std::string& bytes, const char* hint) {
   Assimp::DefaultLogger::create("", Assimp::Logger::NORMAL, 0);
   Assimp::DefaultLogger::get()->attachStream(new CollectingStream(loaded->Problems),
                                              Assimp::Logger::Warn | Assimp::Logger::Err);
-  loaded->Scene = loaded->Importer->ReadFileFromMemory(bytes.data(), bytes.size(), aiProcess_ValidateDataStructure, hint);
+  loaded->Scene =
+      loaded->Importer->ReadFileFromMemory(bytes.data(), bytes.size(), aiProcess_ValidateDataStructure, hint);
   if (loaded->Scene == nullptr) loaded->Error = loaded->Importer->GetErrorString();
   Assimp::DefaultLogger::kill();
   return loaded;

@@ -60,7 +60,7 @@ Pictures Draw(const CameraCase& c, const DemCamera& camera) {
   setup.Arguments = {"--aspect", c.Aspect, "scene.3ds", "scene.glb"};
   const RunResult exported = RunBinary(TERVOLK_EXPORT_BINARY, setup);
   setup.Arguments = {"--background", Background, "--size", std::to_string(c.Width) + "x" + std::to_string(c.Height),
-                     "scene.3ds", "scene.png"};
+                     "scene.3ds",    "scene.png"};
   const RunResult previewed = RunBinary(TERVOLK_PREVIEW_BINARY, setup);
   if (exported.ExitStatus != 0 || previewed.ExitStatus != 0) {
     pictures.Failure = "export: " + exported.Errors + "preview: " + previewed.Errors;

@@ -22,8 +22,8 @@
 namespace {
 
 uint32_t Little32(const std::string& bytes, size_t at) {
-  return uint32_t{uint8_t(bytes[at])} | uint32_t{uint8_t(bytes[at + 1])} << 8 |
-         uint32_t{uint8_t(bytes[at + 2])} << 16 | uint32_t{uint8_t(bytes[at + 3])} << 24;
+  return uint32_t{uint8_t(bytes[at])} | uint32_t{uint8_t(bytes[at + 1])} << 8 | uint32_t{uint8_t(bytes[at + 2])} << 16 |
+         uint32_t{uint8_t(bytes[at + 3])} << 24;
 }
 
 std::string FileBytes(const std::string& path) {
@@ -97,18 +97,19 @@ TEST_P(ExportWrites, OneLineOnStandardOutputAndTheFileBesideTheScene) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportWrites,
     testing::Values(
-        WrittenCase{"Glb", {}, "valley.glb",
-                    "glTF binary, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light"},
+        WrittenCase{"Glb", {}, "valley.glb", "glTF binary, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light"},
         WrittenCase{"GlbWithEveryGltfOption",
                     {"--aspect", "16:9", "--honour-ranges", "--point-light", "--metres-per-unit", "0.5"},
-                    "V.GLB", "glTF binary, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light"},
+                    "V.GLB",
+                    "glTF binary, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light"},
         WrittenCase{"Gltf", {}, "valley.gltf", "glTF, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light"},
         WrittenCase{"StlSurface", {}, "valley.stl", "STL surface, 32768 triangles"},
         // Top and bottom 32768 each, and 2 x 4 x 128 wall triangles.
         WrittenCase{"StlSolid", {"--solid"}, "valley.stl", "STL solid, 66560 triangles"},
         WrittenCase{"StlBaseImpliesSolid",
                     {"--base", "100", "--scale-mm", "150", "--vertical-exaggeration", "2"},
-                    "valley.stl", "STL solid, 66560 triangles"}),
+                    "valley.stl",
+                    "STL solid, 66560 triangles"}),
     [](const testing::TestParamInfo<WrittenCase>& info) { return info.param.Name; });
 
 TEST_F(ExportSample, ReplacesAnExistingOutputWhole) {
@@ -151,39 +152,77 @@ const std::string Garbage = "this is not a 3DS scene at all";
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportFails,
     testing::Values(
-        FailureCase{"NotA3dsFile", {"BAD.3DS", "OUT.glb"}, [] { return std::map<std::string, RunFile>{{"BAD.3DS", {Garbage}}}; },
+        FailureCase{"NotA3dsFile",
+                    {"BAD.3DS", "OUT.glb"},
+                    [] {
+                      return std::map<std::string, RunFile>{{"BAD.3DS", {Garbage}}};
+                    },
                     "tervolk-export: BAD.3DS: is not a 3DS scene: it does not begin with the main chunk 0x4D4D\n"},
-        FailureCase{"CutOff3ds", {"CUT.3DS", "OUT.glb"},
-                    [] { return std::map<std::string, RunFile>{{"CUT.3DS", {ConvertedSample().Bytes.substr(0, 300000)}}}; },
-                    "tervolk-export: CUT.3DS: the main chunk says 462033 bytes, but the file has 300000: it is cut off\n"},
-        FailureCase{"EmptyScene", {"EMPTY.3DS", "OUT.stl"},
-                    [] { return std::map<std::string, RunFile>{{"EMPTY.3DS", {""}}}; },
+        FailureCase{
+            "CutOff3ds",
+            {"CUT.3DS", "OUT.glb"},
+            [] {
+              return std::map<std::string, RunFile>{{"CUT.3DS", {ConvertedSample().Bytes.substr(0, 300000)}}};
+            },
+            "tervolk-export: CUT.3DS: the main chunk says 462033 bytes, but the file has 300000: it is cut off\n"},
+        FailureCase{"EmptyScene",
+                    {"EMPTY.3DS", "OUT.stl"},
+                    [] {
+                      return std::map<std::string, RunFile>{{"EMPTY.3DS", {""}}};
+                    },
                     "tervolk-export: EMPTY.3DS: is empty\n"},
-        FailureCase{"MissingScene", {"NONE.3DS", "OUT.stl"}, [] { return std::map<std::string, RunFile>{}; },
+        FailureCase{"MissingScene",
+                    {"NONE.3DS", "OUT.stl"},
+                    [] { return std::map<std::string, RunFile>{}; },
                     "tervolk-export: NONE.3DS: cannot be read: No such file or directory\n"},
-        FailureCase{"UnknownExtension", {"VALLEY.3DS", "OUT.obj"}, [] { return WithSample(); },
+        FailureCase{"UnknownExtension",
+                    {"VALLEY.3DS", "OUT.obj"},
+                    [] { return WithSample(); },
                     "tervolk-export: OUT.obj: unknown output format: the name must end in .glb, .gltf or .stl\n"},
-        FailureCase{"MissingFolder", {"VALLEY.3DS", "nowhere/OUT.glb"}, [] { return WithSample(); },
+        FailureCase{"MissingFolder",
+                    {"VALLEY.3DS", "nowhere/OUT.glb"},
+                    [] { return WithSample(); },
                     "tervolk-export: nowhere/OUT.glb: cannot write: No such file or directory\n"},
-        FailureCase{"OutputIsAFolder", {"VALLEY.3DS", "dir.glb"}, [] { return WithSample(); },
-                    "tervolk-export: dir.glb: cannot write: Is a directory\n", {{"dir.glb", 0755}}},
-        FailureCase{"SolidForGltf", {"--solid", "VALLEY.3DS", "OUT.glb"}, [] { return WithSample(); },
+        FailureCase{"OutputIsAFolder",
+                    {"VALLEY.3DS", "dir.glb"},
+                    [] { return WithSample(); },
+                    "tervolk-export: dir.glb: cannot write: Is a directory\n",
+                    {{"dir.glb", 0755}}},
+        FailureCase{"SolidForGltf",
+                    {"--solid", "VALLEY.3DS", "OUT.glb"},
+                    [] { return WithSample(); },
                     "tervolk-export: --solid applies to STL output only, not to OUT.glb\n"},
-        FailureCase{"PointLightForStl", {"--point-light", "VALLEY.3DS", "OUT.stl"}, [] { return WithSample(); },
+        FailureCase{"PointLightForStl",
+                    {"--point-light", "VALLEY.3DS", "OUT.stl"},
+                    [] { return WithSample(); },
                     "tervolk-export: --point-light applies to glTF output only, not to OUT.stl\n"},
-        FailureCase{"BadAspect", {"--aspect", "4x3", "VALLEY.3DS", "OUT.glb"}, [] { return WithSample(); },
+        FailureCase{"BadAspect",
+                    {"--aspect", "4x3", "VALLEY.3DS", "OUT.glb"},
+                    [] { return WithSample(); },
                     "tervolk-export: --aspect: not a width to height ratio such as 4:3 or 1.5: 4x3\n"},
-        FailureCase{"NegativeBase", {"--base", "-1", "VALLEY.3DS", "OUT.stl"}, [] { return WithSample(); },
-                    "tervolk-export: --base: must be a positive number: -1\nTry 'tervolk-export --help' for more information.\n"},
-        FailureCase{"ZeroScale", {"--metres-per-unit", "0", "VALLEY.3DS", "OUT.glb"}, [] { return WithSample(); },
+        FailureCase{"NegativeBase",
+                    {"--base", "-1", "VALLEY.3DS", "OUT.stl"},
+                    [] { return WithSample(); },
+                    "tervolk-export: --base: must be a positive number: -1\nTry 'tervolk-export --help' for more "
+                    "information.\n"},
+        FailureCase{"ZeroScale",
+                    {"--metres-per-unit", "0", "VALLEY.3DS", "OUT.glb"},
+                    [] { return WithSample(); },
                     "tervolk-export: --metres-per-unit: must be a positive number: 0\nTry 'tervolk-export --help' "
                     "for more information.\n"},
-        FailureCase{"UnknownOption", {"--frobnicate", "VALLEY.3DS", "OUT.glb"}, [] { return WithSample(); },
-                    "tervolk-export: The following argument was not expected: --frobnicate\nTry 'tervolk-export --help' "
-                    "for more information.\n"},
-        FailureCase{"NoOutput", {"VALLEY.3DS"}, [] { return WithSample(); },
+        FailureCase{
+            "UnknownOption",
+            {"--frobnicate", "VALLEY.3DS", "OUT.glb"},
+            [] { return WithSample(); },
+            "tervolk-export: The following argument was not expected: --frobnicate\nTry 'tervolk-export --help' "
+            "for more information.\n"},
+        FailureCase{"NoOutput",
+                    {"VALLEY.3DS"},
+                    [] { return WithSample(); },
                     "tervolk-export: OUTPUT is required\nTry 'tervolk-export --help' for more information.\n"},
-        FailureCase{"OneArgumentTooMany", {"VALLEY.3DS", "OUT.glb", "MORE.glb"}, [] { return WithSample(); },
+        FailureCase{"OneArgumentTooMany",
+                    {"VALLEY.3DS", "OUT.glb", "MORE.glb"},
+                    [] { return WithSample(); },
                     "tervolk-export: The following argument was not expected: MORE.glb\nTry 'tervolk-export --help' "
                     "for more information.\n"}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.Name; });
@@ -227,8 +266,8 @@ TEST(ExportHelp, HelpAndVersionGoToStandardOutputWithStatusZero) {
   const RunResult help = Export({"--help"}, {});
   EXPECT_EQ(help.ExitStatus, 0);
   EXPECT_EQ(help.Errors, "");
-  for (const char* option : {"--aspect", "--honour-ranges", "--point-light", "--metres-per-unit", "--solid",
-                             "--base", "--scale-mm", "--vertical-exaggeration", "SCENE", "OUTPUT"}) {
+  for (const char* option : {"--aspect", "--honour-ranges", "--point-light", "--metres-per-unit", "--solid", "--base",
+                             "--scale-mm", "--vertical-exaggeration", "SCENE", "OUTPUT"}) {
     EXPECT_NE(help.Output.find(option), std::string::npos) << option << " in\n" << help.Output;
   }
 }

@@ -48,21 +48,26 @@ TEST_P(GlbLayout, ChunksArePaddedToFourBytesWithTheirOwnFill) {
   for (size_t i = bin + 8 + c.Binary.size(); i < glb.size(); ++i) EXPECT_EQ(glb[i], 0) << "BIN padding at " << i;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, GlbLayout,
-    testing::Values(GlbCase{"AlignedJsonNoBinary", "{\"a\":1}", {}},
-                    GlbCase{"JsonNeedsThreeSpaces", "{\"ab\":1}", {}},
-                    GlbCase{"BinaryNeedsPadding", "{}", {1, 2, 3, 4, 5}},
-                    GlbCase{"BothAligned", "{\"a\":12}", {0xFF, 0xFE, 0xFD, 0xFC}},
-                    GlbCase{"OneByteEach", "1", {0x80}}),
-    [](const testing::TestParamInfo<GlbCase>& info) { return info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, GlbLayout,
+                         testing::Values(GlbCase{"AlignedJsonNoBinary", "{\"a\":1}", {}},
+                                         GlbCase{"JsonNeedsThreeSpaces", "{\"ab\":1}", {}},
+                                         GlbCase{"BinaryNeedsPadding", "{}", {1, 2, 3, 4, 5}},
+                                         GlbCase{"BothAligned", "{\"a\":12}", {0xFF, 0xFE, 0xFD, 0xFC}},
+                                         GlbCase{"OneByteEach", "1", {0x80}}),
+                         [](const testing::TestParamInfo<GlbCase>& info) { return info.param.Name; });
 
 TEST(BufferDataUri, EncodesTheStandardVectorsWithPadding) {
   const struct {
     std::string Plain;
     std::string Encoded;
-  } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},          {"foo", "Zm9v"},
-               {"foob", "Zm9vYg=="}, {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}, {"\xFB\xFF\xBF", "+/+/"}};
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"fooba", "Zm9vYmE="},
+               {"foobar", "Zm9vYmFy"},
+               {"\xFB\xFF\xBF", "+/+/"}};
   for (const auto& c : cases) {
     EXPECT_EQ(BufferDataUri(std::vector<uint8_t>(c.Plain.begin(), c.Plain.end())),
               "data:application/octet-stream;base64," + c.Encoded)

@@ -77,7 +77,8 @@ Vec Unit(Vec v) {
 constexpr double FrameTolerance = 1e-6;
 
 void ExpectNear(const Vec& got, const Vec& want, const char* what) {
-  for (int k = 0; k < 3; ++k) EXPECT_NEAR(got[size_t(k)], want[size_t(k)], FrameTolerance) << what << " component " << k;
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(got[size_t(k)], want[size_t(k)], FrameTolerance) << what << " component " << k;
 }
 
 const json& NodeNamed(const json& gltf, const std::string& name) {
@@ -96,7 +97,8 @@ std::vector<float> Floats(const GltfDocument& document, const json& gltf, int ac
   std::vector<float> values(a["count"].get<size_t>() * 3);
   for (size_t i = 0; i < values.size(); ++i) {
     const uint8_t* b = document.Binary.data() + offset + 4 * i;
-    values[i] = std::bit_cast<float>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
+    values[i] =
+        std::bit_cast<float>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
   }
   return values;
 }
@@ -159,8 +161,10 @@ TEST(GltfScene, MeshesCarryTheirPointsNormalsAndColours) {
   }
   // The ramp runs from the lowest to the highest point: two colours only.
   const std::vector<float> colours = Floats(document, gltf, land["attributes"]["COLOR_0"]);
-  EXPECT_EQ(std::vector<float>(colours.begin(), colours.begin() + 3), std::vector<float>(colours.begin() + 6, colours.begin() + 9));
-  EXPECT_NE(std::vector<float>(colours.begin(), colours.begin() + 3), std::vector<float>(colours.begin() + 3, colours.begin() + 6));
+  EXPECT_EQ(std::vector<float>(colours.begin(), colours.begin() + 3),
+            std::vector<float>(colours.begin() + 6, colours.begin() + 9));
+  EXPECT_NE(std::vector<float>(colours.begin(), colours.begin() + 3),
+            std::vector<float>(colours.begin() + 3, colours.begin() + 6));
   EXPECT_FALSE(gltf["materials"][land["material"].get<size_t>()]["pbrMetallicRoughness"].contains("baseColorFactor"));
   // The red mesh: its diffuse colour, linear, as the base colour.
   const json& red = gltf["meshes"][1]["primitives"][0];
@@ -231,7 +235,8 @@ TEST(GltfScene, HonouredRangesAndImpossibleFieldsOfView) {
   options.HonourRanges = true;
   const GltfDocument document = BuildGltfDocument(scene, options);
   ASSERT_EQ(document.Notes.size(), 1u);
-  EXPECT_EQ(document.Notes[0], "camera \"Camera01\": a field of view of -35.000000 degrees is outside (0, 180); 45 degrees used");
+  EXPECT_EQ(document.Notes[0],
+            "camera \"Camera01\": a field of view of -35.000000 degrees is outside (0, 180); 45 degrees used");
   const json p = Parse(document)["cameras"][0]["perspective"];
   EXPECT_NEAR(p["yfov"].get<double>(), 2 * std::atan(std::tan(std::numbers::pi / 8) * 0.75), 1e-12);
   EXPECT_DOUBLE_EQ(p["zfar"].get<double>(), 1000);
@@ -247,7 +252,8 @@ TEST(GltfScene, TheSunShinesOnTheCentreAndAPointLightMatchesItsIlluminance) {
   const Vec offset = {centre[0] + 1000, centre[1] - 1000, centre[2] - 500};
   const json sun = Parse(BuildGltfDocument(scene, {}));
   const json& sunNode = NodeNamed(sun, "Light01");
-  const json& sunLight = sun["extensions"]["KHR_lights_punctual"]["lights"][sunNode["extensions"]["KHR_lights_punctual"]["light"].get<size_t>()];
+  const json& sunLight = sun["extensions"]["KHR_lights_punctual"]["lights"]
+                            [sunNode["extensions"]["KHR_lights_punctual"]["light"].get<size_t>()];
   EXPECT_EQ(sunLight["type"], "directional");
   EXPECT_DOUBLE_EQ(sunLight["intensity"].get<double>(), 3);
   EXPECT_EQ(sunLight["color"], json::array({0.5, 0.25, 1.0}));

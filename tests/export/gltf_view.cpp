@@ -110,8 +110,8 @@ struct Walk {
       View.Far = camera.perspective.zfar;
       const double f = 1 / std::tan(View.Yfov / 2);
       const double n = View.Near, z = View.Far;
-      View.Projection = {f / View.AspectRatio, 0, 0, 0, 0, f, 0, 0, 0, 0, (z + n) / (n - z), -1,
-                         0, 0, 2 * z * n / (n - z), 0};
+      View.Projection = {f / View.AspectRatio, 0, 0, 0, 0, f, 0, 0, 0, 0, (z + n) / (n - z), -1, 0, 0,
+                         2 * z * n / (n - z),  0};
     }
     for (int child : node.children) {
       if (std::string problem = Visit(child, world); !problem.empty()) return problem;

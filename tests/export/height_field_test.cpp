@@ -22,8 +22,8 @@ SceneMesh Grid(size_t rows, size_t columns, const std::function<bool(size_t, siz
   mesh.Name = "Grid";
   for (size_t r = 0; r < rows; ++r) {
     for (size_t c = 0; c < columns; ++c) {
-      mesh.Points.push_back({10.0 * static_cast<double>(c), 10.0 * static_cast<double>(r),
-                             static_cast<double>((r * 7 + c * 3) % 5)});
+      mesh.Points.push_back(
+          {10.0 * static_cast<double>(c), 10.0 * static_cast<double>(r), static_cast<double>((r * 7 + c * 3) % 5)});
     }
   }
   auto at = [&](size_t r, size_t c) { return static_cast<uint32_t>(r * columns + c); };
@@ -68,83 +68,85 @@ TEST_P(HeightFieldCases, FindsTheGridOrRefusesTheMesh) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeightFieldCases,
-    testing::Values(
-        HeightFieldCase{"TervolkLayout", [] { return TervolkGrid(5, 7); }, true, 5, 7, 1},
-        HeightFieldCase{"SmallestGrid", [] { return TervolkGrid(2, 2); }, true, 2, 2, 1},
-        HeightFieldCase{"OtherDiagonal", [] { return Grid(4, 3, [](size_t, size_t) { return false; }); }, true, 4, 3, 1},
-        HeightFieldCase{"MixedDiagonals",
-                        [] { return Grid(6, 4, [](size_t r, size_t c) { return (r + c) % 2 == 0; }); }, true, 6, 4,
-                        1},
-        HeightFieldCase{"FacesShuffledAndCornersRotated",
-                        [] {
-                          SceneMesh mesh = TervolkGrid(4, 5);
-                          std::mt19937 random(7);
-                          std::shuffle(mesh.Faces.begin(), mesh.Faces.end(), random);
-                          for (size_t i = 0; i < mesh.Faces.size(); ++i) {
-                            std::rotate(mesh.Faces[i].begin(), mesh.Faces[i].begin() + static_cast<long>(i % 3),
-                                        mesh.Faces[i].end());
-                          }
-                          return mesh;
-                        },
-                        true, 4, 5, 1},
-        HeightFieldCase{"MirroredFacesDown",
-                        [] {
-                          SceneMesh mesh = TervolkGrid(3, 4);
-                          for (auto& p : mesh.Points) p[0] = -p[0];
-                          return mesh;
-                        },
-                        true, 3, 4, -1},
-        HeightFieldCase{"OneFaceMissing",
-                        [] {
-                          SceneMesh mesh = TervolkGrid(4, 4);
-                          mesh.Faces.pop_back();
-                          return mesh;
-                        },
-                        false},
-        HeightFieldCase{"OneFaceTwice",
-                        [] {
-                          SceneMesh mesh = TervolkGrid(4, 4);
-                          mesh.Faces.back() = mesh.Faces.front();
-                          return mesh;
-                        },
-                        false},
-        HeightFieldCase{"FaceAcrossTwoCells",
-                        [] {
-                          SceneMesh mesh = TervolkGrid(4, 4);
-                          mesh.Faces[0] = {0, 2, 5};
-                          return mesh;
-                        },
-                        false},
-        HeightFieldCase{"OneFaceTurnedOver",
-                        [] {
-                          SceneMesh mesh = TervolkGrid(4, 4);
-                          std::swap(mesh.Faces[3][1], mesh.Faces[3][2]);
-                          return mesh;
-                        },
-                        false},
-        HeightFieldCase{"VerticalWallWithoutShadow",
-                        [] {
-                          SceneMesh mesh = TervolkGrid(3, 3);
-                          for (auto& p : mesh.Points) p[1] = 0;
-                          return mesh;
-                        },
-                        false},
-        HeightFieldCase{"Cube",
-                        [] {
-                          SceneMesh mesh;
-                          for (int i = 0; i < 8; ++i) mesh.Points.push_back({double(i & 1), double(i >> 1 & 1), double(i >> 2)});
-                          mesh.Faces = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
-                                        {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
-                          return mesh;
-                        },
-                        false},
-        HeightFieldCase{"NoFaces",
-                        [] {
-                          SceneMesh mesh = TervolkGrid(3, 3);
-                          mesh.Faces.clear();
-                          return mesh;
-                        },
-                        false}),
+    testing::Values(HeightFieldCase{"TervolkLayout", [] { return TervolkGrid(5, 7); }, true, 5, 7, 1},
+                    HeightFieldCase{"SmallestGrid", [] { return TervolkGrid(2, 2); }, true, 2, 2, 1},
+                    HeightFieldCase{"OtherDiagonal", [] { return Grid(4, 3, [](size_t, size_t) { return false; }); },
+                                    true, 4, 3, 1},
+                    HeightFieldCase{"MixedDiagonals",
+                                    [] { return Grid(6, 4, [](size_t r, size_t c) { return (r + c) % 2 == 0; }); },
+                                    true, 6, 4, 1},
+                    HeightFieldCase{"FacesShuffledAndCornersRotated",
+                                    [] {
+                                      SceneMesh mesh = TervolkGrid(4, 5);
+                                      std::mt19937 random(7);
+                                      std::shuffle(mesh.Faces.begin(), mesh.Faces.end(), random);
+                                      for (size_t i = 0; i < mesh.Faces.size(); ++i) {
+                                        std::rotate(mesh.Faces[i].begin(),
+                                                    mesh.Faces[i].begin() + static_cast<long>(i % 3),
+                                                    mesh.Faces[i].end());
+                                      }
+                                      return mesh;
+                                    },
+                                    true, 4, 5, 1},
+                    HeightFieldCase{"MirroredFacesDown",
+                                    [] {
+                                      SceneMesh mesh = TervolkGrid(3, 4);
+                                      for (auto& p : mesh.Points) p[0] = -p[0];
+                                      return mesh;
+                                    },
+                                    true, 3, 4, -1},
+                    HeightFieldCase{"OneFaceMissing",
+                                    [] {
+                                      SceneMesh mesh = TervolkGrid(4, 4);
+                                      mesh.Faces.pop_back();
+                                      return mesh;
+                                    },
+                                    false},
+                    HeightFieldCase{"OneFaceTwice",
+                                    [] {
+                                      SceneMesh mesh = TervolkGrid(4, 4);
+                                      mesh.Faces.back() = mesh.Faces.front();
+                                      return mesh;
+                                    },
+                                    false},
+                    HeightFieldCase{"FaceAcrossTwoCells",
+                                    [] {
+                                      SceneMesh mesh = TervolkGrid(4, 4);
+                                      mesh.Faces[0] = {0, 2, 5};
+                                      return mesh;
+                                    },
+                                    false},
+                    HeightFieldCase{"OneFaceTurnedOver",
+                                    [] {
+                                      SceneMesh mesh = TervolkGrid(4, 4);
+                                      std::swap(mesh.Faces[3][1], mesh.Faces[3][2]);
+                                      return mesh;
+                                    },
+                                    false},
+                    HeightFieldCase{"VerticalWallWithoutShadow",
+                                    [] {
+                                      SceneMesh mesh = TervolkGrid(3, 3);
+                                      for (auto& p : mesh.Points) p[1] = 0;
+                                      return mesh;
+                                    },
+                                    false},
+                    HeightFieldCase{"Cube",
+                                    [] {
+                                      SceneMesh mesh;
+                                      for (int i = 0; i < 8; ++i)
+                                        mesh.Points.push_back({double(i & 1), double(i >> 1 & 1), double(i >> 2)});
+                                      mesh.Faces = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
+                                                    {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+                                      return mesh;
+                                    },
+                                    false},
+                    HeightFieldCase{"NoFaces",
+                                    [] {
+                                      SceneMesh mesh = TervolkGrid(3, 3);
+                                      mesh.Faces.clear();
+                                      return mesh;
+                                    },
+                                    false}),
     [](const testing::TestParamInfo<HeightFieldCase>& info) { return info.param.Name; });
 
 }  // namespace

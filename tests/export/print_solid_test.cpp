@@ -18,8 +18,7 @@ namespace {
 
 // rows x columns points spaced dx and dy apart from x = x0 with heights
 // from height(r, c), split as tervolk splits its cells.
-SceneMesh GridMesh(size_t rows, size_t columns, double dx, double dy, double (*height)(size_t, size_t),
-                   double x0 = 0) {
+SceneMesh GridMesh(size_t rows, size_t columns, double dx, double dy, double (*height)(size_t, size_t), double x0 = 0) {
   SceneMesh mesh;
   mesh.Name = "Landscape";
   for (size_t r = 0; r < rows; ++r) {
@@ -37,7 +36,9 @@ SceneMesh GridMesh(size_t rows, size_t columns, double dx, double dy, double (*h
   return mesh;
 }
 
-double Hills(size_t r, size_t c) { return 100 + 40 * std::sin(0.7 * double(r)) * std::cos(0.4 * double(c)) + double(r); }
+double Hills(size_t r, size_t c) {
+  return 100 + 40 * std::sin(0.7 * double(r)) * std::cos(0.4 * double(c)) + double(r);
+}
 double Flat(size_t, size_t) { return 50; }
 
 using Corner = std::array<float, 3>;
@@ -67,8 +68,10 @@ std::string ClosureProblems(const std::vector<PrintTriangle>& triangles) {
 double SignedVolume(const std::vector<PrintTriangle>& triangles) {
   double volume = 0;
   for (const PrintTriangle& t : triangles) {
-    const double a[3] = {t[0][0], t[0][1], t[0][2]}, b[3] = {t[1][0], t[1][1], t[1][2]}, c[3] = {t[2][0], t[2][1], t[2][2]};
-    volume += a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
+    const double a[3] = {t[0][0], t[0][1], t[0][2]}, b[3] = {t[1][0], t[1][1], t[1][2]},
+                 c[3] = {t[2][0], t[2][1], t[2][2]};
+    volume +=
+        a[0] * (b[1] * c[2] - b[2] * c[1]) - a[1] * (b[0] * c[2] - b[2] * c[0]) + a[2] * (b[0] * c[1] - b[1] * c[0]);
   }
   return volume / 6;
 }
@@ -159,15 +162,24 @@ const double HillRange = HeightRange({HillGrid}).second - HeightRange({HillGrid}
 INSTANTIATE_TEST_SUITE_P(
     Cases, PrintSolid,
     testing::Values(
-        SolidCase{"DefaultBaseIsFivePercentOfTheHeights", {HillGrid}, {true, 0, 0, 1}, 0.05 * HillRange,
+        SolidCase{"DefaultBaseIsFivePercentOfTheHeights",
+                  {HillGrid},
+                  {true, 0, 0, 1},
+                  0.05 * HillRange,
                   2 * 80 + 2 * 2 * (5 + 8)},
         SolidCase{"GivenBase", {HillGrid}, {true, 25, 0, 1}, 25, 2 * 80 + 2 * 2 * (5 + 8)},
-        SolidCase{"FlatGridTakesItsLongerSide", {GridMesh(3, 5, 10, 10, Flat)}, {true, 0, 0, 1}, 0.05 * 40,
+        SolidCase{"FlatGridTakesItsLongerSide",
+                  {GridMesh(3, 5, 10, 10, Flat)},
+                  {true, 0, 0, 1},
+                  0.05 * 40,
                   2 * 16 + 2 * 2 * (2 + 4)},
-        SolidCase{"MirroredGridFacingDown", {GridMesh(5, 4, -30, 30, Hills)}, {true, 10, 0, 1}, 10,
-                  2 * 24 + 2 * 2 * (4 + 3)},
-        SolidCase{"TwoMeshesOnOneBottom", {GridMesh(4, 4, 10, 10, Hills), GridMesh(3, 3, 10, 10, Flat, 100)},
-                  {true, 5, 0, 1}, 5, 2 * 18 + 2 * 2 * (3 + 3) + 2 * 8 + 2 * 2 * (2 + 2)}),
+        SolidCase{
+            "MirroredGridFacingDown", {GridMesh(5, 4, -30, 30, Hills)}, {true, 10, 0, 1}, 10, 2 * 24 + 2 * 2 * (4 + 3)},
+        SolidCase{"TwoMeshesOnOneBottom",
+                  {GridMesh(4, 4, 10, 10, Hills), GridMesh(3, 3, 10, 10, Flat, 100)},
+                  {true, 5, 0, 1},
+                  5,
+                  2 * 18 + 2 * 2 * (3 + 3) + 2 * 8 + 2 * 2 * (2 + 2)}),
     [](const testing::TestParamInfo<SolidCase>& info) { return info.param.Name; });
 
 TEST(PrintSolid, StretchesHeightsAboutTheLowestPointAndScalesToMillimetres) {

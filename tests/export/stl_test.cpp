@@ -17,9 +17,9 @@ void PutF(std::vector<uint8_t>& out, float v) { Put32(out, std::bit_cast<uint32_
 
 TEST(StlBytes, LaysOutHeaderCountNormalsCornersAndAttributes) {
   const std::vector<PrintTriangle> triangles = {
-      {{{0, 0, 0}, {2, 0, 0}, {0, 3, 0}}},        // counter-clockwise from +z: normal +z
-      {{{1, 1, 1}, {1, 1, 5}, {1, 4, 1}}},        // in the plane x = 1: normal -x
-      {{{0.5f, 0, 0}, {1, 0, 0}, {2, 0, 0}}},     // no area: normal zero
+      {{{0, 0, 0}, {2, 0, 0}, {0, 3, 0}}},     // counter-clockwise from +z: normal +z
+      {{{1, 1, 1}, {1, 1, 5}, {1, 4, 1}}},     // in the plane x = 1: normal -x
+      {{{0.5f, 0, 0}, {1, 0, 0}, {2, 0, 0}}},  // no area: normal zero
   };
   std::vector<uint8_t> expected;
   const std::string header = "binary STL written by tervolk-export";

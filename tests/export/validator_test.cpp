@@ -70,15 +70,15 @@ TEST_P(KhronosValidator, ReportsNoErrorAndNoWarning) {
 INSTANTIATE_TEST_SUITE_P(
     Scenes, KhronosValidator,
     testing::Values(ValidatedCase{"Sample", "", {}},
-                    ValidatedCase{"SampleWithPointLightAndRanges", "", {"--point-light", "--honour-ranges", "--aspect", "21:9"}},
+                    ValidatedCase{
+                        "SampleWithPointLightAndRanges", "", {"--point-light", "--honour-ranges", "--aspect", "21:9"}},
                     ValidatedCase{"CameraRollAnim", "CameraRollAnim.3ds", {}},
                     ValidatedCase{"CameraRollAnimWithChildObject", "CameraRollAnimWithChildObject.3ds", {}},
                     ValidatedCase{"RotatingCube", "RotatingCube.3DS", {}},
                     ValidatedCase{"TargetCameraAnim", "TargetCameraAnim.3ds", {}},
                     ValidatedCase{"CubeWithDiffuseTexture", "cube_with_diffuse_texture.3DS", {}},
                     ValidatedCase{"CubeWithSpecularTexture", "cube_with_specular_texture.3DS", {}},
-                    ValidatedCase{"CubesWithAlpha", "cubes_with_alpha.3DS", {}},
-                    ValidatedCase{"Fels", "fels.3ds", {}},
+                    ValidatedCase{"CubesWithAlpha", "cubes_with_alpha.3DS", {}}, ValidatedCase{"Fels", "fels.3ds", {}},
                     ValidatedCase{"Test1", "test1.3ds", {}}),
     [](const testing::TestParamInfo<ValidatedCase>& info) { return info.param.Name; });
 

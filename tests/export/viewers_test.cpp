@@ -222,8 +222,9 @@ class Blender : public testing::Test {
     const std::string glb = ExportedSample({});
     if (glb.empty()) return {};
     RunSetup load;
-    load.Arguments = {"-b", "--factory-startup", "--python-exit-code", "1", "--python", BLENDER_LOAD_SCRIPT,
-                      "--", "valley.glb", "SMOOTH"};
+    load.Arguments = {"-b", "--factory-startup", "--python-exit-code",
+                      "1",  "--python",          BLENDER_LOAD_SCRIPT,
+                      "--", "valley.glb",        "SMOOTH"};
     load.Files = {{"valley.glb", RunFile{glb}}};
     // Blender keeps its settings and caches under HOME.
     load.Environment = {"HOME=/tmp"};

@@ -60,8 +60,8 @@ TEST(OutputCloseFault, IsARunTimeErrorAfterTheLightLine) {
     const RunResult result =
         RunBinary(TERVOLK_FAULTS_BINARY, SampleSetup({std::string("TERVOLK_FAIL_OUTPUT_CLOSE=") + c.Injected}));
     ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, c.Status)) << c.Name;
-    EXPECT_EQ(ScreenRows(result.Output), Then(completeRows, {c.ErrorRow}))
-        << c.Name << "\n" << ShowRows(ScreenRows(result.Output));
+    EXPECT_EQ(ScreenRows(result.Output), Then(completeRows, {c.ErrorRow})) << c.Name << "\n"
+                                                                           << ShowRows(ScreenRows(result.Output));
     EXPECT_EQ(result.Files, complete.Files) << c.Name;
   }
 }

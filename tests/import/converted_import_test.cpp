@@ -76,8 +76,8 @@ TEST_P(ConvertedImportTest, TervolkConvertsItAndLib3dsReadsTheTerrainBack) {
       const float height = dem.Heights[static_cast<size_t>(2 * i)][static_cast<size_t>(2 * j)];
       if (p[0] != x || p[1] != y || p[2] != height) {
         ++wrong;
-        ADD_FAILURE() << "vertex " << i << ", " << j << ": (" << p[0] << ", " << p[1] << ", " << p[2]
-                      << "), expected (" << x << ", " << y << ", " << height << ")";
+        ADD_FAILURE() << "vertex " << i << ", " << j << ": (" << p[0] << ", " << p[1] << ", " << p[2] << "), expected ("
+                      << x << ", " << y << ", " << height << ")";
       }
       x = x + 2.0f * dem.SpacingX;
     }
@@ -136,7 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
     Import, ConvertedImportTest,
     ::testing::Values(ImportCase{"GeoTiff", "jacksboro.tif", {}}, ImportCase{"AsciiGrid", "jacksboro.asc", {}},
                       ImportCase{"Png", "jacksboro.png", {"--spacing", "74.5", "92.5"}},
-                      ImportCase{"SrtmTile", "N36W085.hgt", {"--bounds", "-84.41375", "36.44625", "-84.0779", "36.7329"}},
+                      ImportCase{
+                          "SrtmTile", "N36W085.hgt", {"--bounds", "-84.41375", "36.44625", "-84.0779", "36.7329"}},
                       ImportCase{"Bathymetry", "topobathy.tif", {}}, ImportCase{"NoDataHoles", "holes.tif", {}},
                       ImportCase{"Exaggerated", "jacksboro.tif", {"--vertical-exaggeration", "3"}}),
     [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.Name); });

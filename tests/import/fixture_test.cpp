@@ -81,10 +81,10 @@ TEST(RealRasters, TheBathymetryPeaksAtMountGaribaldiAndSinksInThePacific) {
     latitude = raster.Transform[3] + raster.Transform[5] * (row + 0.5);
     OCTTransform(transform, 1, &longitude, &latitude, nullptr);
   };
-  const auto highest = static_cast<size_t>(std::max_element(raster.Values.begin(), raster.Values.end()) -
-                                           raster.Values.begin());
-  const auto lowest = static_cast<size_t>(std::min_element(raster.Values.begin(), raster.Values.end()) -
-                                          raster.Values.begin());
+  const auto highest =
+      static_cast<size_t>(std::max_element(raster.Values.begin(), raster.Values.end()) - raster.Values.begin());
+  const auto lowest =
+      static_cast<size_t>(std::min_element(raster.Values.begin(), raster.Values.end()) - raster.Values.begin());
   double longitude = 0, latitude = 0;
   place(highest, longitude, latitude);
   // Mount Garibaldi, 49.851 N 123.004 W, the highest summit in the area;
@@ -111,8 +111,7 @@ TEST(RealRasters, ThePaddedTileHoldsJacksboroInPlaceAmidVoids) {
   EXPECT_EQ(tile.Height, 1201);
   const double half = 1.0 / 2400;
   for (const auto& [x, y] : {std::pair{JacksboroWest + half, JacksboroNorth - half},
-                             std::pair{JacksboroEast - half, JacksboroSouth + half},
-                             std::pair{-84.25, 36.6}}) {
+                             std::pair{JacksboroEast - half, JacksboroSouth + half}, std::pair{-84.25, 36.6}}) {
     EXPECT_EQ(At(tile, x, y), At(jacksboro, x, y)) << x << " " << y;
   }
   EXPECT_EQ(At(tile, JacksboroWest - half, JacksboroNorth - half), -32768);

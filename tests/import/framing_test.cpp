@@ -22,8 +22,10 @@ std::array<double, 3> LightOfTheConverter(int32_t azimuth, int32_t elevation) {
   const auto e = static_cast<float>(elevation);
   const auto a = static_cast<float>(azimuth);
   const auto radius = static_cast<float>(std::cos(static_cast<long double>(e) / perRadian) * 100000.0L);
-  const auto x = static_cast<float>(static_cast<long double>(-radius) * std::sin(static_cast<long double>(a) / perRadian));
-  const auto y = static_cast<float>(std::cos(static_cast<long double>(a) / perRadian) * static_cast<long double>(radius));
+  const auto x =
+      static_cast<float>(static_cast<long double>(-radius) * std::sin(static_cast<long double>(a) / perRadian));
+  const auto y =
+      static_cast<float>(std::cos(static_cast<long double>(a) / perRadian) * static_cast<long double>(radius));
   const auto z = static_cast<float>(std::sin(static_cast<long double>(e) / perRadian) * 100000.0L);
   return {x, y, z};
 }
@@ -116,9 +118,9 @@ double SkyAngle(double azimuth0, double elevation0, double azimuth1, double elev
 TEST(Framing, TheLightStandsWhereAskedSeenFromTheCentre) {
   // From a small terrain to the largest the DEM holds (256 steps of 200
   // units) with peaks of 20000 units, with the default and other bearings.
-  const TerrainBox terrains[] = {Box(30, 30, 0, 500), Box(116.3, 123.3, 248, 1071), Box(200, 200, 0, 8000),
-                                 Box(200, 120, -3000, 3000), Box(150, 200, 0, 20000), Box(200, 200, 0, 32000)};
-  const double requests[][2] = {{315, 45}, {0, 10}, {90, 30}, {135, 60}, {180, 5},
+  const TerrainBox terrains[] = {Box(30, 30, 0, 500),        Box(116.3, 123.3, 248, 1071), Box(200, 200, 0, 8000),
+                                 Box(200, 120, -3000, 3000), Box(150, 200, 0, 20000),      Box(200, 200, 0, 32000)};
+  const double requests[][2] = {{315, 45}, {0, 10}, {90, 30},  {135, 60}, {180, 5},
                                 {45, 45},  {10, 0}, {270, 80}, {200, 89}, {123, 90}};
   for (const TerrainBox& terrain : terrains) {
     for (const auto& request : requests) {

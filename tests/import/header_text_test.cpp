@@ -46,7 +46,7 @@ TEST(HeaderText, NumbersReadAsShortAsTheyAre) {
   const struct {
     double Value;
     const char* Text;
-  } cases[] = {{1.0, "1"}, {2.5, "2.5"}, {0.025, "0.025"}, {180.0, "180"}, {-84.41375, "-84.41375"},
+  } cases[] = {{1.0, "1"},      {2.5, "2.5"},           {0.025, "0.025"}, {180.0, "180"}, {-84.41375, "-84.41375"},
                {1e-6, "1e-06"}, {30017.36, "30017.36"}, {0.0, "0"}};
   for (const auto& c : cases) EXPECT_EQ(ShortNumber(c.Value), c.Text);
 }

@@ -46,11 +46,11 @@ Imported Import(const std::string& source, const std::vector<std::string>& optio
   return imported;
 }
 
-#define ASSERT_IMPORTED(imported)                                                    \
-  do {                                                                               \
-    ASSERT_EQ((imported).Run.ExitStatus, 0) << (imported).Run.Errors;                \
-    ASSERT_EQ((imported).Dem.Failure, "") << "the DEM does not read back";           \
-    ASSERT_EQ((imported).Dem.Heights.size(), 258u);                                  \
+#define ASSERT_IMPORTED(imported)                                          \
+  do {                                                                     \
+    ASSERT_EQ((imported).Run.ExitStatus, 0) << (imported).Run.Errors;      \
+    ASSERT_EQ((imported).Dem.Failure, "") << "the DEM does not read back"; \
+    ASSERT_EQ((imported).Dem.Heights.size(), 258u);                        \
   } while (false)
 
 // The metres of one unit, as the default comment states it.
@@ -67,8 +67,8 @@ std::vector<std::vector<double>> GdalRaster(const std::string& name) {
   GDALDatasetH dataset = GDALOpen((MakeRealRasters().Directory + "/" + name).c_str(), GA_ReadOnly);
   if (dataset == nullptr) return {};
   for (int row = 0; row < 258; ++row) {
-    if (GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Read, 0, row, 258, 1, rows[static_cast<size_t>(row)].data(),
-                     258, 1, GDT_Float64, 0, 0) != CE_None) {
+    if (GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Read, 0, row, 258, 1, rows[static_cast<size_t>(row)].data(), 258,
+                     1, GDT_Float64, 0, 0) != CE_None) {
       rows.clear();
       break;
     }
@@ -199,7 +199,8 @@ TEST_F(ImportTest, AWindowIsResampledAsGdalResamplesIt) {
   std::string where = "nowhere";
   for (size_t r = 0; r < 258; ++r) {
     for (size_t c = 0; c < 258; ++c) {
-      const int difference = static_cast<int>(std::lround(std::fabs(window.Dem.Heights[r][c] - reference[257 - r][c] / unit)));
+      const int difference =
+          static_cast<int>(std::lround(std::fabs(window.Dem.Heights[r][c] - reference[257 - r][c] / unit)));
       if (difference <= largest) continue;
       largest = difference;
       where = "row " + std::to_string(r) + ", column " + std::to_string(c) + ": " +
@@ -278,8 +279,8 @@ TEST_P(MissingHeightsTest, AreFilledFromTheirNeighbours) {
   GDALDatasetH dataset = GDALOpen((MakeRealRasters().Directory + "/holes.tif").c_str(), GA_ReadOnly);
   ASSERT_NE(dataset, nullptr);
   std::vector<int16_t> source(size_t{JacksboroColumns} * JacksboroRows);
-  ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Read, 0, 0, JacksboroColumns, JacksboroRows,
-                         source.data(), JacksboroColumns, JacksboroRows, GDT_Int16, 0, 0),
+  ASSERT_EQ(GDALRasterIO(GDALGetRasterBand(dataset, 1), GF_Read, 0, 0, JacksboroColumns, JacksboroRows, source.data(),
+                         JacksboroColumns, JacksboroRows, GDT_Int16, 0, 0),
             CE_None);
   GDALClose(dataset);
   int16_t lowest = INT16_MAX, highest = INT16_MIN;
@@ -397,10 +398,10 @@ TEST_F(ImportTest, HelpAndVersionExitZero) {
                                 0),
             0u)
       << helped.Output;
-  for (const char* option : {"--band", "--window", "--bounds", "--resample", "--height-scale", "--height-offset",
-                             "--spacing", "--metres-per-unit", "--vertical-exaggeration", "--name", "--comment",
-                             "--camera-azimuth", "--camera-elevation", "--lens", "--light-azimuth",
-                             "--light-elevation", "--version"}) {
+  for (const char* option :
+       {"--band", "--window", "--bounds", "--resample", "--height-scale", "--height-offset", "--spacing",
+        "--metres-per-unit", "--vertical-exaggeration", "--name", "--comment", "--camera-azimuth", "--camera-elevation",
+        "--lens", "--light-azimuth", "--light-elevation", "--version"}) {
     EXPECT_NE(helped.Output.find(option), std::string::npos) << option;
   }
   RunSetup version;
@@ -450,59 +451,90 @@ std::string Fails(const std::string& message) { return "tervolk-import: " + mess
 INSTANTIATE_TEST_SUITE_P(
     Import, ImportFailureTest,
     ::testing::Values(
-        FailureCase{"MissingSource", "", {"none.tif", "old.dem"},
-                    Fails("cannot open 'none.tif': No such file or directory")},
-        FailureCase{"NotARaster", "", {"notes.txt", "old.dem"},
-                    Fails("cannot open 'notes.txt': not a raster that GDAL reads")},
+        FailureCase{
+            "MissingSource", "", {"none.tif", "old.dem"}, Fails("cannot open 'none.tif': No such file or directory")},
+        FailureCase{
+            "NotARaster", "", {"notes.txt", "old.dem"}, Fails("cannot open 'notes.txt': not a raster that GDAL reads")},
         FailureCase{"SourceIsAFolder", "", {".", "old.dem"}, Fails("cannot open '.': Is a directory")},
-        FailureCase{"MissingOutputFolder", "jacksboro.tif", {"jacksboro.tif", "nowhere/old.dem"},
+        FailureCase{"MissingOutputFolder",
+                    "jacksboro.tif",
+                    {"jacksboro.tif", "nowhere/old.dem"},
                     Fails("cannot write 'nowhere/old.dem': No such file or directory")},
-        FailureCase{"NoSuchBand", "jacksboro.tif", {"jacksboro.tif", "old.dem", "--band", "2"},
+        FailureCase{"NoSuchBand",
+                    "jacksboro.tif",
+                    {"jacksboro.tif", "old.dem", "--band", "2"},
                     Fails("'jacksboro.tif' has 1 band; there is no band 2")},
-        FailureCase{"BandZero", "jacksboro.tif", {"jacksboro.tif", "old.dem", "--band", "0"},
-                    Fails("--band counts from 1")},
-        FailureCase{"EmptyWindow", "jacksboro.tif", {"jacksboro.tif", "old.dem", "--window", "10", "10", "0", "5"},
+        FailureCase{
+            "BandZero", "jacksboro.tif", {"jacksboro.tif", "old.dem", "--band", "0"}, Fails("--band counts from 1")},
+        FailureCase{"EmptyWindow",
+                    "jacksboro.tif",
+                    {"jacksboro.tif", "old.dem", "--window", "10", "10", "0", "5"},
                     Fails("the window 10 10 0 5 is empty")},
-        FailureCase{"WindowOutside", "jacksboro.tif",
+        FailureCase{"WindowOutside",
+                    "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--window", "400", "0", "10", "10"},
                     Fails("the window 400 0 10 10 leaves 'jacksboro.tif', which has 403 x 344 pixels")},
-        FailureCase{"BoundsOutside", "jacksboro.tif",
+        FailureCase{"BoundsOutside",
+                    "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--bounds", "10", "10", "11", "11"},
                     Fails("the bounds 10 10 11 11 lie outside 'jacksboro.tif'")},
-        FailureCase{"BoundsBackwards", "jacksboro.tif",
+        FailureCase{"BoundsBackwards",
+                    "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--bounds", "-84.1", "36.5", "-84.3", "36.7"},
                     Fails("the bounds -84.1 36.5 -84.3 36.7 are empty: give WEST SOUTH EAST NORTH")},
-        FailureCase{"NoGeoreference", "jacksboro.png", {"jacksboro.png", "old.dem"},
+        FailureCase{"NoGeoreference",
+                    "jacksboro.png",
+                    {"jacksboro.png", "old.dem"},
                     Fails("'jacksboro.png' has no georeference: give the ground size of a pixel with --spacing "
                           "METRES")},
-        FailureCase{"Rotated", "rotated.tif", {"rotated.tif", "old.dem"},
+        FailureCase{"Rotated",
+                    "rotated.tif",
+                    {"rotated.tif", "old.dem"},
                     Fails("'rotated.tif' is rotated or sheared; warp it north up first (gdalwarp)")},
-        FailureCase{"NothingValid", "empty.tif", {"empty.tif", "old.dem"},
+        FailureCase{"NothingValid",
+                    "empty.tif",
+                    {"empty.tif", "old.dem"},
                     Fails("'empty.tif' has no valid height in the region")},
-        FailureCase{"ControlByteInName", "jacksboro.tif", {"jacksboro.tif", "old.dem", "--name", "a\tb"},
+        FailureCase{"ControlByteInName",
+                    "jacksboro.tif",
+                    {"jacksboro.tif", "old.dem", "--name", "a\tb"},
                     Fails("--name takes printable ASCII only (codes 32 to 126)")},
-        FailureCase{"LongComment", "jacksboro.tif", {"jacksboro.tif", "old.dem", "--comment", std::string(72, 'c')},
+        FailureCase{"LongComment",
+                    "jacksboro.tif",
+                    {"jacksboro.tif", "old.dem", "--comment", std::string(72, 'c')},
                     Fails("--comment takes at most 71 characters")},
-        FailureCase{"LensZero", "jacksboro.tif", {"jacksboro.tif", "old.dem", "--lens", "0"},
+        FailureCase{"LensZero",
+                    "jacksboro.tif",
+                    {"jacksboro.tif", "old.dem", "--lens", "0"},
                     Fails("--lens must lie from 1 to 10000 mm")},
-        FailureCase{"UnitTooFine", "jacksboro.tif", {"jacksboro.tif", "old.dem", "--metres-per-unit", "0.1"},
+        FailureCase{"UnitTooFine",
+                    "jacksboro.tif",
+                    {"jacksboro.tif", "old.dem", "--metres-per-unit", "0.1"},
                     Fails("--metres-per-unit 0.1 makes the spacings 1163.46 x 1233.00 units; the DEM holds at "
                           "most 200")},
-        FailureCase{"SpacingPastTheCoarsestUnit", "jacksboro.png",
+        FailureCase{"SpacingPastTheCoarsestUnit",
+                    "jacksboro.png",
                     {"jacksboro.png", "old.dem", "--spacing", "100000000"},
                     Fails("the points lie 156201550.39 m x 133333333.33 m apart: more than 200 units even at 100000 m "
                           "a unit")},
-        FailureCase{"UnknownResampling", "jacksboro.tif", {"jacksboro.tif", "old.dem", "--resample", "best"},
+        FailureCase{"UnknownResampling",
+                    "jacksboro.tif",
+                    {"jacksboro.tif", "old.dem", "--resample", "best"},
                     Fails("--resample takes nearest, bilinear, cubic, cubicspline, lanczos, average, rms, mode or "
                           "gauss, not 'best'")},
-        FailureCase{"UnknownOption", "", {"--frobnicate", "a", "b"},
+        FailureCase{"UnknownOption",
+                    "",
+                    {"--frobnicate", "a", "b"},
                     Fails("The following argument was not expected: --frobnicate") +
                         "Try 'tervolk-import --help' for more information.\n"},
-        FailureCase{"NotANumber", "", {"a", "b", "--lens", "long"},
-                    Fails("Could not convert: --lens = long") +
-                        "Try 'tervolk-import --help' for more information.\n"},
-        FailureCase{"NoArguments", "", {}, Fails("SOURCE is required") +
-                                               "Try 'tervolk-import --help' for more information.\n"}),
+        FailureCase{"NotANumber",
+                    "",
+                    {"a", "b", "--lens", "long"},
+                    Fails("Could not convert: --lens = long") + "Try 'tervolk-import --help' for more information.\n"},
+        FailureCase{"NoArguments",
+                    "",
+                    {},
+                    Fails("SOURCE is required") + "Try 'tervolk-import --help' for more information.\n"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace

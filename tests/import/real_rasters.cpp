@@ -165,8 +165,8 @@ const RealRasters& MakeRealRasters() {
       Python + " " + WriteScript(d, "mask.py", MaskScript) + " " + d + "/holes.tif " + d + "/masked.tif",
       Python + " " + WriteScript(d, "empty.py", EmptyScript) + " " + d + "/jacksboro.tif " + d + "/empty.tif",
       Python + " " + WriteScript(d, "rotated.py", RotatedScript) + " " + d + "/jacksboro.tif " + d + "/rotated.tif",
-      Python + " " + WriteScript(d, "turned.py", TurnedScript) + " " + d + "/jacksboro.tif " + d +
-          "/southfirst.tif " + d + "/eastsouthfirst.tif",
+      Python + " " + WriteScript(d, "turned.py", TurnedScript) + " " + d + "/jacksboro.tif " + d + "/southfirst.tif " +
+          d + "/eastsouthfirst.tif",
       Python + " " + WriteScript(d, "units.py", UnitsScript) + " " + d + "/jacksboro.tif " + d + "/feet.tif " + d +
           "/tenths.tif",
       quiet + "-srcwin 40 30 201 172 -outsize 258 258 -r bilinear " + d + "/jacksboro.tif " + d + "/gdal_window.tif",

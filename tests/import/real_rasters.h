@@ -4,8 +4,8 @@
 // their own: the same Jacksboro data as a GeoTIFF, an ESRI ASCII grid, a
 // 16-bit PNG without georeference and a padded SRTM tile, the bathymetry,
 // GDAL's own 258 x 258 average of Jacksboro, Jacksboro stored south first
-// and east first, in feet and through a scale and offset, GDAL's own 258 x 258 of a window of it, and rasters with NoData (as a value and as a
-// mask), a rotation and no valid height at all.
+// and east first, in feet and through a scale and offset, GDAL's own 258 x 258 of a window of it, and rasters with
+// NoData (as a value and as a mask), a rotation and no valid height at all.
 #include <map>
 #include <string>
 

@@ -13,7 +13,7 @@ TEST(MetresPerUnit, TheSeriesStepsOneTwoTwoAndAHalfFive) {
   const struct {
     int Step;
     double Metres;
-  } cases[] = {{-8, 0.01}, {-7, 0.02}, {-6, 0.025}, {-5, 0.05}, {-4, 0.1}, {-3, 0.2},  {-2, 0.25}, {-1, 0.5},
+  } cases[] = {{-8, 0.01}, {-7, 0.02}, {-6, 0.025}, {-5, 0.05}, {-4, 0.1}, {-3, 0.2}, {-2, 0.25}, {-1, 0.5},
                {0, 1.0},   {1, 2.0},   {2, 2.5},    {3, 5.0},   {4, 10.0}, {6, 25.0}, {8, 100.0}};
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(MetresPerUnitStep(c.Step), c.Metres) << "step " << c.Step;
   for (int k = -30; k < 30; ++k) EXPECT_LT(MetresPerUnitStep(k), MetresPerUnitStep(k + 1)) << "step " << k;
@@ -60,8 +60,7 @@ TEST(MetresPerUnit, ASpacingFitsAsTheSingleTheHeaderStores) {
 TEST(ScaleHeights, RoundsToTheNearestUnitAndCountsWhatItClamps) {
   // At 2 m a unit: 1.24 m is 0.62 units, 1 m half a unit (halves round away
   // from zero), 65536 m one unit past the range.
-  const std::vector<double> metres = {0.0,     1.24,     1.0,      -1.0,     -1.26,
-                                      65534.0, 65536.0,  -65536.0, -65538.0, 100000.0};
+  const std::vector<double> metres = {0.0, 1.24, 1.0, -1.0, -1.26, 65534.0, 65536.0, -65536.0, -65538.0, 100000.0};
   const ScaledHeights scaled = ScaleHeights(metres, 2.0);
   EXPECT_EQ(scaled.Units, (std::vector<int16_t>{0, 1, 1, -1, -1, 32767, 32767, -32768, -32768, 32767}));
   EXPECT_EQ(scaled.Clamped, 3);

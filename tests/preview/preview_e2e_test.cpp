@@ -96,7 +96,8 @@ TEST(PreviewRun, HonouredRangesShowOnlyTheBackground) {
 }
 
 TEST(PreviewRun, MapMarksTheCameraItsViewAndTheLight) {
-  const RunResult run = Preview({"--map", "--size", "400x300", "VALLEY.3DS", "M.png"}, {{"VALLEY.3DS", {SampleScene()}}});
+  const RunResult run =
+      Preview({"--map", "--size", "400x300", "VALLEY.3DS", "M.png"}, {{"VALLEY.3DS", {SampleScene()}}});
   ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
   EXPECT_EQ(run.Output,
             "map of camera \"Camera01\": position (3870, -2000, 3000), target (3870, 3870, 0), field of view 35.4893 "
@@ -107,8 +108,8 @@ TEST(PreviewRun, MapMarksTheCameraItsViewAndTheLight) {
     const char* Name;
     uint8_t Colour[3];
   };
-  const Mark marks[] = {{"camera", {220, 30, 40}}, {"target", {255, 220, 40}}, {"view edges", {230, 40, 200}},
-                        {"light", {255, 140, 0}}};
+  const Mark marks[] = {
+      {"camera", {220, 30, 40}}, {"target", {255, 220, 40}}, {"view edges", {230, 40, 200}}, {"light", {255, 140, 0}}};
   for (const Mark& mark : marks) {
     EXPECT_GT(PixelsOfColour(picture, mark.Colour[0], mark.Colour[1], mark.Colour[2]), 10u) << mark.Name;
   }
@@ -218,31 +219,62 @@ TEST(PreviewRun, RefusesWithAMessageAndLeavesNoPicture) {
   const std::string sample = SampleScene();
   const std::string dem = SampleDemBytes();
   const RefusalCase cases[] = {
-      {"MissingScene", {"NONE.3DS", "P.png"}, {}, "tervolk-preview: NONE.3DS: cannot be read: No such file or directory\n"},
-      {"EmptyTestModel", {"EMPTY.3DS", "P.png"}, {{"EMPTY.3DS", {FileText(ModelDirectory + "invalid/empty.3ds")}}},
+      {"MissingScene",
+       {"NONE.3DS", "P.png"},
+       {},
+       "tervolk-preview: NONE.3DS: cannot be read: No such file or directory\n"},
+      {"EmptyTestModel",
+       {"EMPTY.3DS", "P.png"},
+       {{"EMPTY.3DS", {FileText(ModelDirectory + "invalid/empty.3ds")}}},
        "tervolk-preview: EMPTY.3DS: is empty\n"},
-      {"CutOff", {"CUT.3DS", "P.png"}, {{"CUT.3DS", {sample.substr(0, 1000)}}},
+      {"CutOff",
+       {"CUT.3DS", "P.png"},
+       {{"CUT.3DS", {sample.substr(0, 1000)}}},
        "tervolk-preview: CUT.3DS: the main chunk says 462033 bytes, but the file has 1000: it is cut off\n"},
-      {"NotA3dsFile", {"VALLEY.DEM", "P.png"}, {{"VALLEY.DEM", {dem}}},
+      {"NotA3dsFile",
+       {"VALLEY.DEM", "P.png"},
+       {{"VALLEY.DEM", {dem}}},
        "tervolk-preview: VALLEY.DEM: is not a 3DS scene: it does not begin with the main chunk 0x4D4D\n"},
-      {"SceneIsADirectory", {"DIR", "P.png"}, {{"DIR/x", {"x"}}}, "tervolk-preview: DIR: cannot be read: Is a directory\n"},
-      {"NoSuchCamera", {"--camera", "Nope", "VALLEY.3DS", "P.png"}, {{"VALLEY.3DS", {sample}}},
+      {"SceneIsADirectory",
+       {"DIR", "P.png"},
+       {{"DIR/x", {"x"}}},
+       "tervolk-preview: DIR: cannot be read: Is a directory\n"},
+      {"NoSuchCamera",
+       {"--camera", "Nope", "VALLEY.3DS", "P.png"},
+       {{"VALLEY.3DS", {sample}}},
        "tervolk-preview: VALLEY.3DS: has no camera named \"Nope\" (its cameras: \"Camera01\")\n"},
-      {"PictureInAMissingDirectory", {"VALLEY.3DS", "nowhere/P.png"}, {{"VALLEY.3DS", {sample}}},
+      {"PictureInAMissingDirectory",
+       {"VALLEY.3DS", "nowhere/P.png"},
+       {{"VALLEY.3DS", {sample}}},
        SampleNote + "tervolk-preview: nowhere/P.png: cannot be written: No such file or directory\n"},
-      {"BadSize", {"--size", "0x10", "VALLEY.3DS", "P.png"}, {{"VALLEY.3DS", {sample}}},
+      {"BadSize",
+       {"--size", "0x10", "VALLEY.3DS", "P.png"},
+       {{"VALLEY.3DS", {sample}}},
        "tervolk-preview: --size: \"0x10\" is not WIDTHxHEIGHT with each side from 1 to 16384\n"},
-      {"SizeTooLarge", {"--size", "16385x2", "VALLEY.3DS", "P.png"}, {{"VALLEY.3DS", {sample}}},
+      {"SizeTooLarge",
+       {"--size", "16385x2", "VALLEY.3DS", "P.png"},
+       {{"VALLEY.3DS", {sample}}},
        "tervolk-preview: --size: \"16385x2\" is not WIDTHxHEIGHT with each side from 1 to 16384\n"},
-      {"BadBackground", {"--background", "12345G", "VALLEY.3DS", "P.png"}, {{"VALLEY.3DS", {sample}}},
+      {"BadBackground",
+       {"--background", "12345G", "VALLEY.3DS", "P.png"},
+       {{"VALLEY.3DS", {sample}}},
        "tervolk-preview: --background: \"12345G\" is not a colour RRGGBB of six hexadecimal digits\n"},
-      {"FieldOfViewTooWide", {"--fov", "180", "VALLEY.3DS", "P.png"}, {{"VALLEY.3DS", {sample}}},
+      {"FieldOfViewTooWide",
+       {"--fov", "180", "VALLEY.3DS", "P.png"},
+       {{"VALLEY.3DS", {sample}}},
        "tervolk-preview: --fov: 180 is not above 0 and below 180 degrees\n"},
-      {"FieldOfViewNotANumber", {"--fov", "wide", "VALLEY.3DS", "P.png"}, {{"VALLEY.3DS", {sample}}},
+      {"FieldOfViewNotANumber",
+       {"--fov", "wide", "VALLEY.3DS", "P.png"},
+       {{"VALLEY.3DS", {sample}}},
        "tervolk-preview: Could not convert: --fov = wide\nTry 'tervolk-preview --help' for more information.\n"},
-      {"UnknownOption", {"--bogus", "VALLEY.3DS", "P.png"}, {{"VALLEY.3DS", {sample}}},
-       "tervolk-preview: The following argument was not expected: --bogus\nTry 'tervolk-preview --help' for more information.\n"},
-      {"NoPicture", {"VALLEY.3DS"}, {{"VALLEY.3DS", {sample}}},
+      {"UnknownOption",
+       {"--bogus", "VALLEY.3DS", "P.png"},
+       {{"VALLEY.3DS", {sample}}},
+       "tervolk-preview: The following argument was not expected: --bogus\nTry 'tervolk-preview --help' for more "
+       "information.\n"},
+      {"NoPicture",
+       {"VALLEY.3DS"},
+       {{"VALLEY.3DS", {sample}}},
        "tervolk-preview: PICTURE is required\nTry 'tervolk-preview --help' for more information.\n"},
   };
   for (const RefusalCase& test : cases) {
@@ -259,7 +291,8 @@ TEST(PreviewRun, KeepsTheOldPictureOnFailure) {
   const RunResult run = Preview({"CUT.3DS", "OLD.png"},
                                 {{"CUT.3DS", {SampleScene().substr(0, 462032)}}, {"OLD.png", {"the old picture"}}});
   EXPECT_EQ(run.ExitStatus, 1);
-  EXPECT_EQ(run.Errors, "tervolk-preview: CUT.3DS: the main chunk says 462033 bytes, but the file has 462032: it is cut off\n");
+  EXPECT_EQ(run.Errors,
+            "tervolk-preview: CUT.3DS: the main chunk says 462033 bytes, but the file has 462032: it is cut off\n");
   EXPECT_EQ(run.Files.at("OLD.png"), "the old picture");
   EXPECT_EQ(run.Files.size(), 2u);
 }
@@ -318,16 +351,19 @@ TEST(PreviewRun, ChoosesTheCameraAndItsFieldOfView) {
     std::string Errors;
   };
   const Case cases[] = {
-      {"FirstByDefault", {},
+      {"FirstByDefault",
+       {},
        "camera \"First\": position (0, 0, 0), target (0, 5, 0), field of view 60 degrees, near 5, far 5; the scene "
        "covers 5.8% of the picture\n",
        ""},
-      {"SecondByName", {"--camera", "Second"},
+      {"SecondByName",
+       {"--camera", "Second"},
        "camera \"Second\": position (0, -5, 0), target (0, 5, 0), field of view 45 degrees, near 10, far 10; the scene "
        "covers 2.9% of the picture\n",
        "tervolk-preview: TWO.3DS: note: camera \"Second\" has a field of view of -48 degrees, outside 0 to 180; using "
        "45\n"},
-      {"FieldOfViewGiven", {"--camera", "Second", "--fov", "30"},
+      {"FieldOfViewGiven",
+       {"--camera", "Second", "--fov", "30"},
        "camera \"Second\": position (0, -5, 0), target (0, 5, 0), field of view 30 degrees, near 10, far 10; the scene "
        "covers 7.2% of the picture\n",
        ""},

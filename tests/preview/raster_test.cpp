@@ -76,7 +76,8 @@ TEST(Raster, SharedEdgesCoverEachPixelOnce) {
     EXPECT_GT(covered, 300) << test.Name;
     // No hole: every pixel whose centre is well inside the rim is covered.
     for (int y = 8; y < 24; ++y) {
-      for (int x = 8; x < 24; ++x) EXPECT_EQ(count[static_cast<size_t>(y * 32 + x)], 1) << test.Name << " " << x << "," << y;
+      for (int x = 8; x < 24; ++x)
+        EXPECT_EQ(count[static_cast<size_t>(y * 32 + x)], 1) << test.Name << " " << x << "," << y;
     }
   }
 }
@@ -186,8 +187,8 @@ TEST(Raster, NearerFaceWinsInEitherOrder) {
 TEST(Raster, DrawsAMeshAsItsTrianglesOneByOne) {
   const View view = StraightView(48, 36, 0.5);
   std::vector<ShadedCorner> corners = {
-      AtPixel(view, 24, 18, 4, {1, 0, 0}),   AtPixel(view, -30, 2, 6, {0, 1, 0}),  AtPixel(view, 70, 5, 3, {0, 0, 1}),
-      AtPixel(view, 60, 50, 8, {1, 1, 0}),   AtPixel(view, 5, 45, 2, {0, 1, 1}),   AtPixel(view, 12, 10, 5, {1, 0, 1}),
+      AtPixel(view, 24, 18, 4, {1, 0, 0}), AtPixel(view, -30, 2, 6, {0, 1, 0}), AtPixel(view, 70, 5, 3, {0, 0, 1}),
+      AtPixel(view, 60, 50, 8, {1, 1, 0}), AtPixel(view, 5, 45, 2, {0, 1, 1}),  AtPixel(view, 12, 10, 5, {1, 0, 1}),
   };
   // A corner behind the near plane, so the faces around it are cut.
   ShadedCorner behind;

@@ -31,7 +31,6 @@ extern const std::vector<PlacedCamera> PlacedCameras;
 // The sample's DEM file with the camera put in; the light as the sample's.
 DemBytes DemWithCamera(const DemCamera& camera);
 
-
 // The scene's camera as OpenGL's view matrix: looking from position to
 // target, z up, the bank rolling the camera anticlockwise as seen from
 // behind it.

@@ -165,18 +165,20 @@ TEST(Sample, ConvertingItShowsTheValleyScreen) {
   ASSERT_NE(scene, result.Files.end());
   EXPECT_EQ(scene->second.size(), SceneFileSize);
 
-  const std::vector<std::string> expected = Then({
-      "Reading DEM file : VALLEY.DEM",
-      "  Name    : VALLEY",
-      "  Comment : SAMPLE-GRID",
-      "  Line : 258",
-      "",
-      "Writing 3DS file : VALLEY.3DS",
-      "  Size X   :  7740",
-      "  Size Y   :  7740",
-      "  Vertices : 16641",
-      "  Faces    : 32768",
-  }, ValleyCameraRows);
+  const std::vector<std::string> expected = Then(
+      {
+          "Reading DEM file : VALLEY.DEM",
+          "  Name    : VALLEY",
+          "  Comment : SAMPLE-GRID",
+          "  Line : 258",
+          "",
+          "Writing 3DS file : VALLEY.3DS",
+          "  Size X   :  7740",
+          "  Size Y   :  7740",
+          "  Vertices : 16641",
+          "  Faces    : 32768",
+      },
+      ValleyCameraRows);
   ASSERT_EQ(rows.size(), 4 + expected.size()) << ShowRows(rows);
   EXPECT_EQ(rows[0], "");
   EXPECT_EQ(rows[1].rfind("┌", 0), 0u) << rows[1];

@@ -30,8 +30,8 @@ ChunkBytes KeyframeScene(const std::vector<ChunkBytes>& nodes) {
 // A keyframe section holding one object node, without a parent, with one
 // position track whose header gives keyCount and which then holds the keys.
 ChunkBytes TrackScene(int32_t keyCount, const ChunkBytes& keys) {
-  const ChunkBytes track = Join({LittleWord(0), LittleDword(0), LittleDword(0),
-                                 LittleDword(static_cast<uint32_t>(keyCount)), keys});
+  const ChunkBytes track =
+      Join({LittleWord(0), LittleDword(0), LittleDword(0), LittleDword(static_cast<uint32_t>(keyCount)), keys});
   return KeyframeScene({Chunk(0xB002, Join({NodeHeader(0xFFFF), Chunk(0xB020, track)}))});
 }
 
@@ -59,8 +59,8 @@ std::vector<TreeCase> TreeCases() {
   const ChunkBytes pointList = Join({LittleWord(3), LittleFloat(0), LittleFloat(0), LittleFloat(0), LittleFloat(1),
                                      LittleFloat(0), LittleFloat(0), LittleFloat(0), LittleFloat(1), LittleFloat(0)});
   const ChunkBytes badGroup = Join({ZeroEnded("Red"), LittleWord(1), LittleWord(1)});
-  const ChunkBytes faceList = Join({LittleWord(1), LittleWord(0), LittleWord(1), LittleWord(2), LittleWord(0),
-                                    Chunk(0x4130, badGroup)});
+  const ChunkBytes faceList =
+      Join({LittleWord(1), LittleWord(0), LittleWord(1), LittleWord(2), LittleWord(0), Chunk(0x4130, badGroup)});
   const ChunkBytes splineKey = PositionKey(0x1F);
   ChunkBytes manyObjects;
   for (int i = 0; i <= 10000; ++i) manyObjects = Join({manyObjects, Chunk(0x4000, ZeroEnded("A"))});
@@ -69,10 +69,10 @@ std::vector<TreeCase> TreeCases() {
       {"TrackWithSplineKeys", TrackScene(2, Join({PositionKey(0x1F), PositionKey(0x05)})), ""},
       {"Empty", {}, "is empty"},
       {"NotMainChunk", Chunk(0x3D3D, {}), "is not a 3DS scene: it does not begin with the main chunk 0x4D4D"},
-      {"CutOff", cut, "the main chunk says " + size + " bytes, but the file has " + std::to_string(cut.size()) +
-                          ": it is cut off"},
-      {"BytesAfterTheEnd", longer, "the main chunk says " + size + " bytes, but the file has " +
-                                       std::to_string(longer.size())},
+      {"CutOff", cut,
+       "the main chunk says " + size + " bytes, but the file has " + std::to_string(cut.size()) + ": it is cut off"},
+      {"BytesAfterTheEnd", longer,
+       "the main chunk says " + size + " bytes, but the file has " + std::to_string(longer.size())},
       {"ChunkOfLengthZero", SceneFile({ChunkWithLength(0x4000, 0, {})}),
        "chunk 0x4000 at byte 12: its length 0 is shorter than a chunk header"},
       {"ChunkPastItsParent", SceneFile({ChunkWithLength(0x0002, 100, LittleDword(3))}),
@@ -81,19 +81,28 @@ std::vector<TreeCase> TreeCases() {
        "byte 12: 3 bytes before the end of the parent chunk, too few for a chunk header"},
       {"NameWithoutEnd", SceneFile({Chunk(0x4000, {'A', 'B', 'C'})}),
        "chunk 0x4000 at byte 12: its name does not end inside the chunk"},
-      {"PointCountPastTheChunk", SceneFile({Chunk(0x4000, Join({ZeroEnded("A"), Chunk(0x4100, Chunk(0x4110, onePoint))}))}),
+      {"PointCountPastTheChunk",
+       SceneFile({Chunk(0x4000, Join({ZeroEnded("A"), Chunk(0x4100, Chunk(0x4110, onePoint))}))}),
        "chunk 0x4110 at byte 26: 5 records do not fit in its 20 bytes"},
       {"CornerPastThePoints", SceneFile({MeshObject("A", Triangle, {{0, 1, 3}})}),
        "chunk 0x4100 at byte 20: a face names point 3, but the mesh has 3 points"},
-      {"FacesWithoutPoints", SceneFile({Chunk(0x4000, Join({ZeroEnded("A"), Chunk(0x4100, Chunk(0x4120, Join({LittleWord(1), LittleWord(0), LittleWord(0), LittleWord(0), LittleWord(0)})))}))}),
+      {"FacesWithoutPoints",
+       SceneFile({Chunk(
+           0x4000, Join({ZeroEnded("A"), Chunk(0x4100, Chunk(0x4120, Join({LittleWord(1), LittleWord(0), LittleWord(0),
+                                                                           LittleWord(0), LittleWord(0)})))}))}),
        "chunk 0x4100 at byte 20: a face names point 0, but the mesh has 0 points"},
       {"MaterialGroupPastTheFaces",
-       SceneFile({Chunk(0x4000, Join({ZeroEnded("A"), Chunk(0x4100, Join({Chunk(0x4110, pointList), Chunk(0x4120, faceList)}))}))}),
+       SceneFile({Chunk(
+           0x4000, Join({ZeroEnded("A"), Chunk(0x4100, Join({Chunk(0x4110, pointList), Chunk(0x4120, faceList)}))}))}),
        "chunk 0x4130 at byte 86: face 1 is past the 1 faces of its face list"},
       {"SmoothingGroupsTooShort",
-       SceneFile({Chunk(0x4000, Join({ZeroEnded("A"), Chunk(0x4100, Join({Chunk(0x4110, pointList),
-           Chunk(0x4120, Join({LittleWord(2), LittleWord(0), LittleWord(1), LittleWord(2), LittleWord(0), LittleWord(0),
-                               LittleWord(1), LittleWord(2), LittleWord(0), Chunk(0x4150, LittleDword(1))}))}))}))}),
+       SceneFile({Chunk(
+           0x4000,
+           Join({ZeroEnded("A"),
+                 Chunk(0x4100, Join({Chunk(0x4110, pointList),
+                                     Chunk(0x4120, Join({LittleWord(2), LittleWord(0), LittleWord(1), LittleWord(2),
+                                                         LittleWord(0), LittleWord(0), LittleWord(1), LittleWord(2),
+                                                         LittleWord(0), Chunk(0x4150, LittleDword(1))}))}))}))}),
        "chunk 0x4150 at byte 94: too short for the groups of 2 faces"},
       {"CameraTooShort", SceneFile({Chunk(0x4000, Join({ZeroEnded("C"), Chunk(0x4700, LittleFloat(1))}))}),
        "chunk 0x4700 at byte 20: too short for its 32 bytes of data"},
@@ -103,8 +112,10 @@ std::vector<TreeCase> TreeCases() {
       {"NegativeKeyCount", TrackScene(-1, {}), "chunk 0xB020 at byte 38: a negative key count"},
       {"TooManyKeys", TrackScene(10001, {}), "chunk 0xB020 at byte 38: 10001 keys, more than 10000"},
       {"ParentBeforeChild", KeyframeScene({Chunk(0xB002, NodeHeader(0xFFFF)), Chunk(0xB002, NodeHeader(0))}), ""},
-      {"ParentByNodeId", KeyframeScene({Chunk(0xB002, Join({Chunk(0xB030, LittleWord(7)), NodeHeader(0xFFFF)})),
-                                        Chunk(0xB002, NodeHeader(7))}), ""},
+      {"ParentByNodeId",
+       KeyframeScene(
+           {Chunk(0xB002, Join({Chunk(0xB030, LittleWord(7)), NodeHeader(0xFFFF)})), Chunk(0xB002, NodeHeader(7))}),
+       ""},
       {"NodeWithoutHeader", KeyframeScene({Chunk(0xB002, {})}),
        "chunk 0xB002 at byte 18: its parent node 0 does not come before it"},
       {"ParentAfterChild", KeyframeScene({Chunk(0xB002, NodeHeader(1)), Chunk(0xB002, NodeHeader(0xFFFF))}),

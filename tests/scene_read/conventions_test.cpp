@@ -45,9 +45,9 @@ TEST(FieldOfView, KeepsAngleInsideTheOpenRangeAndReplacesOthers) {
     double Used;
     bool Replaced;
   };
-  const Case cases[] = {{35.489346, 35.489346, false}, {0.001, 0.001, false}, {179.9, 179.9, false},
-                        {0, 45, true},                 {180, 45, true},       {-35.489346, 45, true},
-                        {INFINITY, 45, true},           {NAN, 45, true}};
+  const Case cases[] = {
+      {35.489346, 35.489346, false}, {0.001, 0.001, false}, {179.9, 179.9, false}, {0, 45, true}, {180, 45, true},
+      {-35.489346, 45, true},        {INFINITY, 45, true},  {NAN, 45, true}};
   for (const Case& test : cases) {
     const FieldOfView fov = UsableFieldOfView(test.Degrees);
     EXPECT_EQ(fov.Degrees, test.Used) << test.Degrees;
@@ -148,8 +148,8 @@ TEST(DefaultLight, ShinesFromTheCamerasUpperLeft) {
   const Vector3 offset = Minus(light.Position, camera.Position);
   EXPECT_LT(Dot(offset, frame.Right), 0);
   EXPECT_GT(Dot(offset, frame.Up), 0);
-  EXPECT_NEAR(std::sqrt(Dot(offset, offset)), std::sqrt(Dot(Minus(camera.Target, camera.Position),
-                                                             Minus(camera.Target, camera.Position))), 1e-6);
+  EXPECT_NEAR(std::sqrt(Dot(offset, offset)),
+              std::sqrt(Dot(Minus(camera.Target, camera.Position), Minus(camera.Target, camera.Position))), 1e-6);
 }
 
 TEST(DepthRange, HoldsTheBoxAndKeepsTheNearPlaneAwayFromZero) {
@@ -177,8 +177,8 @@ TEST(DepthRange, HoldsTheBoxAndKeepsTheNearPlaneAwayFromZero) {
   struct Case {
     double Near, Far, UsedNear, UsedFar;
   };
-  const Case clamps[] = {{0, 1000, 1, 1000}, {5, 1000, 5, 1000}, {2000, 1000, 1000, 1000},
-                         {-3, -5, 0.001, 1}, {NAN, 100, 0.1, 100}};
+  const Case clamps[] = {
+      {0, 1000, 1, 1000}, {5, 1000, 5, 1000}, {2000, 1000, 1000, 1000}, {-3, -5, 0.001, 1}, {NAN, 100, 0.1, 100}};
   for (const Case& test : clamps) {
     const DepthRange range = ClampDepthRange(test.Near, test.Far);
     EXPECT_DOUBLE_EQ(range.Near, test.UsedNear) << test.Near << " " << test.Far;

@@ -19,15 +19,14 @@ TEST_P(NameTextTest, IsUtf8WithoutControlCodes) {
   EXPECT_EQ(NameText(c.Bytes), c.Text) << c.Label;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, NameTextTest,
-    testing::Values(NameCase{"PrintableAsciiStays", "Camera01", "Camera01"},
-                    NameCase{"EmptyStaysEmpty", "", ""},
-                    NameCase{"Code437Letters", "Gel\x84nde", "Gelände"},
-                    NameCase{"LoneHighByteIsNotBrokenUtf8", "\xC3", "├"},
-                    NameCase{"EscapeBecomesAGlyph", "\x1B[31mred", "←[31mred"},
-                    NameCase{"BellAndBackspace", "\x07\x08", "•◘"},
-                    NameCase{"DeleteAndNoBreakSpace", "\x7F\xFF", "⌂\xC2\xA0"}),
-    [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Names, NameTextTest,
+                         testing::Values(NameCase{"PrintableAsciiStays", "Camera01", "Camera01"},
+                                         NameCase{"EmptyStaysEmpty", "", ""},
+                                         NameCase{"Code437Letters", "Gel\x84nde", "Gelände"},
+                                         NameCase{"LoneHighByteIsNotBrokenUtf8", "\xC3", "├"},
+                                         NameCase{"EscapeBecomesAGlyph", "\x1B[31mred", "←[31mred"},
+                                         NameCase{"BellAndBackspace", "\x07\x08", "•◘"},
+                                         NameCase{"DeleteAndNoBreakSpace", "\x7F\xFF", "⌂\xC2\xA0"}),
+                         [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.Label); });
 
 }  // namespace

@@ -114,8 +114,8 @@ TEST(ReadScene, RefusesTheEmptyTestModel) {
 }
 
 TEST(ReadScene, TakesTheDiffuseColourOfTheFirstMaterial) {
-  const ChunkBytes bytes = SceneFile({MaterialChunk("Clay", 255, 51, 0),
-                                      MeshObject("A", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, "Clay")});
+  const ChunkBytes bytes = SceneFile(
+      {MaterialChunk("Clay", 255, 51, 0), MeshObject("A", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, "Clay")});
   Scene scene;
   std::string problem;
   ASSERT_TRUE(ReadScene(bytes, scene, problem)) << problem;

@@ -2,9 +2,7 @@
 
 #include <bit>
 
-ChunkBytes LittleWord(uint16_t value) {
-  return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)};
-}
+ChunkBytes LittleWord(uint16_t value) { return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)}; }
 
 ChunkBytes LittleDword(uint32_t value) {
   return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value >> 16),
@@ -53,7 +51,8 @@ ChunkBytes MeshObject(const std::string& name, const std::vector<std::vector<flo
     for (size_t face = 0; face < faces.size(); ++face) group = Join({group, LittleWord(static_cast<uint16_t>(face))});
     faceList = Join({faceList, Chunk(0x4130, group)});
   }
-  return Chunk(0x4000, Join({ZeroEnded(name), Chunk(0x4100, Join({Chunk(0x4110, pointList), Chunk(0x4120, faceList)}))}));
+  return Chunk(0x4000,
+               Join({ZeroEnded(name), Chunk(0x4100, Join({Chunk(0x4110, pointList), Chunk(0x4120, faceList)}))}));
 }
 
 ChunkBytes MaterialChunk(const std::string& name, uint8_t red, uint8_t green, uint8_t blue) {
@@ -66,13 +65,17 @@ ChunkBytes CameraObject(const std::string& name, const std::vector<float>& posit
   for (float c : position) record = Join({record, LittleFloat(c)});
   for (float c : target) record = Join({record, LittleFloat(c)});
   record = Join({record, LittleFloat(bank), LittleFloat(focal)});
-  return Chunk(0x4000, Join({ZeroEnded(name), Chunk(0x4700, Join({record, Chunk(0x4720, Join({LittleFloat(nearRange),
-                                                                                               LittleFloat(farRange)}))}))}));
+  return Chunk(
+      0x4000,
+      Join({ZeroEnded(name),
+            Chunk(0x4700, Join({record, Chunk(0x4720, Join({LittleFloat(nearRange), LittleFloat(farRange)}))}))}));
 }
 
 ChunkBytes LightObject(const std::string& name, const std::vector<float>& position) {
   ChunkBytes record;
   for (float c : position) record = Join({record, LittleFloat(c)});
-  return Chunk(0x4000, Join({ZeroEnded(name), Chunk(0x4600, Join({record, Chunk(0x0010, Join({LittleFloat(1), LittleFloat(1),
-                                                                                                  LittleFloat(1)}))}))}));
+  return Chunk(
+      0x4000,
+      Join({ZeroEnded(name),
+            Chunk(0x4600, Join({record, Chunk(0x0010, Join({LittleFloat(1), LittleFloat(1), LittleFloat(1)}))}))}));
 }

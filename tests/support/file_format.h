@@ -62,8 +62,8 @@ inline constexpr SceneRegion LightPositionBytes{"light position", 461973, 461985
 inline constexpr SceneRegion LightSettingBytes{"light settings", 461985, 462033};
 
 inline constexpr SceneRegion SceneRegions[] = {
-    SceneStart,          VertexRecords,      FaceListStart,      FaceRecords,        CameraPrologueBytes,
-    CameraRecordBytes,   CameraRangeBytes,   LightPrologueBytes, LightPositionBytes, LightSettingBytes,
+    SceneStart,        VertexRecords,    FaceListStart,      FaceRecords,        CameraPrologueBytes,
+    CameraRecordBytes, CameraRangeBytes, LightPrologueBytes, LightPositionBytes, LightSettingBytes,
 };
 
 inline constexpr size_t SceneFileSize = LightSettingBytes.End;  // 462033

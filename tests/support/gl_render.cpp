@@ -136,7 +136,8 @@ GlPicture RenderWithGl(const std::vector<std::array<float, 3>>& corners, const G
       if (rgba[source * 4] == 0) continue;
       picture.Covered[to + static_cast<size_t>(column)] = 1;
       const double ndc = 2.0 * window[source] - 1;
-      const double eyeZ = perspective ? projection[14] / (-ndc - projection[10]) : (ndc - projection[14]) / projection[10];
+      const double eyeZ =
+          perspective ? projection[14] / (-ndc - projection[10]) : (ndc - projection[14]) / projection[10];
       picture.Depth[to + static_cast<size_t>(column)] = static_cast<float>(-eyeZ);
     }
   }
@@ -148,8 +149,8 @@ GlMatrix LookAlong(const std::array<double, 3>& eye, const std::array<double, 3>
   const std::array<double, 3> right = {forward[1] * up[2] - forward[2] * up[1], forward[2] * up[0] - forward[0] * up[2],
                                        forward[0] * up[1] - forward[1] * up[0]};
   // Rows: right, up, -forward; then the eye moved to the origin.
-  return {right[0], up[0], -forward[0], 0, right[1], up[1], -forward[1], 0, right[2], up[2], -forward[2], 0,
-          -Dot(right, eye), -Dot(up, eye), Dot(forward, eye), 1};
+  return {right[0], up[0], -forward[0], 0, right[1],         up[1],         -forward[1],       0,
+          right[2], up[2], -forward[2], 0, -Dot(right, eye), -Dot(up, eye), Dot(forward, eye), 1};
 }
 
 GlMatrix PerspectiveAcross(double horizontalDegrees, double width, double height, double nearPlane, double farPlane) {
@@ -159,4 +160,3 @@ GlMatrix PerspectiveAcross(double horizontalDegrees, double width, double height
   const double b = -2 * farPlane * nearPlane / (farPlane - nearPlane);
   return {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, a, -1, 0, 0, b, 0};
 }
-

@@ -190,14 +190,14 @@ struct ChildSetup {
   const char* directory;
   char* const* argv;
   char* const* envp;
-  int output;    // becomes standard output
-  int errors;    // becomes standard error
-  bool terminal; // output is a pseudo-terminal's slave
+  int output;     // becomes standard output
+  int errors;     // becomes standard error
+  bool terminal;  // output is a pseudo-terminal's slave
   bool nobody;
-  rlim_t dataLimit; // 0: the inherited limit
-  rlim_t fileSizeLimit; // 0: the inherited limit
+  rlim_t dataLimit;      // 0: the inherited limit
+  rlim_t fileSizeLimit;  // 0: the inherited limit
   const std::vector<int>* closed;
-  const char* outputFile; // nullptr: output is standard output
+  const char* outputFile;  // nullptr: output is standard output
   bool breakKeyAtStart;
 };
 
@@ -424,15 +424,20 @@ StartedRun StartBinary(const std::string& binary, const RunSetup& setup) {
 
   pid_t pid = -1;
   if (result.SetupFailure.empty()) {
-    ChildSetup child{directory.c_str(), argv.data(), envp.data(), outputWrite,
+    ChildSetup child{directory.c_str(),
+                     argv.data(),
+                     envp.data(),
+                     outputWrite,
                      errorsOnTerminal ? outputWrite : errorsWrite,
-                     setup.Terminal,    result.RanUnprivileged, static_cast<rlim_t>(setup.DataLimitBytes),
+                     setup.Terminal,
+                     result.RanUnprivileged,
+                     static_cast<rlim_t>(setup.DataLimitBytes),
                      static_cast<rlim_t>(setup.FileSizeLimitBytes),
                      &setup.ClosedDescriptors,
                      setup.OutputFile.empty() ? nullptr : setup.OutputFile.c_str(),
                      setup.BreakKeyAtStart};
-    if (!child.terminal && !child.nobody && child.dataLimit == 0 && child.fileSizeLimit == 0 &&
-        child.closed->empty() && child.outputFile == nullptr && !child.breakKeyAtStart) {
+    if (!child.terminal && !child.nobody && child.dataLimit == 0 && child.fileSizeLimit == 0 && child.closed->empty() &&
+        child.outputFile == nullptr && !child.breakKeyAtStart) {
       pid = SpawnPlain(child);
       if (pid < 0) result.SetupFailure = ErrnoText("posix_spawn");
     } else {

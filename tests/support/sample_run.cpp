@@ -39,8 +39,8 @@ void ExpectFilesAfter(const RunResult& result, const std::map<std::string, std::
       ADD_FAILURE() << Printable(name) << " is missing";
       continue;
     }
-    EXPECT_TRUE(found->second == bytes) << Printable(name) << " holds " << found->second.size()
-                                        << " bytes, expected " << bytes.size() << " bytes of other content";
+    EXPECT_TRUE(found->second == bytes) << Printable(name) << " holds " << found->second.size() << " bytes, expected "
+                                        << bytes.size() << " bytes of other content";
   }
 }
 

@@ -29,7 +29,9 @@ struct TerminalGrid {
   // The cursor stands past the last column; the next character wraps.
   bool WrapPending = false;
 
-  explicit TerminalGrid(int width) : Width(width < 1 ? 1 : width) { Cells.emplace_back(static_cast<size_t>(Width), " "); }
+  explicit TerminalGrid(int width) : Width(width < 1 ? 1 : width) {
+    Cells.emplace_back(static_cast<size_t>(Width), " ");
+  }
 
   void Down() {
     ++Row;

@@ -16,13 +16,13 @@ constexpr size_t TerminalWidth = 80;
 std::vector<std::string> Wrapped(const std::vector<std::string>& rows) {
   std::vector<std::string> wrapped;
   for (const std::string& row : rows) {
-    const bool ascii =
-        std::all_of(row.begin(), row.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const bool ascii = std::all_of(row.begin(), row.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (row.size() <= TerminalWidth || !ascii) {
       wrapped.push_back(row);
       continue;
     }
-    for (size_t start = 0; start < row.size(); start += TerminalWidth) wrapped.push_back(row.substr(start, TerminalWidth));
+    for (size_t start = 0; start < row.size(); start += TerminalWidth)
+      wrapped.push_back(row.substr(start, TerminalWidth));
   }
   return wrapped;
 }

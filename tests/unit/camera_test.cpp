@@ -157,21 +157,22 @@ TEST_P(CoordinateTable, EveryFieldRoundsToNearestEven) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, CoordinateTable,
-    testing::Values(CoordinateCase{"Zero", 0, 0.0f}, CoordinateCase{"Negative", -2000, -2000.0f},
-                    CoordinateCase{"TieGoesDownToEven", 16777217, 16777216.0f},
-                    CoordinateCase{"TieGoesUpToEven", 16777219, 16777220.0f},
-                    CoordinateCase{"NegativeTie", -16777217, -16777216.0f},
-                    CoordinateCase{"Largest", INT32_MAX, 2147483648.0f},
-                    CoordinateCase{"Smallest", INT32_MIN, -2147483648.0f}),
-    [](const testing::TestParamInfo<CoordinateCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, CoordinateTable,
+                         testing::Values(CoordinateCase{"Zero", 0, 0.0f}, CoordinateCase{"Negative", -2000, -2000.0f},
+                                         CoordinateCase{"TieGoesDownToEven", 16777217, 16777216.0f},
+                                         CoordinateCase{"TieGoesUpToEven", 16777219, 16777220.0f},
+                                         CoordinateCase{"NegativeTie", -16777217, -16777216.0f},
+                                         CoordinateCase{"Largest", INT32_MAX, 2147483648.0f},
+                                         CoordinateCase{"Smallest", INT32_MIN, -2147483648.0f}),
+                         [](const testing::TestParamInfo<CoordinateCase>& info) {
+                           return std::string(info.param.Name);
+                         });
 
 TEST(Camera, EachHeaderFieldGoesToItsOwnPlace) {
   Header header;
   const int32_t values[] = {11, 12, 13, 21, 22, 23, 31};
-  const size_t offsets[] = {PositionOffset, PositionOffset + 4, PositionOffset + 8, TargetOffset,
-                            TargetOffset + 4, TargetOffset + 8, BankOffset};
+  const size_t offsets[] = {PositionOffset,   PositionOffset + 4, PositionOffset + 8, TargetOffset,
+                            TargetOffset + 4, TargetOffset + 8,   BankOffset};
   for (size_t k = 0; k < 7; ++k) header.Put(offsets[k], values[k]);
   header.Put(LensOffset, 16);
   CameraRecord record{};
@@ -235,33 +236,33 @@ TEST_P(LightTable, GivesThePositionBitForBit) {
   EXPECT_EQ(Bits(position.Z), Bits(c.Z)) << input << ": z " << Show(position.Z) << ", expected " << Show(c.Z);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LightTable,
-    testing::Values(
-        // The negated radius times sin(+0) is a negative zero.
-        LightCase{"StraightAlongY", 0, 0, -0.0f, 100000.0f, 0.0f},
-        // 57.29578 is a little above 180 / pi, so cos(90 degrees) is not 0.
-        LightCase{"Overhead", 0, 90, -0.0f, 0.0018335598f, 100000.0f},
-        LightCase{"AzimuthRightAngle", 90, 0, -100000.0f, 0.0018335598f, 0.0f},
-        // With azimuth 0, y is the horizontal radius itself.
-        LightCase{"RadiusAt45", 0, 45, -0.0f, 70710.68f, 70710.68f},
-        LightCase{"Diagonal", 45, 45, -50000.0f, 50000.0f, 70710.68f},
-        LightCase{"PastOverhead", 0, 135, 0.0f, -70710.68f, 70710.68f},
-        LightCase{"FullTurn", 360, 0, 0.0073342393f, 100000.0f, 0.0f},
-        LightCase{"Valley", 45, 30, -61237.2421875f, 61237.2421875f, 50000.0f},
-        // The bits below come from the formula worked at 300 bits, each
-        // rounding step applied on its own. At these angles a radius kept in
-        // extended precision moves x and y by one unit in the last place,
-        // angles rounded to singles move them by one or two, and products of
-        // singles in place of extended ones move y and z by one.
-        LightCase{"RadiusIsASingleFirst", 8, 1, FloatOfBits(0xC6596CC2), FloatOfBits(0x47C161DC),
-                  FloatOfBits(0x44DA27B3)},
-        LightCase{"BothRoundings", 15, 1, FloatOfBits(0xC6CA2BEC), FloatOfBits(0x47BCA0EF), FloatOfBits(0x44DA27B3)},
-        LightCase{"AnglesStayExtended", 71, 1, FloatOfBits(0xC7B8A4BA), FloatOfBits(0x46FE4FB7),
-                  FloatOfBits(0x44DA27B3)},
-        LightCase{"ProductsStayExtended", 45, 2, FloatOfBits(0xC78A05CD), FloatOfBits(0x478A05CE),
-                  FloatOfBits(0x455A1F32)}),
-    [](const testing::TestParamInfo<LightCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, LightTable,
+                         testing::Values(
+                             // The negated radius times sin(+0) is a negative zero.
+                             LightCase{"StraightAlongY", 0, 0, -0.0f, 100000.0f, 0.0f},
+                             // 57.29578 is a little above 180 / pi, so cos(90 degrees) is not 0.
+                             LightCase{"Overhead", 0, 90, -0.0f, 0.0018335598f, 100000.0f},
+                             LightCase{"AzimuthRightAngle", 90, 0, -100000.0f, 0.0018335598f, 0.0f},
+                             // With azimuth 0, y is the horizontal radius itself.
+                             LightCase{"RadiusAt45", 0, 45, -0.0f, 70710.68f, 70710.68f},
+                             LightCase{"Diagonal", 45, 45, -50000.0f, 50000.0f, 70710.68f},
+                             LightCase{"PastOverhead", 0, 135, 0.0f, -70710.68f, 70710.68f},
+                             LightCase{"FullTurn", 360, 0, 0.0073342393f, 100000.0f, 0.0f},
+                             LightCase{"Valley", 45, 30, -61237.2421875f, 61237.2421875f, 50000.0f},
+                             // The bits below come from the formula worked at 300 bits, each
+                             // rounding step applied on its own. At these angles a radius kept in
+                             // extended precision moves x and y by one unit in the last place,
+                             // angles rounded to singles move them by one or two, and products of
+                             // singles in place of extended ones move y and z by one.
+                             LightCase{"RadiusIsASingleFirst", 8, 1, FloatOfBits(0xC6596CC2), FloatOfBits(0x47C161DC),
+                                       FloatOfBits(0x44DA27B3)},
+                             LightCase{"BothRoundings", 15, 1, FloatOfBits(0xC6CA2BEC), FloatOfBits(0x47BCA0EF),
+                                       FloatOfBits(0x44DA27B3)},
+                             LightCase{"AnglesStayExtended", 71, 1, FloatOfBits(0xC7B8A4BA), FloatOfBits(0x46FE4FB7),
+                                       FloatOfBits(0x44DA27B3)},
+                             LightCase{"ProductsStayExtended", 45, 2, FloatOfBits(0xC78A05CD), FloatOfBits(0x478A05CE),
+                                       FloatOfBits(0x455A1F32)}),
+                         [](const testing::TestParamInfo<LightCase>& info) { return std::string(info.param.Name); });
 
 TEST(Light, ExtremeAnglesStayFinite) {
   for (int32_t angle : {INT32_MIN, INT32_MAX}) {

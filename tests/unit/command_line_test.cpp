@@ -39,8 +39,7 @@ const std::string Long252(252, 'N');
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseWordsTable,
     testing::Values(
-        ParseCase{"NoWord", {}, 4, "", ""},
-        ParseCase{"LowerCaseName", {"-iterrain"}, 0, "TERRAIN.DEM", "TERRAIN.3DS"},
+        ParseCase{"NoWord", {}, 4, "", ""}, ParseCase{"LowerCaseName", {"-iterrain"}, 0, "TERRAIN.DEM", "TERRAIN.3DS"},
         ParseCase{"InputWithDotKept", {"-IAlps.ter", "-oScene"}, 0, "ALPS.TER", "SCENE.3DS"},
         ParseCase{"OutputWithDotKept", {"-iX", "-OScene."}, 0, "X.DEM", "SCENE."},
         ParseCase{"RepeatedInputAddsUp", {"-IA", "-IB"}, 0, "AB.DEM", "AB.3DS"},
@@ -52,20 +51,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Only a to z change: "`" and "{" next to them stay.
         ParseCase{"EndsOfTheAlphabet", {"-i`az{"}, 0, "`AZ{.DEM", "`AZ{.3DS"},
         ParseCase{"HighCodesUnchanged", {"-i\xE9t\xE9\x84z"}, 0, "\xE9T\xE9\x84Z.DEM", "\xE9T\xE9\x84Z.3DS"},
-        ParseCase{"BlankAfterLetter", {"-I", "TERRAIN"}, 1, "", ""},
-        ParseCase{"NoSwitch", {"TERRAIN.DEM"}, 1, "", ""},
-        ParseCase{"OtherSwitchCharacter", {"/ITERRAIN"}, 1, "", ""},
-        ParseCase{"DashAlone", {"-"}, 1, "", ""},
+        ParseCase{"BlankAfterLetter", {"-I", "TERRAIN"}, 1, "", ""}, ParseCase{"NoSwitch", {"TERRAIN.DEM"}, 1, "", ""},
+        ParseCase{"OtherSwitchCharacter", {"/ITERRAIN"}, 1, "", ""}, ParseCase{"DashAlone", {"-"}, 1, "", ""},
         ParseCase{"OtherLetter", {"-KX"}, 1, "", ""},
         ParseCase{"BadWordAfterSoundOne", {"-ITERRAIN", "-KX"}, 1, "", ""},
         ParseCase{"BadWordBeforeMissingInput", {"-KX", "-O"}, 1, "", ""},
-        ParseCase{"OnlyOutput", {"-OSCENE"}, 2, "", ""},
-        ParseCase{"OnlyEmptyInput", {"-I"}, 2, "", ""},
+        ParseCase{"OnlyOutput", {"-OSCENE"}, 2, "", ""}, ParseCase{"OnlyEmptyInput", {"-I"}, 2, "", ""},
         ParseCase{"OnlyEmptyInputs", {"-i", "-I", "-o"}, 2, "", ""},
         ParseCase{"FullNameGetsNoExtension", {"-I" + Long255}, 0, Long255, "3DS.3DS"},
         ParseCase{"NearlyFullNameGetsPartOfExtension", {"-I" + Long252}, 0, Long252 + ".DE", Long252 + ".3D"},
-        ParseCase{"RepeatsStopAt255", {"-I" + std::string(200, 'A'), "-I" + std::string(200, 'B')}, 0,
-                  std::string(200, 'A') + std::string(55, 'B'), "3DS.3DS"}),
+        ParseCase{"RepeatsStopAt255",
+                  {"-I" + std::string(200, 'A'), "-I" + std::string(200, 'B')},
+                  0,
+                  std::string(200, 'A') + std::string(55, 'B'),
+                  "3DS.3DS"}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.Name); });
 
 TEST(UpperCase, ChangesOnlyTheLettersAToZ) {

@@ -226,22 +226,24 @@ TEST_P(TerminalRendering, SendsEachOperationAtOnce) {
                               << "\nexpected: " << bracketed(c.Writes);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TerminalRendering,
-    testing::Values(
-        TerminalCase{"TextAsUtf8Glyphs", {W("AB\x00\xDA\xC4\xE1"s)}, {"AB ┌─ß"}},
-        TerminalCase{"FourBytesAct", {W("a\a\b\r\nb")}, {"a\a\b\r\x1b" "Db"}},
-        TerminalCase{"OtherControlBytesAreGlyphs", {W("\x1b[2J\x09\x7F\x0C")}, {"←[2J○⌂♀"}},
-        TerminalCase{"LineEnd", {End()}, {"\r\n"}},
-        TerminalCase{"MoveToColumn", {Move(30), Move(0)}, {"\x1b[30G", "\x1b[1G"}},
-        TerminalCase{"Counter",
-                     {W("  Line : 1"), Move(1), W("  Line : 2"), End()},
-                     {"  Line : 1", "\x1b[1G", "  Line : 2", "\r\n"}},
-        TerminalCase{"RunTimeErrorLineAndItsEnd",
-                     {W("  Line : 10"), Err("Runtime error 100 at 0003:0002.")},
-                     {"  Line : 10", "Runtime error 100 at 0003:0002.\r\n"}},
-        TerminalCase{"FinishSendsNothing", {W("abc")}, {"abc"}}),
-    [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, TerminalRendering,
+                         testing::Values(TerminalCase{"TextAsUtf8Glyphs", {W("AB\x00\xDA\xC4\xE1"s)}, {"AB ┌─ß"}},
+                                         TerminalCase{"FourBytesAct",
+                                                      {W("a\a\b\r\nb")},
+                                                      {"a\a\b\r\x1b"
+                                                       "Db"}},
+                                         TerminalCase{
+                                             "OtherControlBytesAreGlyphs", {W("\x1b[2J\x09\x7F\x0C")}, {"←[2J○⌂♀"}},
+                                         TerminalCase{"LineEnd", {End()}, {"\r\n"}},
+                                         TerminalCase{"MoveToColumn", {Move(30), Move(0)}, {"\x1b[30G", "\x1b[1G"}},
+                                         TerminalCase{"Counter",
+                                                      {W("  Line : 1"), Move(1), W("  Line : 2"), End()},
+                                                      {"  Line : 1", "\x1b[1G", "  Line : 2", "\r\n"}},
+                                         TerminalCase{"RunTimeErrorLineAndItsEnd",
+                                                      {W("  Line : 10"), Err("Runtime error 100 at 0003:0002.")},
+                                                      {"  Line : 10", "Runtime error 100 at 0003:0002.\r\n"}},
+                                         TerminalCase{"FinishSendsNothing", {W("abc")}, {"abc"}}),
+                         [](const testing::TestParamInfo<TerminalCase>& info) { return std::string(info.param.Name); });
 
 TEST(ConsoleRenderingFor, TerminalOnlyForATerminal) {
   int ends[2];
@@ -289,8 +291,8 @@ TEST(Cp437, EveryByteIsOnePrintableCharacter) {
     std::string_view glyph = Cp437ToUtf8(static_cast<uint8_t>(b));
     long point = SingleCodePoint(glyph);
     ASSERT_GE(point, 0) << "byte " << b << " gives \"" << Escaped(std::string(glyph)) << "\"";
-    EXPECT_FALSE(point < 0x20 || (point >= 0x7F && point < 0xA0)) << "byte " << b << " is control U+" << std::hex
-                                                                  << point;
+    EXPECT_FALSE(point < 0x20 || (point >= 0x7F && point < 0xA0))
+        << "byte " << b << " is control U+" << std::hex << point;
     if (b >= 0x20 && b < 0x7F) {
       EXPECT_EQ(point, b) << "ASCII byte " << b;
     }
@@ -308,15 +310,29 @@ struct GlyphCase {
 
 TEST(Cp437, GlyphsOfTheScreen) {
   const GlyphCase cases[] = {
-      {0x00, " "},           {0x01, "\xE2\x98\xBA"}, {0x07, "\xE2\x80\xA2"}, {0x08, "\xE2\x97\x98"},
-      {0x09, "\xE2\x97\x8B"}, {0x0A, "\xE2\x97\x99"}, {0x0D, "\xE2\x99\xAA"}, {0x1B, "\xE2\x86\x90"},
-      {0x7F, "\xE2\x8C\x82"}, {0x80, "\xC3\x87"},     {0x9E, "\xE2\x82\xA7"}, {0xB3, "\xE2\x94\x82"},
-      {0xBF, "\xE2\x94\x90"}, {0xC0, "\xE2\x94\x94"}, {0xC4, "\xE2\x94\x80"}, {0xD9, "\xE2\x94\x98"},
-      {0xDA, "\xE2\x94\x8C"}, {0xE1, "\xC3\x9F"},     {0xE6, "\xC2\xB5"},     {0xFE, "\xE2\x96\xA0"},
+      {0x00, " "},
+      {0x01, "\xE2\x98\xBA"},
+      {0x07, "\xE2\x80\xA2"},
+      {0x08, "\xE2\x97\x98"},
+      {0x09, "\xE2\x97\x8B"},
+      {0x0A, "\xE2\x97\x99"},
+      {0x0D, "\xE2\x99\xAA"},
+      {0x1B, "\xE2\x86\x90"},
+      {0x7F, "\xE2\x8C\x82"},
+      {0x80, "\xC3\x87"},
+      {0x9E, "\xE2\x82\xA7"},
+      {0xB3, "\xE2\x94\x82"},
+      {0xBF, "\xE2\x94\x90"},
+      {0xC0, "\xE2\x94\x94"},
+      {0xC4, "\xE2\x94\x80"},
+      {0xD9, "\xE2\x94\x98"},
+      {0xDA, "\xE2\x94\x8C"},
+      {0xE1, "\xC3\x9F"},
+      {0xE6, "\xC2\xB5"},
+      {0xFE, "\xE2\x96\xA0"},
       {0xFF, "\xC2\xA0"},
   };
-  for (const GlyphCase& c : cases)
-    EXPECT_EQ(Cp437ToUtf8(c.Byte), c.Utf8) << "byte 0x" << std::hex << int{c.Byte};
+  for (const GlyphCase& c : cases) EXPECT_EQ(Cp437ToUtf8(c.Byte), c.Utf8) << "byte 0x" << std::hex << int{c.Byte};
 }
 
 // ---- The break key and failed writes end or spare the process.
@@ -419,18 +435,22 @@ TEST_P(BreakInsideWait, EchoesAtTheCursor) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BreakInsideWait,
-    testing::Values(
-        WaitEchoCase{"AfterACounter", ConsoleRendering::Log, {W("  Size Y   :  7740"), End(), Move(1), W("  Vertices : 129")},
-                     "  Size Y   :  7740\n  Vertices : 129^C\n"},
-        WaitEchoCase{"OnAnEmptyRow", ConsoleRendering::Log, {W("Writing 3DS file : A.3DS"), End()},
-                     "Writing 3DS file : A.3DS\n^C\n"},
-        WaitEchoCase{"OverCellsAfterTheCursor", ConsoleRendering::Log, {W("abcdef"), Move(2)}, "a^Cdef\n"},
-        WaitEchoCase{"PastTheCellsWritten", ConsoleRendering::Log, {W("ab"), Move(5)}, "ab  ^C\n"},
-        // The row's code page 437 bytes leave as UTF-8, like any log row.
-        WaitEchoCase{"KeepsTheGlyphs", ConsoleRendering::Log, {W(Banner)}, "┌" + Repeat("─", 54) + "┐^C\n"},
-        // Longer than the echo's buffer: every cell still comes out.
-        WaitEchoCase{"LongRow", ConsoleRendering::Log, {W(std::string(255, '\xC4'))}, Repeat("─", 255) + "^C\n"},
-        WaitEchoCase{"OnATerminal", ConsoleRendering::Terminal, {W("  Line : 7")}, "  Line : 7^C\r\n"}),
+    testing::Values(WaitEchoCase{"AfterACounter",
+                                 ConsoleRendering::Log,
+                                 {W("  Size Y   :  7740"), End(), Move(1), W("  Vertices : 129")},
+                                 "  Size Y   :  7740\n  Vertices : 129^C\n"},
+                    WaitEchoCase{"OnAnEmptyRow",
+                                 ConsoleRendering::Log,
+                                 {W("Writing 3DS file : A.3DS"), End()},
+                                 "Writing 3DS file : A.3DS\n^C\n"},
+                    WaitEchoCase{"OverCellsAfterTheCursor", ConsoleRendering::Log, {W("abcdef"), Move(2)}, "a^Cdef\n"},
+                    WaitEchoCase{"PastTheCellsWritten", ConsoleRendering::Log, {W("ab"), Move(5)}, "ab  ^C\n"},
+                    // The row's code page 437 bytes leave as UTF-8, like any log row.
+                    WaitEchoCase{"KeepsTheGlyphs", ConsoleRendering::Log, {W(Banner)}, "┌" + Repeat("─", 54) + "┐^C\n"},
+                    // Longer than the echo's buffer: every cell still comes out.
+                    WaitEchoCase{
+                        "LongRow", ConsoleRendering::Log, {W(std::string(255, '\xC4'))}, Repeat("─", 255) + "^C\n"},
+                    WaitEchoCase{"OnATerminal", ConsoleRendering::Terminal, {W("  Line : 7")}, "  Line : 7^C\r\n"}),
     [](const testing::TestParamInfo<WaitEchoCase>& info) { return std::string(info.param.Name); });
 
 // A report nobody reads must neither kill nor stop the run.

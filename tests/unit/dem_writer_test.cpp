@@ -63,8 +63,7 @@ Split SmallestSplitFrom(const DemBytes& bytes, size_t from, std::vector<std::opt
   std::optional<Split> best;
   const auto consider = [&best](Split rest, size_t tokenBytes) {
     const Split split = {rest.Bytes + tokenBytes, rest.Tokens + 1};
-    if (!best || split.Bytes < best->Bytes || (split.Bytes == best->Bytes && split.Tokens < best->Tokens))
-      best = split;
+    if (!best || split.Bytes < best->Bytes || (split.Bytes == best->Bytes && split.Tokens < best->Tokens)) best = split;
   };
   for (size_t copies = 1; copies <= 129 && from + copies <= bytes.size(); ++copies) {
     if (bytes[from + copies - 1] != bytes[from]) break;
@@ -152,9 +151,11 @@ TEST(DemWriter, PacksIntoTheOnlySmallestSplit) {
       {"two other bytes are a literal", {0xAA, 0xBB}, {0x01, 0xAA, 0xBB}},
       {"two equal bytes are a run", {0x55, 0x55}, {0xFF, 0x55}},
       {"129 equal bytes are one run", Repeat(0x55, 129), {0x80, 0x55}},
-      {"a pair inside other bytes stays in the literal", {0x11, 0x22, 0x33, 0x33, 0x44},
+      {"a pair inside other bytes stays in the literal",
+       {0x11, 0x22, 0x33, 0x33, 0x44},
        {0x04, 0x11, 0x22, 0x33, 0x33, 0x44}},
-      {"four equal bytes inside others are a run", {0x11, 0x22, 0x33, 0x33, 0x33, 0x33, 0x44, 0x55},
+      {"four equal bytes inside others are a run",
+       {0x11, 0x22, 0x33, 0x33, 0x33, 0x33, 0x44, 0x55},
        {0x01, 0x11, 0x22, 0xFD, 0x33, 0x01, 0x44, 0x55}},
       {"128 other bytes are one literal", first128, Join({{0x7F}, first128})},
       {"the escape byte and zero as data", {0x80, 0x00, 0x80}, {0x02, 0x80, 0x00, 0x80}},
@@ -210,8 +211,8 @@ TEST(DemWriter, PacksEveryShortStringIntoASmallestSplit) {
         const DemBytes tokens = PackTokens(bytes);
         const std::optional<DemBytes> back = UnpackModel(tokens);
         ASSERT_TRUE(back.has_value() && *back == bytes) << Hex(bytes) << " packed to " << Hex(tokens);
-        ASSERT_EQ(SplitOf(tokens), SmallestSplit(bytes)) << Hex(bytes) << " packed to " << Hex(tokens) << ", not "
-                                                          << Describe(SmallestSplit(bytes));
+        ASSERT_EQ(SplitOf(tokens), SmallestSplit(bytes))
+            << Hex(bytes) << " packed to " << Hex(tokens) << ", not " << Describe(SmallestSplit(bytes));
       }
     }
   }
@@ -282,8 +283,7 @@ TEST(DemWriter, HeaderHoldsEveryFieldAndZerosElsewhere) {
     // The reader always takes a text's first byte, so an empty text reads
     // back as the one zero character.
     EXPECT_EQ(TakeHeaderText(block, DemNameOffset), f.Name.empty() ? std::string(1, '\0') : f.Name) << c.Name;
-    EXPECT_EQ(TakeHeaderText(block, DemCommentOffset), f.Comment.empty() ? std::string(1, '\0') : f.Comment)
-        << c.Name;
+    EXPECT_EQ(TakeHeaderText(block, DemCommentOffset), f.Comment.empty() ? std::string(1, '\0') : f.Comment) << c.Name;
     EXPECT_EQ(SwapLong(block + DemColumnCountOffset), f.ColumnCount) << c.Name;
     EXPECT_EQ(SwapLong(block + DemRowCountOffset), f.RowCount) << c.Name;
     EXPECT_EQ(static_cast<uint32_t>(SwapLong(block + DemDataOffsetOffset)), f.DataOffset) << c.Name;
@@ -306,9 +306,9 @@ TEST(DemWriter, HeaderHoldsEveryFieldAndZerosElsewhere) {
     };
     mark(DemNameOffset, f.Name.size());
     mark(DemCommentOffset, f.Comment.size());
-    for (size_t offset : {DemColumnCountOffset, DemRowCountOffset, DemDataOffsetOffset, DemSpacingXOffset,
-                          DemSpacingYOffset, DemCameraBankOffset, DemLensOffset, DemLightAzimuthOffset,
-                          DemLightElevationOffset})
+    for (size_t offset :
+         {DemColumnCountOffset, DemRowCountOffset, DemDataOffsetOffset, DemSpacingXOffset, DemSpacingYOffset,
+          DemCameraBankOffset, DemLensOffset, DemLightAzimuthOffset, DemLightElevationOffset})
       mark(offset, 4);
     mark(DemCameraPositionOffset, 12);
     mark(DemCameraTargetOffset, 12);
@@ -383,10 +383,12 @@ TEST(DemWriter, RefusesWhatItCannotWriteAsGiven) {
       {"name of 32 characters", WithName(std::string(32, 'N')), grid, "the name has 32 characters; at most 31 fit"},
       {"comment of 72 characters", WithComment(std::string(72, 'C')), grid,
        "the comment has 72 characters; at most 71 fit"},
-      {"zero byte in the name", WithName(std::string("AB\0CD", 5)), grid, "the name holds a zero byte, which would end it"},
+      {"zero byte in the name", WithName(std::string("AB\0CD", 5)), grid,
+       "the name holds a zero byte, which would end it"},
       {"zero byte in the comment", WithComment(std::string(1, '\0')), grid,
        "the comment holds a zero byte, which would end it"},
-      {"257 rows", DemFields{}, HeightRows(grid.begin(), grid.end() - 1), "the grid has 257 rows; a DEM file holds 258"},
+      {"257 rows", DemFields{}, HeightRows(grid.begin(), grid.end() - 1),
+       "the grid has 257 rows; a DEM file holds 258"},
       {"no rows", DemFields{}, {}, "the grid has 0 rows; a DEM file holds 258"},
       {"a row of 257 heights", DemFields{}, shortRow, "row 200 has 257 heights; a DEM row holds 258"},
       {"a row of 259 heights", DemFields{}, longRow, "row 0 has 259 heights; a DEM row holds 258"},
@@ -495,8 +497,8 @@ TEST_F(DemWriterReadBack, EveryKindOfGridReadsBackExactly) {
   const struct {
     const char* Name;
     RowMaker Maker;
-  } kinds[] = {{"smooth", SmoothRow},       {"steep", SteepRow},          {"noisy", NoisyRow},
-               {"extremes", ExtremeRow},    {"flat runs", FlatRunsRow},   {"mixed", MixedRow}};
+  } kinds[] = {{"smooth", SmoothRow},    {"steep", SteepRow},        {"noisy", NoisyRow},
+               {"extremes", ExtremeRow}, {"flat runs", FlatRunsRow}, {"mixed", MixedRow}};
   std::mt19937 random(4242);
   for (const auto& kind : kinds) {
     for (int grid = 0; grid < 2; ++grid) {

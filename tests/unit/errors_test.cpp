@@ -51,17 +51,17 @@ TEST_P(ErrorMessages, AreTheSystemsTexts) {
 
 const std::string Syntax = "Syntax : TERVOLK -iInputFile[.DEM] [-oOutputFile[.3DS]]";
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ErrorMessages,
-    testing::Values(MessageCase{"CommandLine", 1, "Error in command line.\n" + Syntax},
-                    MessageCase{"NoInputName", 2, "No Input file name specified.\n" + Syntax},
-                    MessageCase{"OpenInput", 3, "Could not open NOFILE.DEM"},
-                    MessageCase{"NoOption", 4, "No option found in command line.\n" + Syntax},
-                    MessageCase{"GridSize", 5, "This is not a 258x258 DEM file"},
-                    MessageCase{"DamagedRow", 6, "Damaged DEM file: row 12"},
-                    MessageCase{"Zero", 0, "Unknown Error"}, MessageCase{"Seven", 7, "Unknown Error"},
-                    MessageCase{"Top", 255, "Unknown Error"}),
-    [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ErrorMessages,
+                         testing::Values(MessageCase{"CommandLine", 1, "Error in command line.\n" + Syntax},
+                                         MessageCase{"NoInputName", 2, "No Input file name specified.\n" + Syntax},
+                                         MessageCase{"OpenInput", 3, "Could not open NOFILE.DEM"},
+                                         MessageCase{"NoOption", 4, "No option found in command line.\n" + Syntax},
+                                         MessageCase{"GridSize", 5, "This is not a 258x258 DEM file"},
+                                         MessageCase{"DamagedRow", 6, "Damaged DEM file: row 12"},
+                                         MessageCase{"Zero", 0, "Unknown Error"},
+                                         MessageCase{"Seven", 7, "Unknown Error"},
+                                         MessageCase{"Top", 255, "Unknown Error"}),
+                         [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.Name); });
 
 TEST(ErrorMessages, SyntaxLineHas55Characters) { EXPECT_EQ(SyntaxLine.size(), 55u); }
 

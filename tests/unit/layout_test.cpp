@@ -11,21 +11,19 @@
 namespace {
 
 // The fixed blocks written out again by hand, byte for byte.
-const std::vector<uint8_t> ExpectedScenePrologue = {
-    0x4D, 0x4D, 0xD1, 0x0C, 0x07, 0x00, 0x3D, 0x3D, 0xCB, 0x0C, 0x07, 0x00, 0x00, 0x40,
-    0x32, 0x0C, 0x07, 0x00, 0x4C, 0x61, 0x6E, 0x64, 0x73, 0x63, 0x61, 0x70, 0x65, 0x00,
-    0x00, 0x41, 0x22, 0x0C, 0x07, 0x00, 0x10, 0x41, 0x14, 0x0C, 0x03, 0x00};
+const std::vector<uint8_t> ExpectedScenePrologue = {0x4D, 0x4D, 0xD1, 0x0C, 0x07, 0x00, 0x3D, 0x3D, 0xCB, 0x0C,
+                                                    0x07, 0x00, 0x00, 0x40, 0x32, 0x0C, 0x07, 0x00, 0x4C, 0x61,
+                                                    0x6E, 0x64, 0x73, 0x63, 0x61, 0x70, 0x65, 0x00, 0x00, 0x41,
+                                                    0x22, 0x0C, 0x07, 0x00, 0x10, 0x41, 0x14, 0x0C, 0x03, 0x00};
 const std::vector<uint8_t> ExpectedVertexCount = {0x01, 0x41};
 const std::vector<uint8_t> ExpectedFaceListHeader = {0x20, 0x41, 0x08, 0x00, 0x04, 0x00};
 const std::vector<uint8_t> ExpectedFaceCount = {0x00, 0x80};
-const std::vector<uint8_t> ExpectedCameraPrologue = {0x00, 0x40, 0x43, 0x00, 0x00, 0x00, 0x43,
-                                                     0x61, 0x6D, 0x65, 0x72, 0x61, 0x30, 0x31,
-                                                     0x00, 0x00, 0x47, 0x34, 0x00, 0x00, 0x00};
+const std::vector<uint8_t> ExpectedCameraPrologue = {0x00, 0x40, 0x43, 0x00, 0x00, 0x00, 0x43, 0x61, 0x6D, 0x65, 0x72,
+                                                     0x61, 0x30, 0x31, 0x00, 0x00, 0x47, 0x34, 0x00, 0x00, 0x00};
 const std::vector<uint8_t> ExpectedCameraRanges = {0x20, 0x47, 0x0E, 0x00, 0x00, 0x00, 0x00,
                                                    0x00, 0x00, 0x00, 0x00, 0x00, 0x7A, 0x44};
-const std::vector<uint8_t> ExpectedLightPrologue = {0x00, 0x40, 0x50, 0x00, 0x00, 0x00, 0x4C,
-                                                    0x69, 0x67, 0x68, 0x74, 0x30, 0x31, 0x00,
-                                                    0x00, 0x46, 0x42, 0x00, 0x00, 0x00};
+const std::vector<uint8_t> ExpectedLightPrologue = {0x00, 0x40, 0x50, 0x00, 0x00, 0x00, 0x4C, 0x69, 0x67, 0x68,
+                                                    0x74, 0x30, 0x31, 0x00, 0x00, 0x46, 0x42, 0x00, 0x00, 0x00};
 const std::vector<uint8_t> ExpectedLightSettings = {
     0x10, 0x00, 0x12, 0x00, 0x00, 0x00, 0xB5, 0xB4, 0x34, 0x3F, 0xB5, 0xB4, 0x34, 0x3F, 0xB5, 0xB4,
     0x34, 0x3F, 0x5A, 0x46, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0xC8, 0x42, 0x59, 0x46, 0x0A, 0x00,
@@ -114,8 +112,8 @@ struct Chunk {
 };
 
 std::ostream& operator<<(std::ostream& out, const Chunk& chunk) {
-  return out << "{depth " << chunk.Depth << ", id 0x" << std::hex << chunk.Id << std::dec << ", offset "
-             << chunk.Offset << ", length " << chunk.Length << "}";
+  return out << "{depth " << chunk.Depth << ", id 0x" << std::hex << chunk.Id << std::dec << ", offset " << chunk.Offset
+             << ", length " << chunk.Length << "}";
 }
 
 uint16_t U16(const std::vector<uint8_t>& file, size_t at) {
@@ -134,16 +132,11 @@ int OwnDataBefore(uint16_t id) {
   switch (id) {
     case 0x4D4D:
     case 0x3D3D:
-    case 0x4100:
-      return 0;
-    case 0x4000:
-      return -2;
-    case 0x4700:
-      return 32;
-    case 0x4600:
-      return 12;
-    default:
-      return -1;
+    case 0x4100: return 0;
+    case 0x4000: return -2;
+    case 0x4700: return 32;
+    case 0x4600: return 12;
+    default: return -1;
   }
 }
 
@@ -178,11 +171,10 @@ TEST(SceneLayout, ChunkTreeLengthsAreConsistent) {
   std::vector<Chunk> found;
   Walk(file, 0, file.size(), 0, found);
   const std::vector<Chunk> expected = {
-      {0, 0x4D4D, 0, 462033},      {1, 0x3D3D, 6, 462027},      {2, 0x4000, 12, 461874},
-      {3, 0x4100, 28, 461858},     {4, 0x4110, 34, 199700},     {4, 0x4120, 199734, 262152},
-      {2, 0x4000, 461886, 67},     {3, 0x4700, 461901, 52},     {4, 0x4720, 461939, 14},
-      {2, 0x4000, 461953, 80},     {3, 0x4600, 461967, 66},     {4, 0x0010, 461985, 18},
-      {4, 0x465A, 462003, 10},     {4, 0x4659, 462013, 10},     {4, 0x465B, 462023, 10},
+      {0, 0x4D4D, 0, 462033},  {1, 0x3D3D, 6, 462027},      {2, 0x4000, 12, 461874}, {3, 0x4100, 28, 461858},
+      {4, 0x4110, 34, 199700}, {4, 0x4120, 199734, 262152}, {2, 0x4000, 461886, 67}, {3, 0x4700, 461901, 52},
+      {4, 0x4720, 461939, 14}, {2, 0x4000, 461953, 80},     {3, 0x4600, 461967, 66}, {4, 0x0010, 461985, 18},
+      {4, 0x465A, 462003, 10}, {4, 0x4659, 462013, 10},     {4, 0x465B, 462023, 10},
   };
   ASSERT_EQ(found.size(), expected.size());
   for (size_t k = 0; k < expected.size(); ++k) EXPECT_EQ(found[k], expected[k]) << "chunk " << k;
@@ -196,9 +188,9 @@ TEST(SceneLayout, ObjectNamesAndCounts) {
   };
   for (const NameCase& c : {NameCase{"Landscape", 18}, NameCase{"Camera01", 461892}, NameCase{"Light01", 461959}}) {
     const size_t length = std::strlen(c.Name);
-    EXPECT_EQ(std::string(file.begin() + static_cast<long>(c.Offset),
-                          file.begin() + static_cast<long>(c.Offset + length)),
-              c.Name);
+    EXPECT_EQ(
+        std::string(file.begin() + static_cast<long>(c.Offset), file.begin() + static_cast<long>(c.Offset + length)),
+        c.Name);
     EXPECT_EQ(file[c.Offset + length], 0) << c.Name << " is not followed by a zero byte";
   }
   EXPECT_EQ(U16(file, 40), 16641);
@@ -212,14 +204,11 @@ TEST(SceneLayout, FixedFloatValues) {
     size_t Offset;
     uint32_t Bits;
   };
-  for (const FloatCase& c : {FloatCase{"near range 0.0", 461945, 0x00000000},
-                             FloatCase{"far range 1000.0", 461949, 0x447A0000},
-                             FloatCase{"red 180/255", 461991, 0x3F34B4B5},
-                             FloatCase{"green 180/255", 461995, 0x3F34B4B5},
-                             FloatCase{"blue 180/255", 461999, 0x3F34B4B5},
-                             FloatCase{"outer range 100.0", 462009, 0x42C80000},
-                             FloatCase{"inner range 10.0", 462019, 0x41200000},
-                             FloatCase{"multiplier 1.0", 462029, 0x3F800000}}) {
+  for (const FloatCase& c :
+       {FloatCase{"near range 0.0", 461945, 0x00000000}, FloatCase{"far range 1000.0", 461949, 0x447A0000},
+        FloatCase{"red 180/255", 461991, 0x3F34B4B5}, FloatCase{"green 180/255", 461995, 0x3F34B4B5},
+        FloatCase{"blue 180/255", 461999, 0x3F34B4B5}, FloatCase{"outer range 100.0", 462009, 0x42C80000},
+        FloatCase{"inner range 10.0", 462019, 0x41200000}, FloatCase{"multiplier 1.0", 462029, 0x3F800000}}) {
     EXPECT_EQ(U32(file, c.Offset), c.Bits) << c.Name << " at " << c.Offset;
   }
 }

@@ -86,23 +86,22 @@ TEST_P(VertexXTable, AccumulatesTwiceTheSpacing) {
   const XCase& c = GetParam();
   FillVertexRow(0, 0.0f, 2.0f * c.Spacing);
   const float x = VertexField(VertexRow, c.Column, 0);
-  EXPECT_EQ(Bits(x), Bits(c.X)) << "spacing " << c.Spacing << " column " << c.Column << ": x " << x
-                                << ", expected " << c.X;
+  EXPECT_EQ(Bits(x), Bits(c.X)) << "spacing " << c.Spacing << " column " << c.Column << ": x " << x << ", expected "
+                                << c.X;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VertexXTable,
-    testing::Values(XCase{"FirstColumnIsZero", 0.1f, 0, 0.0f},
-                    // 7 x 2 x 0.1f would give 1.4 and 128 x 2 x 0.1f 25.6.
-                    XCase{"TenthAccumulatedAtColumn7", 0.1f, 7, 1.4000001f},
-                    XCase{"TenthAccumulatedAtLastColumn", 0.1f, 128, 25.600025f},
-                    XCase{"ThirtyAtColumn1", 30.0f, 1, 60.0f},
-                    XCase{"ThirtyAtLastColumn", 30.0f, 128, 7680.0f},
-                    XCase{"LargestSpacing", 200.0f, 128, 51200.0f},
-                    XCase{"LargestNegativeSpacing", -200.0f, 128, -51200.0f},
-                    XCase{"NegativeDecreases", -30.0f, 3, -180.0f},
-                    XCase{"ZeroSpacing", 0.0f, 128, 0.0f}),
-    [](const testing::TestParamInfo<XCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VertexXTable,
+                         testing::Values(XCase{"FirstColumnIsZero", 0.1f, 0, 0.0f},
+                                         // 7 x 2 x 0.1f would give 1.4 and 128 x 2 x 0.1f 25.6.
+                                         XCase{"TenthAccumulatedAtColumn7", 0.1f, 7, 1.4000001f},
+                                         XCase{"TenthAccumulatedAtLastColumn", 0.1f, 128, 25.600025f},
+                                         XCase{"ThirtyAtColumn1", 30.0f, 1, 60.0f},
+                                         XCase{"ThirtyAtLastColumn", 30.0f, 128, 7680.0f},
+                                         XCase{"LargestSpacing", 200.0f, 128, 51200.0f},
+                                         XCase{"LargestNegativeSpacing", -200.0f, 128, -51200.0f},
+                                         XCase{"NegativeDecreases", -30.0f, 3, -180.0f},
+                                         XCase{"ZeroSpacing", 0.0f, 128, 0.0f}),
+                         [](const testing::TestParamInfo<XCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(MeshGrid, ThirtySpacingIsExactInEveryColumn) {
   FillVertexRow(0, 0.0f, 60.0f);
@@ -155,13 +154,13 @@ TEST_P(VertexHeightTable, ConvertsExactly) {
   EXPECT_EQ(Bits(z), Bits(c.Z)) << "height " << c.Height << " at " << c.GridRow << ", " << c.GridColumn << ": z " << z;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, VertexHeightTable,
-    testing::Values(HeightCase{"Lowest", 0, 0, -32768, -32768.0f}, HeightCase{"Highest", 0, 2, 32767, 32767.0f},
-                    HeightCase{"LowestInLastCell", 256, 256, -32768, -32768.0f},
-                    HeightCase{"HighestInBank1", 86, 128, 32767, 32767.0f},
-                    HeightCase{"MinusOne", 172, 254, -1, -1.0f}),
-    [](const testing::TestParamInfo<HeightCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, VertexHeightTable,
+                         testing::Values(HeightCase{"Lowest", 0, 0, -32768, -32768.0f},
+                                         HeightCase{"Highest", 0, 2, 32767, 32767.0f},
+                                         HeightCase{"LowestInLastCell", 256, 256, -32768, -32768.0f},
+                                         HeightCase{"HighestInBank1", 86, 128, 32767, 32767.0f},
+                                         HeightCase{"MinusOne", 172, 254, -1, -1.0f}),
+                         [](const testing::TestParamInfo<HeightCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(MeshGrid, VertexRecordBytesAreLittleEndian) {
   SetHeight(0, 2, -2);
@@ -190,15 +189,14 @@ TEST_P(FaceRecordTable, HoldsTheCellsTriangle) {
   EXPECT_EQ(FaceAt(FaceRow, c.Record), c.Expected) << "cell row " << c.CellRow << " record " << c.Record;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FaceRecordTable,
-    testing::Values(FaceCase{"FirstOfFirstRow", 0, 0, {0, 130, 129, 0x04B3}},
-                    FaceCase{"SecondOfFirstRow", 0, 1, {1, 130, 0, 0x04B5}},
-                    FaceCase{"LastCellOfFirstRow", 0, 255, {128, 257, 127, 0x04B5}},
-                    FaceCase{"SecondCellOfRow1", 1, 2, {130, 260, 259, 0x04B3}},
-                    FaceCase{"PenultimateOfLastRow", 127, 254, {16510, 16640, 16639, 0x04B3}},
-                    FaceCase{"LastOfLastRow", 127, 255, {16511, 16640, 16510, 0x04B5}}),
-    [](const testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, FaceRecordTable,
+                         testing::Values(FaceCase{"FirstOfFirstRow", 0, 0, {0, 130, 129, 0x04B3}},
+                                         FaceCase{"SecondOfFirstRow", 0, 1, {1, 130, 0, 0x04B5}},
+                                         FaceCase{"LastCellOfFirstRow", 0, 255, {128, 257, 127, 0x04B5}},
+                                         FaceCase{"SecondCellOfRow1", 1, 2, {130, 260, 259, 0x04B3}},
+                                         FaceCase{"PenultimateOfLastRow", 127, 254, {16510, 16640, 16639, 0x04B3}},
+                                         FaceCase{"LastOfLastRow", 127, 255, {16511, 16640, 16510, 0x04B5}}),
+                         [](const testing::TestParamInfo<FaceCase>& info) { return std::string(info.param.Name); });
 
 TEST(FaceRows, RecordBytesAreLittleEndian) {
   FillFaceRow(0);

@@ -23,9 +23,9 @@ class NameDirectory : public FreshDirectoryTest {
     for (const char* dir : {"samples", "Mixed", "dup", "deep", "deep/Inner"}) ASSERT_EQ(mkdir(dir, 0755), 0) << dir;
     for (const std::string& file :
          {std::string("samples/valley.dem"), std::string("Mixed/File.TXT"), std::string("dup/abc"),
-          std::string("dup/Abc"), std::string("dup/ABC"), std::string("deep/Inner/alps.dem"),
-          std::string("caf\xE9"), std::string("samples/") + std::string(71, 'a'), std::string("alpha"),
-          std::string("zebra"), std::string("`at"), std::string("at{")})
+          std::string("dup/Abc"), std::string("dup/ABC"), std::string("deep/Inner/alps.dem"), std::string("caf\xE9"),
+          std::string("samples/") + std::string(71, 'a'), std::string("alpha"), std::string("zebra"),
+          std::string("`at"), std::string("at{")})
       MakeFile(file);
   }
   void MakeFile(const std::string& path) {
@@ -65,8 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"BackslashSeparates", "SAMPLES\\VALLEY.DEM", "samples/valley.dem"},
         NameCase{"ExactNameStays", "samples/valley.dem", "samples/valley.dem"},
         NameCase{"MixedCaseOnDisk", "MIXED\\FILE.TXT", "Mixed/File.TXT"},
-        NameCase{"ExactMatchBeforeOthers", "DUP/Abc", "dup/Abc"},
-        NameCase{"ExactLowerCaseMatch", "DUP/abc", "dup/abc"},
+        NameCase{"ExactMatchBeforeOthers", "DUP/Abc", "dup/Abc"}, NameCase{"ExactLowerCaseMatch", "DUP/abc", "dup/abc"},
         NameCase{"FirstInByteOrderOtherwise", "DUP/aBc", "dup/ABC"},
         NameCase{"ThreeLevels", "DEEP\\INNER\\ALPS.DEM", "deep/Inner/alps.dem"},
         NameCase{"NothingMatchesDriveAndDirectory", "C:\\MAPS.OLD\\ALPS", "C:/MAPS.OLD/ALPS"},
@@ -76,19 +75,15 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"OnlyAsciiLettersFold", "CAF\xC9", "CAF\xC9"},
         // The ends of the alphabet fold; the bytes next to them ("@" and "["
         // below, "`" and "{" above) do not.
-        NameCase{"FirstLetterFolds", "ALPHA", "alpha"},
-        NameCase{"LastLetterFolds", "ZEBRA", "zebra"},
-        NameCase{"ByteBeforeAStays", "@AT", "@AT"},
-        NameCase{"ByteAfterZStays", "AT[", "AT["},
-        NameCase{"ByteBeforeLowerAMatchesItself", "`AT", "`at"},
-        NameCase{"ByteAfterLowerZMatchesItself", "AT{", "at{"},
+        NameCase{"FirstLetterFolds", "ALPHA", "alpha"}, NameCase{"LastLetterFolds", "ZEBRA", "zebra"},
+        NameCase{"ByteBeforeAStays", "@AT", "@AT"}, NameCase{"ByteAfterZStays", "AT[", "AT["},
+        NameCase{"ByteBeforeLowerAMatchesItself", "`AT", "`at"}, NameCase{"ByteAfterLowerZMatchesItself", "AT{", "at{"},
         NameCase{"BytesAboveAsciiMatchExactly", "CAF\xE9", "caf\xE9"},
         NameCase{"EmptyComponentsStay", "SAMPLES//VALLEY.DEM", "samples//valley.dem"},
         NameCase{"TrailingSeparatorStays", "SAMPLES\\", "samples/"},
         NameCase{"DotComponentsStay", ".\\SAMPLES\\..\\DEEP\\.\\INNER", "./samples/../deep/./Inner"},
         NameCase{"EmptyName", "", ""},
-        NameCase{"Only79CharactersCount", "SAMPLES/" + std::string(71, 'A') + "BBB",
-                 "samples/" + std::string(71, 'a')},
+        NameCase{"Only79CharactersCount", "SAMPLES/" + std::string(71, 'A') + "BBB", "samples/" + std::string(71, 'a')},
         // 60 + 9 + 10 characters: the cut takes "XYZ" off the file's name.
         NameCase{"CutAtTheEndOfAComponent", DotSlashes(30) + "SAMPLES//VALLEY.DEMXYZ",
                  DotSlashes(30) + "samples//valley.dem"}),

@@ -61,17 +61,17 @@ TEST_P(ArgumentWords, AreRunsOfBytesAbove32) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArgumentWords,
-    testing::Values(SplitCase{"NoArguments", {"tervolk"}, {}},
-                    SplitCase{"ProgramNameIsNoWord", {"-iX"}, {}},
-                    SplitCase{"OneWordEach", {"tervolk", "-iA", "-oB"}, {"-iA", "-oB"}},
-                    SplitCase{"BlankInsideAnElement", {"tervolk", "-ia -ob"}, {"-ia", "-ob"}},
-                    SplitCase{"ControlCodesSeparate", {"tervolk", "\t-ia\x01-ob\x1f", "\r\n-oC "}, {"-ia", "-ob", "-oC"}},
-                    SplitCase{"OnlyBlanksAndEmpty", {"tervolk", "  \t ", ""}, {}},
-                    SplitCase{"Code33IsAWordCharacter", {"tervolk", "! !"}, {"!", "!"}},
-                    SplitCase{"CodesAbove126AreWordCharacters", {"tervolk", "-i\x7F\x80\xE9\xFF"}, {"-i\x7F\x80\xE9\xFF"}},
-                    SplitCase{"WordStartsWithCodeAbove127", {"tervolk", "\xC9T\xC9 \x80"}, {"\xC9T\xC9", "\x80"}},
-                    SplitCase{"QuotesAreOrdinary", {"tervolk", "\"-ia b\""}, {"\"-ia", "b\""}},
-                    SplitCase{"BlankAfterTheLetter", {"tervolk", "-I", "TERRAIN"}, {"-I", "TERRAIN"}}),
+    testing::Values(
+        SplitCase{"NoArguments", {"tervolk"}, {}}, SplitCase{"ProgramNameIsNoWord", {"-iX"}, {}},
+        SplitCase{"OneWordEach", {"tervolk", "-iA", "-oB"}, {"-iA", "-oB"}},
+        SplitCase{"BlankInsideAnElement", {"tervolk", "-ia -ob"}, {"-ia", "-ob"}},
+        SplitCase{"ControlCodesSeparate", {"tervolk", "\t-ia\x01-ob\x1f", "\r\n-oC "}, {"-ia", "-ob", "-oC"}},
+        SplitCase{"OnlyBlanksAndEmpty", {"tervolk", "  \t ", ""}, {}},
+        SplitCase{"Code33IsAWordCharacter", {"tervolk", "! !"}, {"!", "!"}},
+        SplitCase{"CodesAbove126AreWordCharacters", {"tervolk", "-i\x7F\x80\xE9\xFF"}, {"-i\x7F\x80\xE9\xFF"}},
+        SplitCase{"WordStartsWithCodeAbove127", {"tervolk", "\xC9T\xC9 \x80"}, {"\xC9T\xC9", "\x80"}},
+        SplitCase{"QuotesAreOrdinary", {"tervolk", "\"-ia b\""}, {"\"-ia", "b\""}},
+        SplitCase{"BlankAfterTheLetter", {"tervolk", "-I", "TERRAIN"}, {"-I", "TERRAIN"}}),
     [](const testing::TestParamInfo<SplitCase>& info) { return std::string(info.param.Name); });
 
 // ProcessStart changes the whole test process: the dispositions of SIGINT and
