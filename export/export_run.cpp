@@ -7,8 +7,14 @@
 #include <system_error>
 #include <vector>
 
+#include <algorithm>
+#include <cstring>
+
+#include "companion_cli/messages.h"
 #include "export/gltf_container.h"
 #include "export/stl.h"
+#include "platform/plain_file.h"
+#include "scene_read/read_scene.h"
 #include "scene_read/vector3.h"
 
 namespace {
@@ -47,6 +53,30 @@ bool SceneIsFinite(const Scene& scene) {
   return true;
 }
 
+// The checks the command line's parser cannot make: the format from the
+// output's name, the options for it, the aspect.
+Problem CheckedOptions(const ExportCommand& command, ExportFormat& format, ExportOptions& options) {
+  format = FormatOfOutput(command.OutputPath);
+  if (format == ExportFormat::Unknown) {
+    return Problem{command.OutputPath, "unknown output format: the name must end in .glb, .gltf or .stl"};
+  }
+  const bool stl = format == ExportFormat::Stl;
+  for (const std::string& given : command.GivenOptions) {
+    const std::vector<std::string>& others = stl ? GltfOnlyOptions : StlOnlyOptions;
+    if (std::find(others.begin(), others.end(), given) != others.end()) {
+      return Problem{
+          given, std::string("applies to ") + (stl ? "glTF" : "STL") + " output only, not to " + command.OutputPath};
+    }
+  }
+  options = command.Options;
+  if (!ParseAspectRatio(command.Aspect, options.Gltf.AspectRatio)) {
+    return Problem{"--aspect", "not a width to height ratio such as 4:3 or 1.5: " + command.Aspect};
+  }
+  const auto& given = command.GivenOptions;
+  if (std::find(given.begin(), given.end(), "--base") != given.end()) options.Print.Solid = true;
+  return {};
+}
+
 }  // namespace
 
 ExportFormat FormatOfOutput(const std::string& path) {
@@ -60,13 +90,13 @@ ExportFormat FormatOfOutput(const std::string& path) {
 ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options) {
   ExportResult result;
   if (!SceneIsFinite(scene)) {
-    result.Error = "the scene holds a coordinate that is not a finite number";
+    result.Failure.Reason = "the scene holds a coordinate that is not a finite number";
     return result;
   }
   if (format == ExportFormat::Stl) {
     const PrintMesh print = BuildPrintMesh(scene, options.Print);
-    if (!print.Error.empty()) {
-      result.Error = print.Error;
+    if (Failed(print.Failure)) {
+      result.Failure = print.Failure;
       return result;
     }
     result.Bytes = StlBytes(print.Triangles);
@@ -77,8 +107,8 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
   GltfOptions gltf = options.Gltf;
   gltf.EmbedBuffer = format == ExportFormat::Gltf;
   GltfDocument document = BuildGltfDocument(scene, gltf);
-  if (!document.Error.empty()) {
-    result.Error = document.Error;
+  if (Failed(document.Failure)) {
+    result.Failure = document.Failure;
     return result;
   }
   result.Notes = document.Notes;
@@ -116,4 +146,28 @@ bool ParseAspectRatio(const std::string& text, double& ratio) {
   }
   ratio = width / height;
   return std::isfinite(ratio) && ratio > 0;
+}
+
+CompanionRun RunExport(const ExportCommand& command) {
+  CompanionRun run;
+  ExportFormat format = ExportFormat::Unknown;
+  ExportOptions options;
+  run.Failure = CheckedOptions(command, format, options);
+  if (Failed(run.Failure)) return run;
+  Scene scene;
+  run.Failure = ReadSceneFile(command.ScenePath, scene);
+  if (Failed(run.Failure)) return run;
+  const ExportResult result = ExportScene(scene, format, options);
+  for (const std::string& note : result.Notes) run.Messages.push_back({MessageKind::Note, command.ScenePath, note});
+  if (Failed(result.Failure)) {
+    run.Failure = Problem{command.ScenePath, result.Failure.Reason};
+    return run;
+  }
+  if (const int error = WriteFileAtomically(command.OutputPath, result.Bytes); error != 0) {
+    run.Failure = Problem{command.OutputPath, std::string("cannot write: ") + std::strerror(error)};
+    return run;
+  }
+  run.Report = PrintableText(command.OutputPath) + ": " + result.Summary + ", " + std::to_string(result.Bytes.size()) +
+               " bytes\n";
+  return run;
 }

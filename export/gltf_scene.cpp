@@ -189,7 +189,7 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
   for (const SceneCamera& camera : scene.Cameras) widen(camera.Position);
   for (const SceneLight& light : scene.Lights) widen(light.Position);
   if (!(largest * scale <= std::numeric_limits<float>::max())) {
-    document.Error = "the scene's coordinates are too large for glTF's floats at this scale";
+    document.Failure.Reason = "the scene's coordinates are too large for glTF's floats at this scale";
     return document;
   }
 

@@ -13,13 +13,9 @@ struct ContextDeleter {
 
 }  // namespace
 
-bool EncodePng(const Picture& picture, PngPacking packing, std::vector<uint8_t>& png, std::string& problem) {
-  png.clear();
+MadeBytes EncodePng(const Picture& picture, PngPacking packing) {
   std::unique_ptr<spng_ctx, ContextDeleter> context(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!context) {
-    problem = "not enough memory to encode the picture";
-    return false;
-  }
+  if (!context) return {{}, Problem{"", "not enough memory to encode the picture"}};
   spng_ihdr header = {};
   header.width = static_cast<uint32_t>(picture.Width);
   header.height = static_cast<uint32_t>(picture.Height);
@@ -37,18 +33,12 @@ bool EncodePng(const Picture& picture, PngPacking packing, std::vector<uint8_t>&
     error =
         spng_encode_image(context.get(), picture.Rgb.data(), picture.Rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
   }
-  if (error != 0) {
-    problem = std::string("the picture cannot be encoded: ") + spng_strerror(error);
-    return false;
-  }
   size_t size = 0;
-  void* buffer = spng_get_png_buffer(context.get(), &size, &error);
-  if (buffer == nullptr) {
-    problem = std::string("the picture cannot be encoded: ") + spng_strerror(error);
-    return false;
-  }
+  void* buffer = error == 0 ? spng_get_png_buffer(context.get(), &size, &error) : nullptr;
+  if (buffer == nullptr)
+    return {{}, Problem{"", std::string("the picture cannot be encoded: ") + spng_strerror(error)}};
   const auto* bytes = static_cast<const uint8_t*>(buffer);
-  png.assign(bytes, bytes + size);
+  MadeBytes png{{bytes, bytes + size}, {}};
   std::free(buffer);
-  return true;
+  return png;
 }

@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/problem.h"
 #include "preview/raster.h"
 
 enum class PngPacking { Fast, Small };
 
-// False with libspng's reason when it cannot encode.
-bool EncodePng(const Picture& picture, PngPacking packing, std::vector<uint8_t>& png, std::string& problem);
+// The PNG file's bytes, or libspng's reason when it cannot encode.
+MadeBytes EncodePng(const Picture& picture, PngPacking packing);

@@ -192,22 +192,23 @@ bool ReadCheckedScene(const std::vector<uint8_t>& bytes, Scene& scene, std::stri
 
 }  // namespace
 
-bool ReadScene(const std::vector<uint8_t>& bytes, Scene& scene, std::string& problem) {
+Problem ReadScene(const std::vector<uint8_t>& bytes, Scene& scene) {
   scene = Scene{};
-  problem.clear();
-  if (ReadCheckedScene(bytes, scene, problem)) return true;
+  std::string problem;
+  if (ReadCheckedScene(bytes, scene, problem)) return {};
   scene = Scene{};
-  return false;
+  return Problem{"", problem};
 }
 
-bool ReadSceneFile(const std::string& path, Scene& scene, std::string& problem) {
+Problem ReadSceneFile(const std::string& path, Scene& scene) {
   std::vector<uint8_t> bytes;
   const int error = ReadWholeFile(path, bytes, LargestSceneFile);
   if (error != 0) {
-    problem = error == EFBIG ? "is larger than " + std::to_string(LargestSceneFile >> 20) + " MiB"
-                             : std::string("cannot be read: ") + std::strerror(error);
     scene = Scene{};
-    return false;
+    return Problem{path, error == EFBIG ? "is larger than " + std::to_string(LargestSceneFile >> 20) + " MiB"
+                                        : std::string("cannot read: ") + std::strerror(error)};
   }
-  return ReadScene(bytes, scene, problem);
+  Problem problem = ReadScene(bytes, scene);
+  problem.Subject = path;
+  return problem;
 }

@@ -185,4 +185,4 @@ HeightRows ValleyHeights() {
   return rows;
 }
 
-std::vector<uint8_t> ValleyDemFile() { return BuildDemFile(ValleyFields(), ValleyHeights()); }
+std::vector<uint8_t> ValleyDemFile() { return BuildDemFile(ValleyFields(), ValleyHeights()).Bytes; }

@@ -176,7 +176,7 @@ TEST_F(AdmeshChecks, AMirroredTerrainFacingDownIsClosedFacingOut) {
   // its top up, so the volume is the same as the sample's.
   DemFields fields;
   fields.SpacingX = -30;
-  const ConvertedScene converted = ConvertDem(BuildDemFile(fields, ValleyHeights()));
+  const ConvertedScene converted = ConvertDem(BuildDemFile(fields, ValleyHeights()).Bytes);
   ASSERT_EQ(converted.Failure, "");
   const std::string& scene = converted.Bytes;
   const std::string stl = SceneStl(scene, {"--solid"});

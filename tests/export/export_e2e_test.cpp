@@ -174,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingScene",
                     {"NONE.3DS", "OUT.stl"},
                     [] { return std::map<std::string, RunFile>{}; },
-                    "tervolk-export: NONE.3DS: cannot be read: No such file or directory\n"},
+                    "tervolk-export: NONE.3DS: cannot read: No such file or directory\n"},
         FailureCase{"UnknownExtension",
                     {"VALLEY.3DS", "OUT.obj"},
                     [] { return WithSample(); },
@@ -191,11 +191,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SolidForGltf",
                     {"--solid", "VALLEY.3DS", "OUT.glb"},
                     [] { return WithSample(); },
-                    "tervolk-export: --solid applies to STL output only, not to OUT.glb\n"},
+                    "tervolk-export: --solid: applies to STL output only, not to OUT.glb\n"},
         FailureCase{"PointLightForStl",
                     {"--point-light", "VALLEY.3DS", "OUT.stl"},
                     [] { return WithSample(); },
-                    "tervolk-export: --point-light applies to glTF output only, not to OUT.stl\n"},
+                    "tervolk-export: --point-light: applies to glTF output only, not to OUT.stl\n"},
         FailureCase{"BadAspect",
                     {"--aspect", "4x3", "VALLEY.3DS", "OUT.glb"},
                     [] { return WithSample(); },
@@ -245,14 +245,15 @@ TEST(ExportModels, SolidRefusesAMeshThatIsNotAHeightField) {
 TEST(ExportNotes, AnImpossibleFieldOfViewIsReportedAndTheFileWritten) {
   DemFields fields;
   fields.Lens = -50;  // focal -67.62593: a field of view of -35.49 degrees
-  const ConvertedScene converted = ConvertDem(BuildDemFile(fields, ValleyHeights()));
+  const ConvertedScene converted = ConvertDem(BuildDemFile(fields, ValleyHeights()).Bytes);
   ASSERT_EQ(converted.Failure, "");
   const std::string& scene = converted.Bytes;
   const RunResult result = Export({"neg.3ds", "neg.glb"}, {{"neg.3ds", {scene}}});
   EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.Errors,
-            "tervolk-export: neg.3ds: camera \"Camera01\": a field of view of -35.489346 degrees is outside (0, 180); "
-            "45 degrees used\n");
+  EXPECT_EQ(
+      result.Errors,
+      "tervolk-export: neg.3ds: note: camera \"Camera01\": a field of view of -35.489346 degrees is outside (0, 180); "
+      "45 degrees used\n");
   ASSERT_EQ(result.Files.count("neg.glb"), 1u);
   EXPECT_EQ(result.Output, "neg.glb: glTF binary, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light, " +
                                std::to_string(result.Files.at("neg.glb").size()) + " bytes\n");

@@ -36,15 +36,16 @@ TEST(Agreement, CoverageAndDepthMatchOpenGl) {
     const ConvertedScene converted = ConvertDem(DemWithCamera(test.Camera));
     ASSERT_EQ(converted.Failure, "");
     Scene scene;
-    std::string problem;
-    ASSERT_TRUE(ReadScene(std::vector<uint8_t>(converted.Bytes.begin(), converted.Bytes.end()), scene, problem))
-        << problem;
+    Problem problem;
+    problem = ReadScene(std::vector<uint8_t>(converted.Bytes.begin(), converted.Bytes.end()), scene);
+    ASSERT_FALSE(Failed(problem)) << problem.Reason;
     PreviewOptions options;
     options.Width = Width;
     options.Height = Height;
     Drawing drawing;
     std::vector<std::string> notes;
-    ASSERT_TRUE(DrawPreview(scene, options, drawing, notes, problem)) << problem;
+    const Problem drawn = DrawPreview(scene, options, drawing, notes);
+    ASSERT_FALSE(Failed(drawn)) << drawn.Reason;
 
     const GlPicture gl = RenderWithGl(
         SceneCorners(scene), ViewOfCamera(drawing.Camera),
