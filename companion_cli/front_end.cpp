@@ -43,8 +43,8 @@ int WriteAnswer(const CompanionProgram& program, const std::string& text) {
 
 }  // namespace
 
-CompanionProgram StartCompanion(std::string name, std::string version) {
-  CompanionProgram program{std::move(name), std::move(version), false};
+CompanionProgram StartCompanion(const char* name, const char* version) noexcept {
+  CompanionProgram program{name, version, false};
   (void)signal(SIGPIPE, SIG_IGN);
   (void)signal(SIGXFSZ, SIG_IGN);
   // Each open takes the lowest free number, which is the closed one: the
@@ -76,9 +76,9 @@ std::optional<int> ParseCompanionCommandLine(const CompanionProgram& program, CL
   } catch (const CLI::CallForAllHelp&) {
     return WriteAnswer(program, app.help("", CLI::AppFormatMode::All));
   } catch (const CLI::CallForVersion&) {
-    return WriteAnswer(program, program.Name + " " + program.Version + "\n");
+    return WriteAnswer(program, std::string(program.Name) + " " + program.Version + "\n");
   } catch (const CLI::ParseError& error) {
-    TellError(ProblemLine(program.Name, Problem{"", error.what()}) + "Try '" + program.Name +
+    TellError(ProblemLine(program.Name, Problem{"", error.what()}) + "Try '" + std::string(program.Name) +
               " --help' for more information.\n");
     return 1;
   }

@@ -12,8 +12,8 @@
 #include "platform/problem.h"
 
 struct CompanionProgram {
-  std::string Name;
-  std::string Version;
+  const char* Name = "";
+  const char* Version = "";
   // Standard output was closed at the start (it is on /dev/null since).
   bool OutputClosed = false;
 };
@@ -23,7 +23,7 @@ struct CompanionProgram {
 // message instead of ending the process, and closed standard descriptors
 // (0, 1, 2) opened on /dev/null, so that no file the run opens takes their
 // number and receives a message.
-CompanionProgram StartCompanion(std::string name, std::string version);
+CompanionProgram StartCompanion(const char* name, const char* version) noexcept;
 
 // The positional option names a file: an empty name is refused as a parse
 // error of its own.

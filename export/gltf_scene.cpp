@@ -110,11 +110,6 @@ struct Builder {
   }
 };
 
-Vector3 Unit(const Vector3& a) {
-  const double length = std::sqrt(Dot(a, a));
-  return {a[0] / length, a[1] / length, a[2] / length};
-}
-
 // The unit quaternion (x, y, z, w) of the rotation whose matrix has the
 // columns x, y and z, an orthonormal right-handed frame.
 Json Quaternion(const Vector3& x, const Vector3& y, const Vector3& z) {
@@ -276,7 +271,7 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
     if (options.PointLight) {
       // The same illuminance at the centre as the sun's: E = I / d^2.
       const Vector3 offset = Minus(centre, light.Position);
-      const double distance = std::sqrt(Dot(offset, offset)) * scale;
+      const double distance = Length(offset) * scale;
       const double intensity = distance > 0 ? SunIlluminanceLux * distance * distance : SunIlluminanceLux;
       lights.push_back(
           Json{{"name", NameText(light.Name)}, {"type", "point"}, {"color", colour}, {"intensity", intensity}});

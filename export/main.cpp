@@ -31,40 +31,41 @@ std::string Positive(const std::string& text) {
 
 int main(int argc, char** argv) {
   const CompanionProgram program = StartCompanion("tervolk-export", TERVOLK_VERSION);
-  CLI::App app{
-      "Turns a 3DS scene into a glTF 2.0 scene (.glb, .gltf) that keeps its camera and light, or into an "
-      "STL surface or solid for 3D printing (.stl). The format comes from OUTPUT's extension."};
-  ExportCommand command;
-  ExportOptions& options = command.Options;
-  NamesAFile(app.add_option("SCENE", command.ScenePath, "the 3DS scene to read")->required());
-  NamesAFile(
-      app.add_option("OUTPUT", command.OutputPath, "the file to write: NAME.glb, NAME.gltf or NAME.stl")->required());
-  app.add_option("--aspect", command.Aspect,
-                 "glTF: the cameras' picture width to height, W:H or a number (default 4:3)");
-  app.add_flag("--honour-ranges", options.Gltf.HonourRanges,
-               "glTF: the cameras' own near and far ranges instead of the scene's extent");
-  app.add_flag("--point-light", options.Gltf.PointLight,
-               "glTF: the light as a point light at its position, not a directional sun");
-  app.add_option("--metres-per-unit", options.Gltf.MetresPerUnit, "glTF: metres in one scene unit (default 1)")
-      ->check(Positive);
-  app.add_flag("--solid", options.Print.Solid, "STL: close the height-field mesh into a watertight solid");
-  app.add_option("--base", options.Print.Base,
-                 "STL: the bottom's depth below the lowest point in scene units (implies --solid; "
-                 "default 5 % of the height range)")
-      ->check(Positive);
-  app.add_option("--scale-mm", options.Print.ScaleMillimetres,
-                 "STL: scale so that the longer horizontal side is W millimetres")
-      ->check(Positive)
-      ->type_name("W");
-  app.add_option("--vertical-exaggeration", options.Print.VerticalExaggeration,
-                 "STL: stretch the heights by F about the lowest point (default 1)")
-      ->check(Positive)
-      ->type_name("F");
-  if (const auto status = ParseCompanionCommandLine(program, app, argc, argv)) return *status;
-  for (const CLI::Option* option : app.get_options()) {
-    if (option->count() > 0) command.GivenOptions.push_back(option->get_name());
-  }
+  // CLI11 throws as well, while the options are set up.
   try {
+    CLI::App app{
+        "Turns a 3DS scene into a glTF 2.0 scene (.glb, .gltf) that keeps its camera and light, or into an "
+        "STL surface or solid for 3D printing (.stl). The format comes from OUTPUT's extension."};
+    ExportCommand command;
+    ExportOptions& options = command.Options;
+    NamesAFile(app.add_option("SCENE", command.ScenePath, "the 3DS scene to read")->required());
+    NamesAFile(
+        app.add_option("OUTPUT", command.OutputPath, "the file to write: NAME.glb, NAME.gltf or NAME.stl")->required());
+    app.add_option("--aspect", command.Aspect,
+                   "glTF: the cameras' picture width to height, W:H or a number (default 4:3)");
+    app.add_flag("--honour-ranges", options.Gltf.HonourRanges,
+                 "glTF: the cameras' own near and far ranges instead of the scene's extent");
+    app.add_flag("--point-light", options.Gltf.PointLight,
+                 "glTF: the light as a point light at its position, not a directional sun");
+    app.add_option("--metres-per-unit", options.Gltf.MetresPerUnit, "glTF: metres in one scene unit (default 1)")
+        ->check(Positive);
+    app.add_flag("--solid", options.Print.Solid, "STL: close the height-field mesh into a watertight solid");
+    app.add_option("--base", options.Print.Base,
+                   "STL: the bottom's depth below the lowest point in scene units (implies --solid; "
+                   "default 5 % of the height range)")
+        ->check(Positive);
+    app.add_option("--scale-mm", options.Print.ScaleMillimetres,
+                   "STL: scale so that the longer horizontal side is W millimetres")
+        ->check(Positive)
+        ->type_name("W");
+    app.add_option("--vertical-exaggeration", options.Print.VerticalExaggeration,
+                   "STL: stretch the heights by F about the lowest point (default 1)")
+        ->check(Positive)
+        ->type_name("F");
+    if (const auto status = ParseCompanionCommandLine(program, app, argc, argv)) return *status;
+    for (const CLI::Option* option : app.get_options()) {
+      if (option->count() > 0) command.GivenOptions.push_back(option->get_name());
+    }
     return TellRun(program, RunExport(command));
   } catch (...) {
     return TellException(program);

@@ -31,7 +31,7 @@ constexpr int32_t LongestLens = 10000;
 
 std::string Format(const char* format, double value) {
   char text[64];
-  std::snprintf(text, sizeof text, format, value);
+  (void)std::snprintf(text, sizeof text, format, value);
   return text;
 }
 

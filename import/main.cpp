@@ -17,50 +17,51 @@
 
 int main(int argc, char** argv) {
   const CompanionProgram program = StartCompanion(ImportProgram, TERVOLK_VERSION);
-  ImportOptions options;
-  CLI::App app{"Turn an elevation raster that GDAL reads into a DEM file for tervolk."};
-  NamesAFile(
-      app.add_option("SOURCE", options.Source, "the elevation raster (GeoTIFF, SRTM .hgt, ESRI ASCII grid, PNG, ...)")
-          ->required());
-  NamesAFile(app.add_option("DEM", options.Output, "the DEM file to write")->required());
-  app.add_option("--band", options.Band, "the band to read (default 1)");
-  const auto four = [](std::optional<std::array<double, 4>>& region) {
-    return [&region](const std::vector<double>& values) { region = {values[0], values[1], values[2], values[3]}; };
-  };
-  app.add_option_function<std::vector<double>>("--window", four(options.Window),
-                                               "the region in pixels: XOFF YOFF XSIZE YSIZE")
-      ->expected(4);
-  app.add_option_function<std::vector<double>>("--bounds", four(options.Bounds),
-                                               "the region in the raster's coordinates: WEST SOUTH EAST NORTH")
-      ->expected(4);
-  app.add_option("--resample", options.Resample,
-                 "GDAL's method: nearest, bilinear, cubic, cubicspline, lanczos, average, rms, mode, gauss "
-                 "(default average when shrinking, bilinear when enlarging)");
-  app.add_option("--height-scale", options.HeightScale, "metres per raw height value, for rasters without a unit");
-  app.add_option("--height-offset", options.HeightOffset, "metres added to every height");
-  app.add_option("--spacing", options.Spacing, "the ground size of a source pixel in metres: METRES or X Y")
-      ->expected(1, 2);
-  app.add_option_function<double>(
-      "--metres-per-unit", [&options](double unit) { options.MetresPerUnit = unit; },
-      "metres per scene unit (default the finest that fits)");
-  app.add_option("--vertical-exaggeration", options.VerticalExaggeration, "factor on the heights only (default 1)");
-  app.add_option_function<std::string>(
-      "--name", [&options](const std::string& name) { options.Name = name; },
-      "the DEM's name, up to 31 characters (default the file's stem)");
-  app.add_option_function<std::string>(
-      "--comment", [&options](const std::string& comment) { options.Comment = comment; },
-      "the DEM's comment, up to 71 characters (default format and unit)");
-  app.add_option("--camera-azimuth", options.Camera.Azimuth,
-                 "where the camera stands, compass degrees from north (default 180)");
-  app.add_option("--camera-elevation", options.Camera.Elevation,
-                 "the camera's angle above the horizontal (default 30)");
-  app.add_option("--lens", options.Camera.Lens, "the camera's lens in mm (default 50)");
-  app.add_option("--light-azimuth", options.LightAzimuth, "where the light stands, compass degrees (default 315)");
-  app.add_option("--light-elevation", options.LightElevation, "the light's angle above the horizon (default 45)");
-  app.footer("Exit status: 0 when the DEM file is written, 1 on any failure.");
-  if (const auto status = ParseCompanionCommandLine(program, app, argc, argv)) return *status;
-  options.Progress = isatty(STDERR_FILENO) != 0;
+  // CLI11 throws as well, while the options are set up.
   try {
+    ImportOptions options;
+    CLI::App app{"Turn an elevation raster that GDAL reads into a DEM file for tervolk."};
+    NamesAFile(
+        app.add_option("SOURCE", options.Source, "the elevation raster (GeoTIFF, SRTM .hgt, ESRI ASCII grid, PNG, ...)")
+            ->required());
+    NamesAFile(app.add_option("DEM", options.Output, "the DEM file to write")->required());
+    app.add_option("--band", options.Band, "the band to read (default 1)");
+    const auto four = [](std::optional<std::array<double, 4>>& region) {
+      return [&region](const std::vector<double>& values) { region = {values[0], values[1], values[2], values[3]}; };
+    };
+    app.add_option_function<std::vector<double>>("--window", four(options.Window),
+                                                 "the region in pixels: XOFF YOFF XSIZE YSIZE")
+        ->expected(4);
+    app.add_option_function<std::vector<double>>("--bounds", four(options.Bounds),
+                                                 "the region in the raster's coordinates: WEST SOUTH EAST NORTH")
+        ->expected(4);
+    app.add_option("--resample", options.Resample,
+                   "GDAL's method: nearest, bilinear, cubic, cubicspline, lanczos, average, rms, mode, gauss "
+                   "(default average when shrinking, bilinear when enlarging)");
+    app.add_option("--height-scale", options.HeightScale, "metres per raw height value, for rasters without a unit");
+    app.add_option("--height-offset", options.HeightOffset, "metres added to every height");
+    app.add_option("--spacing", options.Spacing, "the ground size of a source pixel in metres: METRES or X Y")
+        ->expected(1, 2);
+    app.add_option_function<double>(
+        "--metres-per-unit", [&options](double unit) { options.MetresPerUnit = unit; },
+        "metres per scene unit (default the finest that fits)");
+    app.add_option("--vertical-exaggeration", options.VerticalExaggeration, "factor on the heights only (default 1)");
+    app.add_option_function<std::string>(
+        "--name", [&options](const std::string& name) { options.Name = name; },
+        "the DEM's name, up to 31 characters (default the file's stem)");
+    app.add_option_function<std::string>(
+        "--comment", [&options](const std::string& comment) { options.Comment = comment; },
+        "the DEM's comment, up to 71 characters (default format and unit)");
+    app.add_option("--camera-azimuth", options.Camera.Azimuth,
+                   "where the camera stands, compass degrees from north (default 180)");
+    app.add_option("--camera-elevation", options.Camera.Elevation,
+                   "the camera's angle above the horizontal (default 30)");
+    app.add_option("--lens", options.Camera.Lens, "the camera's lens in mm (default 50)");
+    app.add_option("--light-azimuth", options.LightAzimuth, "where the light stands, compass degrees (default 315)");
+    app.add_option("--light-elevation", options.LightElevation, "the light's angle above the horizon (default 45)");
+    app.footer("Exit status: 0 when the DEM file is written, 1 on any failure.");
+    if (const auto status = ParseCompanionCommandLine(program, app, argc, argv)) return *status;
+    options.Progress = isatty(STDERR_FILENO) != 0;
     return TellRun(program, RunImport(options));
   } catch (...) {
     return TellException(program);

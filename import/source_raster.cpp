@@ -11,7 +11,7 @@ namespace {
 
 std::string Number(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value);
+  (void)std::snprintf(text, sizeof text, "%.10g", value);
   return text;
 }
 

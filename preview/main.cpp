@@ -11,22 +11,23 @@
 
 int main(int argc, char** argv) {
   const CompanionProgram program = StartCompanion("tervolk-preview", TERVOLK_VERSION);
-  CLI::App app{"Draws a 3DS scene as the scene's own camera sees it, lit by its light, into a PNG picture."};
-  PreviewCommand command;
-  PreviewOptions& options = command.Options;
-  NamesAFile(app.add_option("SCENE", options.ScenePath, "The 3DS scene to draw")->required());
-  NamesAFile(app.add_option("PICTURE", options.PicturePath, "The PNG picture to write (replaced whole)")->required());
-  app.add_option("--size", command.Size, "Picture size WIDTHxHEIGHT, each 1 to 16384 (default 1024x768)");
-  app.add_option("--background", command.Background, "Colour of every pixel no face covers, RRGGBB (default 87CEEB)");
-  app.add_option("--camera", options.CameraName, "Draw through the camera of this name (default: the first by name)");
-  auto* fieldOfView =
-      app.add_option("--fov", options.FieldOfView, "Horizontal field of view in degrees, above 0 and below 180");
-  app.add_flag("--honour-ranges", options.HonourRanges, "Clip at the camera's own near and far ranges");
-  app.add_flag("--map", options.Map, "Draw a top view with the camera, its view and the light marked");
-  app.add_flag("--small", options.Small, "Compress the picture hard (slower) instead of storing it fast");
-  if (const auto status = ParseCompanionCommandLine(program, app, argc, argv)) return *status;
-  command.FieldOfViewGiven = fieldOfView->count() > 0;
+  // CLI11 throws as well, while the options are set up.
   try {
+    CLI::App app{"Draws a 3DS scene as the scene's own camera sees it, lit by its light, into a PNG picture."};
+    PreviewCommand command;
+    PreviewOptions& options = command.Options;
+    NamesAFile(app.add_option("SCENE", options.ScenePath, "The 3DS scene to draw")->required());
+    NamesAFile(app.add_option("PICTURE", options.PicturePath, "The PNG picture to write (replaced whole)")->required());
+    app.add_option("--size", command.Size, "Picture size WIDTHxHEIGHT, each 1 to 16384 (default 1024x768)");
+    app.add_option("--background", command.Background, "Colour of every pixel no face covers, RRGGBB (default 87CEEB)");
+    app.add_option("--camera", options.CameraName, "Draw through the camera of this name (default: the first by name)");
+    auto* fieldOfView =
+        app.add_option("--fov", options.FieldOfView, "Horizontal field of view in degrees, above 0 and below 180");
+    app.add_flag("--honour-ranges", options.HonourRanges, "Clip at the camera's own near and far ranges");
+    app.add_flag("--map", options.Map, "Draw a top view with the camera, its view and the light marked");
+    app.add_flag("--small", options.Small, "Compress the picture hard (slower) instead of storing it fast");
+    if (const auto status = ParseCompanionCommandLine(program, app, argc, argv)) return *status;
+    command.FieldOfViewGiven = fieldOfView->count() > 0;
     return TellRun(program, RunPreview(command));
   } catch (...) {
     return TellException(program);

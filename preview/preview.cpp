@@ -21,7 +21,7 @@ namespace {
 
 std::string Number(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
+  (void)std::snprintf(text, sizeof text, "%.6g", value);
   return text;
 }
 
@@ -157,7 +157,7 @@ Problem CheckedOptions(const PreviewCommand& command, PreviewOptions& options) {
   }
   if (command.FieldOfViewGiven && !(options.FieldOfView > 0 && options.FieldOfView < 180)) {
     char degrees[32];
-    std::snprintf(degrees, sizeof degrees, "%g", options.FieldOfView);
+    (void)std::snprintf(degrees, sizeof degrees, "%g", options.FieldOfView);
     return Problem{"--fov", std::string(degrees) + " is not above 0 and below 180 degrees"};
   }
   return {};
@@ -167,7 +167,7 @@ Problem CheckedOptions(const PreviewCommand& command, PreviewOptions& options) {
 Problem DrawPicture(const Scene& scene, const PreviewOptions& options, Drawing& drawing, std::vector<uint8_t>& png,
                     std::vector<Message>& messages) {
   std::vector<std::string> notes;
-  const Problem drawn = DrawPreview(scene, options, drawing, notes);
+  Problem drawn = DrawPreview(scene, options, drawing, notes);
   for (std::string& note : notes) messages.push_back(Message{MessageKind::Note, options.ScenePath, std::move(note)});
   if (Failed(drawn)) return drawn;
   MadeBytes encoded = EncodePng(drawing.Result, options.Small ? PngPacking::Small : PngPacking::Fast);
