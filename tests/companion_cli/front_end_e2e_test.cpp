@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,8 @@ struct Program {
 const std::string Grid =
     "ncols 4\nnrows 4\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
     "10 20 30 40\n20 30 40 50\n30 40 50 60\n40 50 60 70\n";
+
+void PrintTo(const Program& program, std::ostream* out) { *out << program.Name; }
 
 std::map<std::string, RunFile> Inputs() { return {{"grid.asc", {Grid}}, {"VALLEY.3DS", {ConvertedSample().Bytes}}}; }
 
@@ -178,6 +181,23 @@ TEST_P(FrontEnd, AReportThatCannotBeWrittenIsDroppedAndTheRunSucceeds) {
     ASSERT_EQ(run.Files.count(program.Written), 1u) << label;
     EXPECT_EQ(run.Files.at(program.Written), bytes) << label;
   }
+}
+
+// Past the file-size limit a write fails with EFBIG instead of ending the
+// program by SIGXFSZ: a message, status 1, and no file, not even a
+// temporary one, left behind.
+TEST_P(FrontEnd, AFileSizeLimitIsAFailedWriteNotADeath) {
+  const Program& program = GetParam();
+  RunSetup setup = Arguments(program.Arguments);
+  setup.Files = Inputs();
+  setup.FileSizeLimitBytes = 1000;
+  const RunResult run = Run(setup);
+  EXPECT_EQ(run.Signal, 0) << "ended by a signal";
+  EXPECT_EQ(run.ExitStatus, 1);
+  const std::string message = std::string(program.Name) + ": " + program.Written + ": cannot write: File too large\n";
+  ASSERT_GE(run.Errors.size(), message.size()) << run.Errors;
+  EXPECT_EQ(run.Errors.substr(run.Errors.size() - message.size()), message) << run.Errors;
+  EXPECT_EQ(run.Files.size(), setup.Files.size()) << "a file was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Companions, FrontEnd, testing::ValuesIn(Programs),

@@ -31,8 +31,8 @@ INSTANTIATE_TEST_SUITE_P(Names, PrintableTextTest,
                                          TextCase{"FirstAndLastControl", std::string("\x00\x1F", 2), "\\x00\\x1f"},
                                          TextCase{"Delete", "\x7F", "\\x7f"},
                                          // U+009B is a terminal's one-byte CSI; U+00A0 is printable.
-                                         TextCase{"C1ControlAsUtf8", "\xC2\x9B\xC2\x80\xC2\xA0",
-                                                  "\\xc2\\x9b\\xc2\\x80\xC2\xA0"},
+                                         TextCase{"C1ControlAsUtf8", "\xC2\x9B\xC2\x80\xC2\x9F\xC2\xA0",
+                                                  "\\xc2\\x9b\\xc2\\x80\\xc2\\x9f\xC2\xA0"},
                                          TextCase{"LoneHighByte",
                                                   "\x9B"
                                                   "2J",
