@@ -292,7 +292,6 @@ std::string ImportReport(const ImportSummary& s) {
   lines.push_back("  ground: " + Metres(s.Ground.X * TerrainPoints) + " east-west x " +
                   Metres(s.Ground.Y * TerrainPoints) + " north-south, " + Metres(s.Ground.X) + " x " +
                   Metres(s.Ground.Y) + " a point");
-  if (!s.UnknownUnit.empty()) lines.push_back("  vertical unit '" + s.UnknownUnit + "' is not known: taken as metres");
   lines.push_back("  unit: 1 unit = " + ShortNumber(s.MetresPerUnit) + " m" +
                   (s.Exaggeration != 1.0 ? ", heights x" + ShortNumber(s.Exaggeration) : std::string()) +
                   "; spacings " + Format("%.4g", s.SpacingX) + " x " + Format("%.4g", s.SpacingY) + " units");
@@ -332,6 +331,10 @@ CompanionRun RunImport(const ImportOptions& options) {
   ImportSummary summary;
   std::vector<uint8_t> dem;
   run.Failure = ImportTerrain(options, summary, dem);
+  if (!summary.UnknownUnit.empty()) {
+    run.Messages.push_back(Message{MessageKind::Warning, options.Source,
+                                   "vertical unit '" + summary.UnknownUnit + "' is not known: taken as metres"});
+  }
   if (Failed(run.Failure)) return run;
   if (const int error = WriteFileAtomically(options.Output, dem); error != 0) {
     run.Failure = Problem{options.Output, std::string("cannot write: ") + std::strerror(error)};

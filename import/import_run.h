@@ -45,7 +45,7 @@ struct ImportSummary {
   PixelRegion Region;
   std::string Resampling;
   GroundSpacing Ground;
-  std::string UnknownUnit;  // a vertical unit taken as metres, or ""
+  std::string UnknownUnit;  // a vertical unit taken as metres (a warning), or ""
   double MetresPerUnit = 0, Exaggeration = 1;
   double SpacingX = 0, SpacingY = 0;  // units a point
   double LowestMetres = 0, HighestMetres = 0;
@@ -67,6 +67,7 @@ Problem ImportTerrain(const ImportOptions& options, ImportSummary& summary, std:
 std::string ImportReport(const ImportSummary& summary);
 
 // CheckOptions, a check that the output's folder exists, ImportTerrain, then
-// the DEM written atomically; the report goes to standard error. GDAL's own
+// the DEM written atomically; the report goes to standard error, after the
+// warning about a vertical unit that is not known. GDAL's own
 // messages are kept quiet: its failures come back as the run's problem.
 CompanionRun RunImport(const ImportOptions& options);

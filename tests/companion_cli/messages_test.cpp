@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(Names, PrintableTextTest,
                                          TextCase{"Surrogate", "\xED\xA0\x80", "\\xed\\xa0\\x80"},
                                          TextCase{"PastTheLastCodePoint", "\xF4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
                                          TextCase{"LastCodePointStays", "\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
-                                         TextCase{"BadContinuation", "\xC3(", "\\xc3("}),
+                                         TextCase{"BadContinuation", "\xC3(", "\\xc3("},
+                                         TextCase{"LeadAfterLead", "\xC3\xC3\xA4", "\\xc3\xC3\xA4"}),
                          [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.Label); });
 
 TEST(MessageLine, HasTheOneFormForEveryKind) {

@@ -322,6 +322,39 @@ TEST_F(ImportTest, HeightsBeyondSixteenBitsTakeALargerUnit) {
   EXPECT_EQ(forced.Run.Errors.find("  heights clamped: 0\n"), std::string::npos) << forced.Run.Errors;
 }
 
+// A band whose unit GDAL names but the import does not know: its heights
+// are taken as metres, as a band in metres is, with a warning that says so.
+TEST_F(ImportTest, AnUnknownVerticalUnitIsTakenAsMetresWithAWarning) {
+  const std::string grid =
+      "ncols 4\nnrows 4\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
+      "10 20 30 40\n20 30 40 50\n30 40 50 60\n40 50 60 70\n";
+  const auto band = [](const std::string& unit) {
+    return "<VRTDataset rasterXSize=\"4\" rasterYSize=\"4\">\n"
+           "  <VRTRasterBand dataType=\"Float32\" band=\"1\">\n"
+           "    <UnitType>" +
+           unit +
+           "</UnitType>\n"
+           "    <SimpleSource><SourceFilename relativeToVRT=\"1\">grid.asc</SourceFilename>"
+           "<SourceBand>1</SourceBand></SimpleSource>\n"
+           "  </VRTRasterBand>\n"
+           "</VRTDataset>\n";
+  };
+  RunSetup setup;
+  setup.Files = {{"grid.asc", {grid}}, {"furlong.vrt", {band("furlong")}}, {"metre.vrt", {band("m")}}};
+  setup.Arguments = {"--spacing", "30", "--name", "GRID", "furlong.vrt", "furlong.dem"};
+  const RunResult unknown = RunBinary(TERVOLK_IMPORT_BINARY, setup);
+  setup.Arguments = {"--spacing", "30", "--name", "GRID", "metre.vrt", "metre.dem"};
+  const RunResult metres = RunBinary(TERVOLK_IMPORT_BINARY, setup);
+  ASSERT_EQ(unknown.ExitStatus, 0) << unknown.Errors;
+  ASSERT_EQ(metres.ExitStatus, 0) << metres.Errors;
+  const std::string warning =
+      "tervolk-import: furlong.vrt: warning: vertical unit 'furlong' is not known: taken as metres\n";
+  EXPECT_EQ(unknown.Errors.substr(0, warning.size()), warning) << unknown.Errors;
+  EXPECT_EQ(unknown.Errors.substr(warning.size(), 32), "tervolk-import: furlong.vrt: VRT") << unknown.Errors;
+  EXPECT_EQ(metres.Errors.find("warning"), std::string::npos) << metres.Errors;
+  EXPECT_EQ(unknown.Files.at("furlong.dem"), metres.Files.at("metre.dem"));
+}
+
 TEST_F(ImportTest, ReportsWhatItDid) {
   const Imported imported = Import("jacksboro.tif");
   ASSERT_IMPORTED(imported);
