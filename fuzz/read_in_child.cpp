@@ -64,7 +64,7 @@ bool ReadsInAChild(const std::vector<uint8_t>& bytes) {
 }
 
 bool ReadForFuzzing(const std::vector<uint8_t>& bytes, Scene& scene) {
-  if (!CheckChunkTree(bytes).empty()) return false;
+  if (Failed(CheckChunkTree(bytes))) return false;
   if (!ReadsInAChild(bytes)) return false;
   Problem problem;
   problem = ReadScene(bytes, scene);

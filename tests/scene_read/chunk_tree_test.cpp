@@ -128,7 +128,7 @@ std::vector<TreeCase> TreeCases() {
 
 TEST(ChunkTree, FindsWhatIsWrongAndWhere) {
   for (const TreeCase& test : TreeCases()) {
-    EXPECT_EQ(CheckChunkTree(test.Bytes), test.Problem) << test.Name;
+    EXPECT_EQ(CheckChunkTree(test.Bytes).Reason, test.Problem) << test.Name;
   }
 }
 
@@ -140,7 +140,7 @@ TEST(ChunkTree, RefusesEveryCutOfASoundScene) {
     ChunkBytes cut(sound.begin(), sound.begin() + static_cast<long>(size));
     const ChunkBytes length = LittleDword(static_cast<uint32_t>(size));
     std::copy(length.begin(), length.end(), cut.begin() + 2);
-    EXPECT_NE(CheckChunkTree(cut), "") << "cut at " << size;
+    EXPECT_TRUE(Failed(CheckChunkTree(cut))) << "cut at " << size;
   }
 }
 
@@ -149,7 +149,7 @@ TEST(ChunkTree, RefusesEveryCutOfASoundScene) {
 TEST(ChunkTree, RefusesDeepNesting) {
   ChunkBytes nested = Chunk(0x3D3D, {});
   for (int level = 0; level < 40; ++level) nested = Chunk(0x3D3D, nested);
-  EXPECT_EQ(CheckChunkTree(Chunk(0x4D4D, nested)), "chunk 0x3D3D at byte 192: nested deeper than 32 levels");
+  EXPECT_EQ(CheckChunkTree(Chunk(0x4D4D, nested)).Reason, "chunk 0x3D3D at byte 192: nested deeper than 32 levels");
 }
 
 }  // namespace
