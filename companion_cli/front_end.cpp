@@ -52,7 +52,10 @@ CompanionProgram StartCompanion(const char* name, const char* version) noexcept 
   for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
     if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
     if (descriptor == STDOUT_FILENO) program.OutputClosed = true;
-    const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+    // Without /dev/null the root directory holds the place: reads and writes
+    // on it fail, and no file of the run can take the number.
+    if (opened < 0) opened = open("/", O_RDONLY | O_DIRECTORY);
     if (opened >= 0 && opened != descriptor) {
       (void)dup2(opened, descriptor);
       (void)close(opened);
@@ -86,7 +89,7 @@ std::optional<int> ParseCompanionCommandLine(const CompanionProgram& program, CL
 }
 
 int TellRun(const CompanionProgram& program, const CompanionRun& run) {
-  // Whatever a library printed on its own (GDAL's progress) comes first.
+  // Whatever stdio still holds for standard output goes out first.
   (void)std::fflush(stdout);
   for (const Message& message : run.Messages) TellError(MessageLine(program.Name, message));
   if (Failed(run.Failure)) return TellFailure(program, run.Failure);

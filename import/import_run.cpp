@@ -101,7 +101,6 @@ Problem FrameSource(const ImportOptions& options, const SourceRaster& source, Fr
   summary.Region = framing.Region;
   summary.Resampling = ResamplingName(framing.Method);
   summary.Ground = ground;
-  summary.System = ground.System;
   return {};
 }
 
@@ -285,7 +284,7 @@ std::string ImportReport(const ImportSummary& s) {
   lines.push_back(s.Source + ": " + s.Format + ", " + std::to_string(s.Width) + " x " + std::to_string(s.Height) +
                   " pixels, band " + std::to_string(s.Band) + " of " + std::to_string(s.BandCount) + " (" + s.Type +
                   ")");
-  lines.push_back("  coordinate system: " + s.System);
+  lines.push_back("  coordinate system: " + s.Ground.System);
   lines.push_back("  region: " + s.RegionKind + ", pixels " + ShortNumber(s.Region.XOffset) + " " +
                   ShortNumber(s.Region.YOffset) + " " + ShortNumber(s.Region.XSize) + " " +
                   ShortNumber(s.Region.YSize) + ", " + s.Resampling + " to 258 x 258");

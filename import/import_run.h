@@ -40,7 +40,6 @@ struct ImportSummary {
   std::string Source, Format;
   int Width = 0, Height = 0, Band = 0, BandCount = 0;
   std::string Type;
-  std::string System;
   std::string RegionKind;  // "whole raster", "window" or "bounds"
   PixelRegion Region;
   std::string Resampling;
