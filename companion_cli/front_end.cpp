@@ -10,7 +10,6 @@
 #include <exception>
 #include <new>
 #include <string_view>
-#include <utility>
 
 #include "companion_cli/messages.h"
 
