@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "import/terrain_grid.h"
-
-// Each point's kind, as the terrain description writes it: 'd', 'h', 'o'.
-enum class PointKind : uint8_t { Data, Hole, Outside };
+#include "terrain_description/description.h"
 
 // NoData points joined to the region's edge through NoData points (four
 // neighbours, so a valid outline closed only at a corner still keeps the
