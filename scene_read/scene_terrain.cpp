@@ -108,3 +108,45 @@ PointKind VertexKind(const TerrainDescription& description, size_t vertex) {
   const size_t row = 2 * (vertex / Side), column = 2 * (vertex % Side);
   return description.Points[row * DescribedPoints + column];
 }
+
+std::vector<uint8_t> FacesInsideTheData(const SceneMesh& mesh, const TerrainDescription& description) {
+  std::vector<uint8_t> kept(mesh.Faces.size(), 1);
+  for (size_t f = 0; f < mesh.Faces.size(); ++f) {
+    bool outside = true;
+    for (uint32_t corner : mesh.Faces[f]) outside = outside && VertexKind(description, corner) == PointKind::Outside;
+    kept[f] = outside ? 0 : 1;
+  }
+  return kept;
+}
+
+std::vector<uint8_t> CellsOfTheSolid(const TerrainDescription& description) {
+  constexpr size_t Cells = Side - 1;
+  std::vector<uint8_t> kept(Cells * Cells, 0);
+  const auto inside = [&](size_t i, size_t j) { return VertexKind(description, i * Side + j) != PointKind::Outside; };
+  for (size_t i = 0; i < Cells; ++i) {
+    for (size_t j = 0; j < Cells; ++j) {
+      kept[i * Cells + j] = inside(i, j) || inside(i, j + 1) || inside(i + 1, j) || inside(i + 1, j + 1) ? 1 : 0;
+    }
+  }
+  // Each pass adds cells only, so it ends; a cell added can make a new
+  // corner contact, which the next pass joins.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t i = 0; i + 1 < Cells; ++i) {
+      for (size_t j = 0; j + 1 < Cells; ++j) {
+        uint8_t* a = &kept[i * Cells + j];
+        uint8_t* b = &kept[i * Cells + j + 1];
+        uint8_t* c = &kept[(i + 1) * Cells + j];
+        uint8_t* d = &kept[(i + 1) * Cells + j + 1];
+        if (*a && *d && !*b && !*c) {
+          *b = 1;
+          changed = true;
+        } else if (*b && *c && !*a && !*d) {
+          *a = 1;
+          changed = true;
+        }
+      }
+    }
+  }
+  return kept;
+}

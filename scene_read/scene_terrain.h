@@ -43,3 +43,13 @@ SceneTerrain FindSceneTerrain(const Scene& scene, const std::string& scenePath, 
 // The kind of the DEM point a vertex of the terrain mesh stands on: vertex
 // (i, j) is DEM point (2i, 2j).
 PointKind VertexKind(const TerrainDescription& description, size_t vertex);
+
+// Which of the terrain mesh's faces are drawn and exported: not those whose
+// three corners all lie outside the data. One flag a face of the mesh.
+std::vector<uint8_t> FacesInsideTheData(const SceneMesh& mesh, const TerrainDescription& description);
+
+// The cells (128 x 128, row 0 first) a solid is built on: those with a
+// corner in the data, joined so that no two meet at a corner only (where
+// they would, a cell beside both is added), so that the solid's walls never
+// pinch to an edge shared by four faces.
+std::vector<uint8_t> CellsOfTheSolid(const TerrainDescription& description);

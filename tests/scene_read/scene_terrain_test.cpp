@@ -7,7 +7,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "tests/support/fresh_directory.h"
@@ -128,6 +130,58 @@ TEST_F(SceneTerrainTest, WarnsAndGoesOnWithoutADescriptionThatDoesNotFit) {
     ASSERT_EQ(terrain.Warnings.size(), 1u) << test.Named;
     EXPECT_EQ(terrain.Warnings[0], test.Warning) << test.Named;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A description whose DEM points are outside the data except where `data`
+// says, at the vertices' points (2i, 2j).
+TerrainDescription OutsideExcept(const std::function<bool(size_t, size_t)>& data) {
+  TerrainDescription d;
+  d.Points.assign(258 * 258, PointKind::Outside);
+  for (size_t i = 0; i < 129; ++i) {
+    for (size_t j = 0; j < 129; ++j) {
+      if (data(i, j)) d.Points[2 * i * 258 + 2 * j] = PointKind::Data;
+    }
+  }
+  return d;
+}
+
+TEST(FacesInsideTheData, DropsOnlyFacesWhollyOutside) {
+  SceneMesh mesh;
+  mesh.Faces = {{0, 1, 129}, {1, 130, 129}, {2, 3, 131}, {5000, 5001, 5129}};
+  const TerrainDescription d = OutsideExcept([](size_t i, size_t j) { return i == 0 && j == 0; });
+  EXPECT_EQ(FacesInsideTheData(mesh, d), (std::vector<uint8_t>{1, 0, 0, 0}));
+}
+
+TEST(CellsOfTheSolid, JoinsCellsThatMeetAtACornerOnly) {
+  // Two data vertices on a diagonal, with nothing else in the data.
+  const TerrainDescription d =
+      OutsideExcept([](size_t i, size_t j) { return (i == 10 && j == 10) || (i == 12 && j == 12); });
+  const std::vector<uint8_t> cells = CellsOfTheSolid(d);
+  const auto kept = [&](size_t i, size_t j) { return cells[i * 128 + j] != 0; };
+  // Each data vertex keeps its four cells; the two blocks meet at vertex
+  // (11, 11) only, so a cell beside both is added.
+  EXPECT_TRUE(kept(9, 9) && kept(10, 10) && kept(11, 11) && kept(12, 12));
+  EXPECT_TRUE(kept(10, 11) || kept(11, 10));
+  // No 2 x 2 block is left holding a diagonal pair alone.
+  for (size_t i = 0; i + 1 < 128; ++i) {
+    for (size_t j = 0; j + 1 < 128; ++j) {
+      const bool a = kept(i, j), b = kept(i, j + 1), c = kept(i + 1, j), e = kept(i + 1, j + 1);
+      ASSERT_FALSE((a && e && !b && !c) || (b && c && !a && !e)) << i << ", " << j;
+    }
+  }
+  size_t count = 0;
+  for (uint8_t cell : cells) count += cell;
+  EXPECT_EQ(count, 9u);
+}
+
+TEST(CellsOfTheSolid, KeepsEveryCellOfADescriptionWithoutOutside) {
+  const TerrainDescription d = OutsideExcept([](size_t, size_t) { return true; });
+  const std::vector<uint8_t> cells = CellsOfTheSolid(d);
+  EXPECT_EQ(std::count(cells.begin(), cells.end(), 1), 128 * 128);
 }
 
 }  // namespace
