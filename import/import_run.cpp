@@ -11,6 +11,7 @@
 
 #include "dem/dem_writer.h"
 #include "import/fill_nodata.h"
+#include "import/missing_heights.h"
 #include "import/header_text.h"
 #include "import/resample.h"
 #include "import/source_raster.h"
@@ -149,9 +150,18 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
     return error;
   }
   if (ValidPoints(grid) == 0) return "'" + source.Path + "' has no valid height in the region";
-  std::string fillError;
-  const long filled = FillNoData(grid, fillError);
-  if (!fillError.empty()) return fillError;
+  const std::vector<PointKind> kinds = ClassifyPoints(grid);
+  long filled = 0, outside = 0;
+  double apron = 0.0;
+  if (options.Outside == OutsideData::Fill) {
+    std::string fillError;
+    filled = FillNoData(grid, fillError);
+    if (!fillError.empty()) return fillError;
+  } else {
+    filled = FillHoles(grid, kinds);
+    outside = CountKind(kinds, PointKind::Outside);
+    if (outside > 0) apron = LayApron(grid, kinds);
+  }
 
   const HeightUnits units = BandHeightUnits(source, options.HeightScale, options.HeightOffset);
   if (units.UnknownUnit) report.push_back("  vertical unit '" + units.Unit + "' is not known: taken as metres");
@@ -200,6 +210,10 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
   report.push_back("  heights: " + Metres(lowest) + " to " + Metres(highest) + ", " + ShortNumber(box.LowestHeight) +
                    " to " + ShortNumber(box.HighestHeight) + " units");
   report.push_back("  NoData points filled: " + std::to_string(filled) + " of " + std::to_string(TerrainCells));
+  if (outside > 0) {
+    report.push_back("  outside the data: " + std::to_string(outside) + " points, a flat apron at " +
+                     Metres(apron * units.Scale + units.Offset));
+  }
   report.push_back("  heights clamped: " + std::to_string(scaled.Clamped));
 
   const CameraPlacement camera = PlaceCamera(box, options.Camera);

@@ -8,6 +8,11 @@
 
 #include "import/framing.h"
 
+// What becomes of the points outside the data, the NoData that reaches the
+// region's edge: a flat apron at the lowest height, or filled like the holes
+// by GDAL's inverse-distance fill.
+enum class OutsideData { Apron, Fill };
+
 struct ImportOptions {
   std::string Source, Output;
   int Band = 1;
@@ -21,6 +26,7 @@ struct ImportOptions {
   std::optional<std::string> Name, Comment;
   CameraRequest Camera;
   double LightAzimuth = 315.0, LightElevation = 45.0;
+  OutsideData Outside = OutsideData::Apron;
   bool Progress = false;  // GDAL's progress for a large source
 };
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <map>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -57,6 +58,11 @@ int main(int argc, char** argv) {
   auto* unitOption =
       app.add_option("--metres-per-unit", metresPerUnit, "metres per scene unit (default the finest that fits)");
   app.add_option("--vertical-exaggeration", options.VerticalExaggeration, "factor on the heights only (default 1)");
+  app.add_option("--outside", options.Outside,
+                 "NoData reaching the region's edge: apron (a flat apron at the lowest height, the default) or fill "
+                 "(filled from the data like the holes)")
+      ->transform(CLI::CheckedTransformer(
+          std::map<std::string, OutsideData>{{"apron", OutsideData::Apron}, {"fill", OutsideData::Fill}}));
   auto* nameOption = app.add_option("--name", name, "the DEM's name, up to 31 characters (default the file's stem)");
   auto* commentOption =
       app.add_option("--comment", comment, "the DEM's comment, up to 71 characters (default format and unit)");
