@@ -100,6 +100,9 @@ int Run(int argc, char** argv) {
     return Fail("--aspect: not a width to height ratio such as 4:3 or 1.5: " + aspect);
   }
   if (baseOption->count() > 0) options.Print.Solid = true;
+  if (SameFile(input, output)) {
+    return Fail(output + ": is the scene itself (the same file as " + input + "); nothing is written");
+  }
 
   Scene scene;
   std::string problem;
@@ -108,7 +111,7 @@ int Run(int argc, char** argv) {
   for (const std::string& note : result.Notes) std::cerr << ProgramName << ": " << input << ": " << note << "\n";
   if (!result.Error.empty()) return Fail(input + ": " + result.Error);
   if (const int error = WriteFileAtomically(output, result.Bytes); error != 0) {
-    return Fail(output + ": cannot write: " + std::strerror(error));
+    return Fail(output + ": cannot write: " + PlainFileProblem(error));
   }
   std::cout << output << ": " << result.Summary << ", " << result.Bytes.size() << " bytes\n" << std::flush;
   return std::cout ? 0 : 1;

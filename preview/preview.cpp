@@ -144,6 +144,11 @@ std::string DrawingLine(const Drawing& drawing, bool map) {
 
 int RunPreview(const PreviewOptions& options, std::string& output, std::string& errors) {
   const std::string program = "tervolk-preview: ";
+  if (SameFile(options.ScenePath, options.PicturePath)) {
+    errors += program + options.PicturePath + ": is the scene itself (the same file as " + options.ScenePath +
+              "); nothing is written\n";
+    return 1;
+  }
   Scene scene;
   std::string problem;
   if (!ReadSceneFile(options.ScenePath, scene, problem)) {
@@ -165,7 +170,7 @@ int RunPreview(const PreviewOptions& options, std::string& output, std::string& 
   }
   const int error = WriteFileAtomically(options.PicturePath, png);
   if (error != 0) {
-    errors += program + options.PicturePath + ": cannot be written: " + std::strerror(error) + "\n";
+    errors += program + options.PicturePath + ": cannot be written: " + PlainFileProblem(error) + "\n";
     return 1;
   }
   output += DrawingLine(drawing, options.Map);
