@@ -1,6 +1,7 @@
 #include "scene_read/chunk_tree.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -160,6 +161,16 @@ uint32_t Dword(const std::vector<uint8_t>& bytes, size_t at) {
          static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
 
+float Single(const std::vector<uint8_t>& bytes, size_t at) {
+  const uint32_t word = Dword(bytes, at);
+  float value = 0;
+  std::memcpy(&value, &word, sizeof value);
+  return value;
+}
+
+// Where a camera chunk's focal length lies: after its position, target and bank.
+constexpr size_t CameraFocalAt = 28;
+
 std::string ChunkName(uint16_t id, size_t at) {
   char text[48];
   std::snprintf(text, sizeof text, "chunk 0x%04X at byte %zu", static_cast<unsigned>(id), at);
@@ -176,7 +187,7 @@ struct MeshTally {
 
 struct Walk {
   const std::vector<uint8_t>& Bytes;
-  std::string Problem;
+  std::string Problem = {};
   size_t Objects = 0;
   size_t Materials = 0;
   size_t Nodes = 0;
@@ -185,6 +196,9 @@ struct Walk {
   // node of its parent id.
   uint32_t NodeNumber = 0;
   std::vector<bool> NodeIds = std::vector<bool>(65536, false);
+  // The name of the named object being walked, and the cameras met so far.
+  std::string ObjectName = {};
+  std::vector<CameraFocalLength> Cameras = {};
 };
 
 bool Refuse(Walk& walk, uint16_t id, size_t at, const std::string& what) {
@@ -357,12 +371,14 @@ bool CheckChunk(Walk& walk, size_t at, size_t end, int depth, MeshTally* mesh, u
     case Body::NameThenChildren: {
       const size_t zero = ZeroAt(bytes, body, end);
       if (zero == end) return Refuse(walk, id, at, "its name does not end inside the chunk");
+      walk.ObjectName.assign(bytes.begin() + static_cast<long>(body), bytes.begin() + static_cast<long>(zero));
       return CheckChildren(walk, zero + 1, end, depth + 1, nullptr, 0);
     }
     case Body::FixedThenChildren:
       if (room < rule->Size) {
         return Refuse(walk, id, at, "too short for its " + std::to_string(rule->Size) + " bytes of data");
       }
+      if (id == CameraChunk) walk.Cameras.push_back({walk.ObjectName, Single(bytes, body + CameraFocalAt)});
       return CheckChildren(walk, body + rule->Size, end, depth + 1, nullptr, 0);
     case Body::PointList: {
       uint16_t count = 0;
@@ -429,7 +445,14 @@ std::string CheckChunkTree(const std::vector<uint8_t>& bytes) {
     return "the main chunk says " + std::to_string(length) + " bytes, but the file has " +
            std::to_string(bytes.size()) + (length > bytes.size() ? ": it is cut off" : "");
   }
-  Walk walk{bytes, {}};
+  Walk walk{.Bytes = bytes};
   if (!CheckChildren(walk, 0, bytes.size(), 0, nullptr, 0)) return walk.Problem;
   return {};
+}
+
+std::vector<CameraFocalLength> CameraFocalLengths(const std::vector<uint8_t>& bytes) {
+  if (!CheckChunkTree(bytes).empty()) return {};
+  Walk walk{.Bytes = bytes};
+  CheckChildren(walk, 0, bytes.size(), 0, nullptr, 0);
+  return walk.Cameras;
 }

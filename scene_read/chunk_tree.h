@@ -19,3 +19,12 @@ inline constexpr size_t MostListEntries = 10000;
 // Empty when the tree is sound; otherwise what is wrong, as a phrase that
 // follows the file's name ("chunk 0x4110 at byte 40: ...").
 std::string CheckChunkTree(const std::vector<uint8_t>& bytes);
+
+// The focal length of each camera as the file holds it, in the order of the
+// file, with the name of its object: lib3ds keeps only the field of view it
+// makes of it. Empty for a tree CheckChunkTree refuses.
+struct CameraFocalLength {
+  std::string Name;
+  float Millimetres = 0;
+};
+std::vector<CameraFocalLength> CameraFocalLengths(const std::vector<uint8_t>& bytes);

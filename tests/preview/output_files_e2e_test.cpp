@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -244,6 +245,60 @@ TEST_F(PreviewOutputs, RefusesScenesWhoseKeyframeNodeIsCutShort) {
     EXPECT_EQ(run.ExitStatus, 1) << model;
     EXPECT_EQ(run.Errors, "tervolk-preview: " + scene + ": " + problem + "\n");
     EXPECT_EQ(Contents(".").count("cut.png"), 0u) << model;
+  }
+}
+
+// Debian's TargetCameraAnim with its first point's x at 1e38, drawn with
+// the camera's own ranges: a face cut at the near plane keeps a corner far
+// outside the guard band (rounding at that size), whose snapped position
+// once passed 64 bits (undefined behaviour the sanitizer build stops at).
+TEST_F(PreviewOutputs, DrawsAFaceWithACornerNearFloatsRange) {
+  std::string scene = FileText("/usr/share/assimp/models/3DS/TargetCameraAnim.3ds");
+  constexpr size_t FirstPointX = 68;
+  ASSERT_GT(scene.size(), FirstPointX + 4);
+  const float huge = 1e38f;
+  std::memcpy(scene.data() + FirstPointX, &huge, sizeof huge);
+  Put("far.3ds", scene);
+  const RunResult run = Preview({"--honour-ranges", "far.3ds", "far.png"});
+  EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
+  EXPECT_EQ(run.Signal, 0);
+  EXPECT_EQ(run.Output,
+            "camera \"Camera01\": position (-65.8677, 16.1213, -2.42502), target (100.41, 28.2159, 0), field of view "
+            "45 degrees, near 1, far 1000; the scene covers 30.5% of the picture\n");
+  EXPECT_EQ(FileText("far.png").substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+// A focal length of 0, or too near it to divide by, gives no field of view:
+// lib3ds puts 45 degrees in its place, and the note says so; a camera at
+// 3e38 is too far from its target, not at it.
+TEST_F(PreviewOutputs, SaysWhatIsWrongWithTheCamera) {
+  const std::string scene = FileText("/usr/share/assimp/models/3DS/TargetCameraAnim.3ds");
+  constexpr size_t Camera = 823 + 6;
+  ASSERT_GT(scene.size(), Camera + 32);
+  const struct {
+    const char* Name;
+    size_t At;
+    float Value;
+    std::string Note;
+  } cases[] = {
+      {"focal-0", 28, 0.0f, "camera \"Camera01\" has a focal length of 0 mm, which gives no field of view; using 45"},
+      {"focal-tiny", 28, 1e-30f,
+       "camera \"Camera01\" has a focal length of 1e-30 mm, which gives no field of view; using 45"},
+      {"far", 0, 3e38f,
+       "camera \"Camera01\" looks nowhere (its target is too far from its position for single precision); drawing "
+       "from the south-west, above"},
+      {"nan", 4, NAN,
+       "camera \"Camera01\" looks nowhere (its position is not a finite point); drawing from the "
+       "south-west, above"},
+  };
+  for (const auto& c : cases) {
+    std::string changed = scene;
+    std::memcpy(changed.data() + Camera + c.At, &c.Value, sizeof c.Value);
+    const std::string name = std::string(c.Name) + ".3ds";
+    Put(name, changed);
+    const RunResult run = Preview({name, "camera.png"});
+    EXPECT_EQ(run.ExitStatus, 0) << c.Name;
+    EXPECT_EQ(run.Errors, "tervolk-preview: " + Name(name) + ": note: " + c.Note + "\n") << c.Name;
   }
 }
 
