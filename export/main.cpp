@@ -3,6 +3,7 @@
 // ExportScene, and the file is written all or nothing.
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -120,6 +121,8 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file size limit then fails with EFBIG and a message.
+  std::signal(SIGXFSZ, SIG_IGN);
   // A scene near the reading module's size bound needs some hundred
   // megabytes on the way to its file; without them nothing is written.
   try {
