@@ -21,7 +21,7 @@ bool ViewOfCamera(const SceneBox& box, const SceneCamera& camera, bool honourRan
   }
   if (FocalLengthWithoutView(camera)) {
     char focal[32];
-    std::snprintf(focal, sizeof focal, "%g", camera.FocalLength);
+    (void)std::snprintf(focal, sizeof focal, "%g", camera.FocalLength);
     notes.push_back("camera \"" + NameText(camera.Name) + "\": a focal length of " + focal +
                     " mm gives no field of view; " + std::to_string(static_cast<int>(FallbackFieldOfView)) +
                     " degrees used");

@@ -122,7 +122,7 @@ int Run(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   // A write past a file size limit then fails with EFBIG and a message.
-  std::signal(SIGXFSZ, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
   // A scene near the reading module's size bound needs some hundred
   // megabytes on the way to its file; without them nothing is written.
   try {

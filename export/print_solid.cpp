@@ -58,7 +58,7 @@ constexpr double LargestCoordinate = std::numeric_limits<float>::max();
 
 std::string Short(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.4g", value);
+  (void)std::snprintf(text, sizeof text, "%.4g", value);
   return text;
 }
 

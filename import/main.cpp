@@ -36,7 +36,7 @@ std::optional<std::array<double, N>> Fixed(const std::vector<double>& values) {
 
 int main(int argc, char** argv) {
   // A write past a file size limit then fails with EFBIG and a message.
-  std::signal(SIGXFSZ, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
   ImportOptions options;
   std::vector<double> window, bounds;
   std::string name, comment;

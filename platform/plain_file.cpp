@@ -183,7 +183,7 @@ void RemoveTemporaryAndEnd(int signal) {
   sigemptyset(&only);
   sigaddset(&only, signal);
   sigprocmask(SIG_UNBLOCK, &only, nullptr);
-  raise(signal);
+  (void)raise(signal);
 }
 
 sigset_t BreakSet() {

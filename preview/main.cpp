@@ -15,7 +15,7 @@
 
 int main(int argc, char** argv) {
   // A write past a file size limit then fails with EFBIG and a message.
-  std::signal(SIGXFSZ, SIG_IGN);
+  (void)std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"Draws a 3DS scene as the scene's own camera sees it, lit by its light, into a PNG picture."};
   app.name("tervolk-preview");
   app.set_version_flag("--version", "tervolk-preview " TERVOLK_VERSION);

@@ -75,8 +75,7 @@ static_assert((2 * LargestSnapped) * (2 * LargestSnapped) <= std::numeric_limits
 // end).
 int64_t Snap(double value) {
   const double largest = static_cast<double>(LargestSnapped);
-  const double scaled = std::fmin(largest, std::fmax(-largest, value * SubpixelScale));
-  return static_cast<int64_t>(scaled + (scaled >= 0 ? 0.5 : -0.5));
+  return std::llround(std::fmin(largest, std::fmax(-largest, value * SubpixelScale)));
 }
 
 [[maybe_unused]] bool WithinSnapRange(const int64_t position) {
