@@ -2,6 +2,7 @@
 // Parses the options, runs the preview and reports; exit 0 or 1.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -13,6 +14,8 @@
 #endif
 
 int main(int argc, char** argv) {
+  // A write past a file size limit then fails with EFBIG and a message.
+  (void)std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"Draws a 3DS scene as the scene's own camera sees it, lit by its light, into a PNG picture."};
   app.name("tervolk-preview");
   app.set_version_flag("--version", "tervolk-preview " TERVOLK_VERSION);

@@ -94,8 +94,8 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
     notes.push_back("note: the scene has no camera; drawing it from the south-west, above");
   }
   if (!FrameOfCamera(drawing.Camera, drawing.Frame)) {
-    notes.push_back("note: camera " + Quoted(drawing.Camera.Name) +
-                    " looks nowhere (its target is its position); drawing from the south-west, above");
+    notes.push_back("note: camera " + Quoted(drawing.Camera.Name) + " looks nowhere (" +
+                    CameraWithoutDirection(drawing.Camera) + "); drawing from the south-west, above");
     drawing.Camera = DefaultCamera(box, aspect);
     fromFile = false;
     FrameOfCamera(drawing.Camera, drawing.Frame);
@@ -107,6 +107,11 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
     if (fov.Replaced) {
       notes.push_back("note: camera " + Quoted(drawing.Camera.Name) + " has a field of view of " +
                       Number(drawing.Camera.FieldOfViewDegrees) + " degrees, outside 0 to 180; using " +
+                      Number(fov.Degrees));
+    }
+    if (FocalLengthWithoutView(drawing.Camera)) {
+      notes.push_back("note: camera " + Quoted(drawing.Camera.Name) + " has a focal length of " +
+                      Number(drawing.Camera.FocalLength) + " mm, which gives no field of view; using " +
                       Number(fov.Degrees));
     }
     drawing.FieldOfView = fov.Degrees;
@@ -144,6 +149,11 @@ std::string DrawingLine(const Drawing& drawing, bool map) {
 
 int RunPreview(const PreviewOptions& options, std::string& output, std::string& errors) {
   const std::string program = "tervolk-preview: ";
+  if (SameFile(options.ScenePath, options.PicturePath)) {
+    errors += program + options.PicturePath + ": is the scene itself (the same file as " + options.ScenePath +
+              "); nothing is written\n";
+    return 1;
+  }
   Scene scene;
   std::string problem;
   if (!ReadSceneFile(options.ScenePath, scene, problem)) {
@@ -165,7 +175,7 @@ int RunPreview(const PreviewOptions& options, std::string& output, std::string& 
   }
   const int error = WriteFileAtomically(options.PicturePath, png);
   if (error != 0) {
-    errors += program + options.PicturePath + ": cannot be written: " + std::strerror(error) + "\n";
+    errors += program + options.PicturePath + ": cannot be written: " + PlainFileProblem(error) + "\n";
     return 1;
   }
   output += DrawingLine(drawing, options.Map);

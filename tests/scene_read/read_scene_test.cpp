@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -104,6 +105,24 @@ TEST(ReadScene, ReadsTheTestModels) {
       }
     }
   }
+}
+
+// The focal length comes from the file's bytes, which lib3ds does not keep:
+// TargetCameraAnim's camera has 53.33 mm, and 0 once its four bytes are 0.
+TEST(ReadScene, KeepsTheFocalLengthOfEachCamera) {
+  std::ifstream in(ModelDirectory + "3DS/TargetCameraAnim.3ds", std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  Scene scene;
+  std::string problem;
+  ASSERT_TRUE(ReadScene(bytes, scene, problem)) << problem;
+  ASSERT_EQ(scene.Cameras.size(), 1u);
+  EXPECT_NEAR(scene.Cameras[0].FocalLength, 2400.0 / 45, 1e-5);
+  constexpr size_t FocalAt = 823 + 6 + 28;
+  ASSERT_GT(bytes.size(), FocalAt + 4);
+  std::fill(bytes.begin() + FocalAt, bytes.begin() + FocalAt + 4, 0);
+  ASSERT_TRUE(ReadScene(bytes, scene, problem)) << problem;
+  EXPECT_EQ(scene.Cameras[0].FocalLength, 0);
+  EXPECT_EQ(scene.Cameras[0].FieldOfViewDegrees, 45);
 }
 
 TEST(ReadScene, RefusesTheEmptyTestModel) {
