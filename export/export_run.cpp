@@ -154,6 +154,11 @@ CompanionRun RunExport(const ExportCommand& command) {
   ExportOptions options;
   run.Failure = CheckedOptions(command, format, options);
   if (Failed(run.Failure)) return run;
+  if (SameFile(command.ScenePath, command.OutputPath)) {
+    run.Failure = Problem{command.OutputPath,
+                          "is the scene itself (the same file as " + command.ScenePath + "); nothing is written"};
+    return run;
+  }
   Scene scene;
   run.Failure = ReadSceneFile(command.ScenePath, scene);
   if (Failed(run.Failure)) return run;
@@ -164,7 +169,7 @@ CompanionRun RunExport(const ExportCommand& command) {
     return run;
   }
   if (const int error = WriteFileAtomically(command.OutputPath, result.Bytes); error != 0) {
-    run.Failure = Problem{command.OutputPath, std::string("cannot write: ") + std::strerror(error)};
+    run.Failure = Problem{command.OutputPath, "cannot write: " + PlainFileProblem(error)};
     return run;
   }
   run.Report = PrintableText(command.OutputPath) + ": " + result.Summary + ", " + std::to_string(result.Bytes.size()) +

@@ -16,6 +16,7 @@
 #include "dem/dem_writer.h"
 #include "import/fill_nodata.h"
 #include "import/header_text.h"
+#include "import/missing_heights.h"
 #include "import/resample.h"
 #include "import/terrain_grid.h"
 #include "import/units.h"
@@ -116,10 +117,19 @@ Problem ReadHeights(const ImportOptions& options, const SourceRaster& source, co
     return problem;
   }
   if (ValidPoints(grid) == 0) return Problem{source.Path, "has no valid height in the region"};
-  if (Problem problem = FillNoData(grid, summary.Filled); Failed(problem)) return problem;
+  const std::vector<PointKind> kinds = ClassifyPoints(grid);
+  double apron = 0.0;
+  if (options.Outside == OutsideData::Fill) {
+    if (Problem problem = FillNoData(grid, summary.Filled); Failed(problem)) return problem;
+  } else {
+    summary.Filled = FillHoles(grid, kinds);
+    summary.Outside = CountKind(kinds, PointKind::Outside);
+    if (summary.Outside > 0) apron = LayApron(grid, kinds);
+  }
 
   const HeightUnits units = BandHeightUnits(source, options.HeightScale, options.HeightOffset);
   if (units.UnknownUnit) summary.UnknownUnit = units.Unit;
+  summary.ApronMetres = apron * units.Scale + units.Offset;
   metres.assign(TerrainCells, 0.0);
   double lowest = INFINITY, highest = -INFINITY;
   for (int i = 0; i < TerrainCells; ++i) {
@@ -297,6 +307,10 @@ std::string ImportReport(const ImportSummary& s) {
   lines.push_back("  heights: " + Metres(s.LowestMetres) + " to " + Metres(s.HighestMetres) + ", " +
                   ShortNumber(s.LowestUnits) + " to " + ShortNumber(s.HighestUnits) + " units");
   lines.push_back("  NoData points filled: " + std::to_string(s.Filled) + " of " + std::to_string(TerrainCells));
+  if (s.Outside > 0) {
+    lines.push_back("  outside the data: " + std::to_string(s.Outside) + " points, a flat apron at " +
+                    Metres(s.ApronMetres));
+  }
   lines.push_back("  heights clamped: " + std::to_string(s.Clamped));
   lines.push_back("  camera: bearing " + ShortNumber(s.Camera.Azimuth) + ", elevation " +
                   ShortNumber(s.Camera.Elevation) + ", " + Format("%.0f", s.CameraDistance) +
@@ -314,6 +328,11 @@ std::string ImportReport(const ImportSummary& s) {
 CompanionRun RunImport(const ImportOptions& options) {
   CompanionRun run;
   run.Stream = ReportStream::Errors;
+  if (SameFile(options.Source, options.Output)) {
+    run.Failure =
+        Problem{options.Output, "is the source itself (the same file as " + options.Source + "); nothing is written"};
+    return run;
+  }
   run.Failure = CheckOptions(options);
   if (Failed(run.Failure)) return run;
   // A missing folder is found before a long read, not after it.
@@ -322,7 +341,7 @@ CompanionRun RunImport(const ImportOptions& options) {
   struct stat status {};
   const int folderError = stat(folder.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
   if (folderError != 0) {
-    run.Failure = Problem{options.Output, std::string("cannot write: ") + std::strerror(folderError)};
+    run.Failure = Problem{options.Output, "cannot write: " + PlainFileProblem(folderError)};
     return run;
   }
   CPLSetErrorHandler(CPLQuietErrorHandler);
@@ -336,7 +355,7 @@ CompanionRun RunImport(const ImportOptions& options) {
   }
   if (Failed(run.Failure)) return run;
   if (const int error = WriteFileAtomically(options.Output, dem); error != 0) {
-    run.Failure = Problem{options.Output, std::string("cannot write: ") + std::strerror(error)};
+    run.Failure = Problem{options.Output, "cannot write: " + PlainFileProblem(error)};
     return run;
   }
   summary.Output = options.Output;

@@ -16,6 +16,11 @@
 
 inline constexpr char ImportProgram[] = "tervolk-import";
 
+// What becomes of the points outside the data, the NoData that reaches the
+// region's edge: a flat apron at the lowest height, or filled like the holes
+// by GDAL's inverse-distance fill.
+enum class OutsideData { Apron, Fill };
+
 struct ImportOptions {
   std::string Source, Output;
   int Band = 1;
@@ -29,6 +34,7 @@ struct ImportOptions {
   std::optional<std::string> Name, Comment;
   CameraRequest Camera;
   double LightAzimuth = 315.0, LightElevation = 45.0;
+  OutsideData Outside = OutsideData::Apron;
   bool Progress = false;  // GDAL's progress for a large source
 };
 
@@ -50,6 +56,8 @@ struct ImportSummary {
   double LowestMetres = 0, HighestMetres = 0;
   double LowestUnits = 0, HighestUnits = 0;
   long Filled = 0, Clamped = 0;
+  long Outside = 0;        // points outside the data, on the apron
+  double ApronMetres = 0;  // the apron's height
   CameraRequest Camera;
   double CameraDistance = 0;
   Bearing Light;

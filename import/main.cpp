@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,11 @@ int main(int argc, char** argv) {
         "--metres-per-unit", [&options](double unit) { options.MetresPerUnit = unit; },
         "metres per scene unit (default the finest that fits)");
     app.add_option("--vertical-exaggeration", options.VerticalExaggeration, "factor on the heights only (default 1)");
+    app.add_option("--outside", options.Outside,
+                   "NoData reaching the region's edge: apron (a flat apron at the lowest height, the default) or fill "
+                   "(filled from the data like the holes)")
+        ->transform(CLI::CheckedTransformer(
+            std::map<std::string, OutsideData>{{"apron", OutsideData::Apron}, {"fill", OutsideData::Fill}}));
     app.add_option_function<std::string>(
         "--name", [&options](const std::string& name) { options.Name = name; },
         "the DEM's name, up to 31 characters (default the file's stem)");

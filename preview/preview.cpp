@@ -96,8 +96,8 @@ Problem DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& 
     notes.push_back("the scene has no camera; drawing it from the south-west, above");
   }
   if (!FrameOfCamera(drawing.Camera, drawing.Frame)) {
-    notes.push_back("camera " + Quoted(drawing.Camera.Name) +
-                    " looks nowhere (its target is its position); drawing from the south-west, above");
+    notes.push_back("camera " + Quoted(drawing.Camera.Name) + " looks nowhere (" +
+                    CameraWithoutDirection(drawing.Camera) + "); drawing from the south-west, above");
     drawing.Camera = DefaultCamera(box, aspect);
     fromFile = false;
     FrameOfCamera(drawing.Camera, drawing.Frame);
@@ -109,6 +109,11 @@ Problem DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& 
     if (fov.Replaced) {
       notes.push_back("camera " + Quoted(drawing.Camera.Name) + " has a field of view of " +
                       Number(drawing.Camera.FieldOfViewDegrees) + " degrees, outside 0 to 180; using " +
+                      Number(fov.Degrees));
+    }
+    if (FocalLengthWithoutView(drawing.Camera)) {
+      notes.push_back("camera " + Quoted(drawing.Camera.Name) + " has a focal length of " +
+                      Number(drawing.Camera.FocalLength) + " mm, which gives no field of view; using " +
                       Number(fov.Degrees));
     }
     drawing.FieldOfView = fov.Degrees;
@@ -183,6 +188,11 @@ CompanionRun RunPreview(const PreviewCommand& command) {
   PreviewOptions options;
   run.Failure = CheckedOptions(command, options);
   if (Failed(run.Failure)) return run;
+  if (SameFile(options.ScenePath, options.PicturePath)) {
+    run.Failure = Problem{options.PicturePath,
+                          "is the scene itself (the same file as " + options.ScenePath + "); nothing is written"};
+    return run;
+  }
   Scene scene;
   run.Failure = ReadSceneFile(options.ScenePath, scene);
   if (Failed(run.Failure)) return run;
@@ -196,7 +206,7 @@ CompanionRun RunPreview(const PreviewCommand& command) {
   }
   if (Failed(run.Failure)) return run;
   if (const int error = WriteFileAtomically(options.PicturePath, png); error != 0) {
-    run.Failure = Problem{options.PicturePath, std::string("cannot write: ") + std::strerror(error)};
+    run.Failure = Problem{options.PicturePath, "cannot write: " + PlainFileProblem(error)};
     return run;
   }
   run.Report = DrawingLine(drawing, options.Map);

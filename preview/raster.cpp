@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -62,11 +63,23 @@ struct Projected {
   Vector3 Colour = {0, 0, 0};
 };
 
-// Rounds half away from zero; the guard band keeps positions far inside the
-// range of the integers.
+// Snapped positions are held within this many subpixels of the origin
+// (2^21 pixels, far outside the largest picture and its guard band). The
+// guard band keeps a sound corner within 8 pixels of the picture, but the
+// rounding of a cut near float's range can leave one anywhere; the edge
+// functions multiply two differences of positions, which must stay in 64 bits.
+constexpr int64_t LargestSnapped = int64_t{1} << 29;
+static_assert((2 * LargestSnapped) * (2 * LargestSnapped) <= std::numeric_limits<int64_t>::max() / 4);
+
+// Rounds half away from zero, within LargestSnapped (a NaN goes to its low
+// end).
 int64_t Snap(double value) {
-  const double scaled = value * SubpixelScale;
-  return static_cast<int64_t>(scaled + (scaled >= 0 ? 0.5 : -0.5));
+  const double largest = static_cast<double>(LargestSnapped);
+  return std::llround(std::fmin(largest, std::fmax(-largest, value * SubpixelScale)));
+}
+
+[[maybe_unused]] bool WithinSnapRange(const int64_t position) {
+  return position >= -LargestSnapped && position <= LargestSnapped;
 }
 
 Projected Project(const View& view, const ShadedCorner& corner) {
@@ -149,6 +162,8 @@ void FillSpans(const Projected& first, const Projected& second, const Projected&
   Projected a = first;
   Projected b = second;
   Projected c = third;
+  assert(WithinSnapRange(a.X) && WithinSnapRange(a.Y) && WithinSnapRange(b.X) && WithinSnapRange(b.Y) &&
+         WithinSnapRange(c.X) && WithinSnapRange(c.Y));
   int64_t area = Edge(a, b, c.X, c.Y);
   if (area == 0) return;
   if (area < 0) {

@@ -32,6 +32,9 @@ struct SceneCamera {
   double FieldOfViewDegrees = 45;
   double NearRange = 0;
   double FarRange = 1000;
+  // The focal length the file holds, in millimetres. lib3ds makes a field of
+  // view of 45 degrees of one within 1e-8 of 0, which has none.
+  double FocalLength = 2400.0 / 45;
 };
 
 struct SceneLight {

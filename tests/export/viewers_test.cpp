@@ -1,5 +1,5 @@
 // Two glTF viewers a user turns to next load the sample's glb and find there
-// what the README promises: three.js's GLTFLoader (npm three, pinned in
+// what doc/export.md promises: three.js's GLTFLoader (npm three, pinned in
 // tools/three-load), as a web page loads it, in its y-up world, and
 // Blender's own importer (Debian's blender, through tools/blender-load.py), in
 // its z-up world, where the scene stands exactly as in the 3DS file. Both see
@@ -211,7 +211,7 @@ TEST_F(ThreeJs, TakesThePointLightWithTheSunsIlluminanceAtTheCentre) {
 
 // Blender, through its own glTF importer with the Shading option "Smooth":
 // the importer's default, "Use Normal Data", fails on Debian 12 (numpy 1.24
-// no longer has np.bool), as the README says.
+// no longer has np.bool), as doc/export.md says.
 class Blender : public testing::Test {
  protected:
   void SetUp() override {
@@ -253,7 +253,7 @@ TEST_F(Blender, PlacesTheSampleAsThe3dsFileDoes) {
   EXPECT_EQ(found.at("cameras").at(0).at("sensor_fit"), "VERTICAL");
   // Its importer turns lux into watts per square metre at 683 lumens a watt:
   // 3 lux is a sun of strength 0.0044, far darker than Blender's own default
-  // of 1, as the README warns.
+  // of 1, as doc/export.md warns.
   EXPECT_NEAR(found.at("lights").at(0).at("intensity").get<double>(), 3.0 / 683.0, 1e-7);
 }
 

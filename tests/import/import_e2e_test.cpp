@@ -305,6 +305,67 @@ INSTANTIATE_TEST_SUITE_P(Import, MissingHeightsTest, testing::Values("holes.tif"
                            return std::string(info.param) == "holes.tif" ? "NoDataValue" : "MaskBand";
                          });
 
+// The points of the report line "  outside the data: N points, a flat apron
+// at H m", or -1 when there is none.
+long OutsidePoints(const std::string& report, double& apronMetres) {
+  const std::string label = "\n  outside the data: ";
+  const size_t at = report.find(label);
+  if (at == std::string::npos) return -1;
+  const size_t height = report.find("a flat apron at ", at);
+  if (height == std::string::npos) return -1;
+  apronMetres = std::stod(report.substr(height + 16));
+  return std::stol(report.substr(at + label.size()));
+}
+
+TEST_F(ImportTest, OutsideTheDataBecomesAFlatApronAtTheLowestHeight) {
+  const Imported imported = Import("outline.tif");
+  ASSERT_IMPORTED(imported);
+  double apron = NAN;
+  const long outside = OutsidePoints(imported.Run.Errors, apron);
+  ASSERT_GT(outside, 15000) << imported.Run.Errors;
+  const double unit = MetresPerUnit(imported.Dem);
+  const int16_t lowest = Lowest(imported.Dem.Heights);
+  EXPECT_NEAR(apron, lowest * unit, unit) << imported.Run.Errors;
+  // The whole edge lies outside the outline, and nothing of the apron rises:
+  // at least its points stand at the lowest height, none below.
+  long atLowest = 0;
+  for (size_t r = 0; r < 258; ++r) {
+    for (size_t c = 0; c < 258; ++c) {
+      if (r == 0 || c == 0 || r == 257 || c == 257) {
+        ASSERT_EQ(imported.Dem.Heights[r][c], lowest) << r << ", " << c;
+      }
+      atLowest += imported.Dem.Heights[r][c] == lowest;
+    }
+  }
+  EXPECT_GE(atLowest, outside);
+  // The hole inside is filled, and counted apart from the outside.
+  EXPECT_EQ(imported.Run.Errors.find("  NoData points filled: 0 "), std::string::npos) << imported.Run.Errors;
+}
+
+TEST_F(ImportTest, OutsideFillFillsTheOutsideFromTheDataAsBefore) {
+  const Imported filled = Import("outline.tif", {"--outside", "fill"});
+  ASSERT_IMPORTED(filled);
+  double apron = NAN;
+  EXPECT_EQ(OutsidePoints(filled.Run.Errors, apron), -1) << filled.Run.Errors;
+  const Imported apronRun = Import("outline.tif");
+  ASSERT_IMPORTED(apronRun);
+  const long outside = OutsidePoints(apronRun.Run.Errors, apron);
+  // Every NoData point is filled now, the outside's too.
+  const auto count = [](const std::string& report) {
+    const std::string label = "  NoData points filled: ";
+    return std::stol(report.substr(report.find(label) + label.size()));
+  };
+  EXPECT_EQ(count(filled.Run.Errors), count(apronRun.Run.Errors) + outside);
+  // The fill makes land of the outside: its corners do not all lie at the
+  // lowest height.
+  const int16_t lowest = Lowest(filled.Dem.Heights);
+  EXPECT_FALSE(filled.Dem.Heights[0][0] == lowest && filled.Dem.Heights[0][257] == lowest &&
+               filled.Dem.Heights[257][0] == lowest && filled.Dem.Heights[257][257] == lowest);
+  const Imported refused = Import("outline.tif", {"--outside", "cliff"});
+  EXPECT_EQ(refused.Run.ExitStatus, 1);
+  EXPECT_EQ(refused.Run.Files.count("out.dem"), 0u);
+}
+
 TEST_F(ImportTest, HeightsBeyondSixteenBitsTakeALargerUnit) {
   // Jacksboro's 248 to 1071 m (as averaged) times 100: 107100 m needs 5 m a
   // unit to stay below 32768.

@@ -47,6 +47,29 @@ out.CreateMaskBand(gdal.GMF_PER_DATASET)
 band.GetMaskBand().WriteArray(((heights != -32768) * 255).astype('uint8'))
 )";
 
+// Jacksboro as a country's DEM is published: NoData outside an irregular
+// outline that reaches the raster's edge nowhere, and a lake-sized hole of
+// NoData inside it.
+const char* OutlineScript = R"(
+import sys
+import numpy
+from osgeo import gdal
+gdal.UseExceptions()
+source = gdal.Open(sys.argv[1])
+heights = source.GetRasterBand(1).ReadAsArray()
+rows, columns = heights.shape
+y, x = numpy.mgrid[0:rows, 0:columns]
+angle = numpy.arctan2(y - rows / 2.0, x - columns / 2.0)
+radius = numpy.hypot((x - columns / 2.0) / (columns * 0.36), (y - rows / 2.0) / (rows * 0.36))
+outside = radius * (1.0 + 0.18 * numpy.sin(5.0 * angle) + 0.07 * numpy.cos(11.0 * angle)) > 1.0
+heights[outside] = -32768
+heights[140:165, 180:215] = -32768
+out = gdal.GetDriverByName('GTiff').CreateCopy(sys.argv[2], source)
+band = out.GetRasterBand(1)
+band.SetNoDataValue(-32768)
+band.WriteArray(heights)
+)";
+
 // Jacksboro whose every pixel is NoData.
 const char* EmptyScript = R"(
 import sys
@@ -163,6 +186,7 @@ const RealRasters& MakeRealRasters() {
       quiet + "-outsize 258 258 -r average " + d + "/jacksboro.tif " + d + "/gdal_average.tif",
       Python + " " + WriteScript(d, "nodata.py", NoDataScript) + " " + d + "/jacksboro.tif " + d + "/holes.tif",
       Python + " " + WriteScript(d, "mask.py", MaskScript) + " " + d + "/holes.tif " + d + "/masked.tif",
+      Python + " " + WriteScript(d, "outline.py", OutlineScript) + " " + d + "/jacksboro.tif " + d + "/outline.tif",
       Python + " " + WriteScript(d, "empty.py", EmptyScript) + " " + d + "/jacksboro.tif " + d + "/empty.tif",
       Python + " " + WriteScript(d, "rotated.py", RotatedScript) + " " + d + "/jacksboro.tif " + d + "/rotated.tif",
       Python + " " + WriteScript(d, "turned.py", TurnedScript) + " " + d + "/jacksboro.tif " + d + "/southfirst.tif " +

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -106,6 +107,25 @@ TEST(ReadScene, ReadsTheTestModels) {
       }
     }
   }
+}
+
+// The focal length comes from the file's bytes, which lib3ds does not keep:
+// TargetCameraAnim's camera has 53.33 mm, and 0 once its four bytes are 0.
+TEST(ReadScene, KeepsTheFocalLengthOfEachCamera) {
+  std::ifstream in(ModelDirectory + "3DS/TargetCameraAnim.3ds", std::ios::binary);
+  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  Scene scene;
+  Problem problem = ReadScene(bytes, scene);
+  ASSERT_FALSE(Failed(problem)) << problem.Reason;
+  ASSERT_EQ(scene.Cameras.size(), 1u);
+  EXPECT_NEAR(scene.Cameras[0].FocalLength, 2400.0 / 45, 1e-5);
+  constexpr size_t FocalAt = 823 + 6 + 28;
+  ASSERT_GT(bytes.size(), FocalAt + 4);
+  std::fill(bytes.begin() + FocalAt, bytes.begin() + FocalAt + 4, 0);
+  problem = ReadScene(bytes, scene);
+  ASSERT_FALSE(Failed(problem)) << problem.Reason;
+  EXPECT_EQ(scene.Cameras[0].FocalLength, 0);
+  EXPECT_EQ(scene.Cameras[0].FieldOfViewDegrees, 45);
 }
 
 TEST(ReadScene, RefusesTheEmptyTestModel) {

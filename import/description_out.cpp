@@ -1,0 +1,42 @@
+#include "import/description_out.h"
+
+#include <cassert>
+#include <cmath>
+
+#include "import/terrain_grid.h"
+
+GridPlacement PlaceGrid(const SourceRaster& source, const PixelRegion& region, const Orientation& orientation) {
+  const std::array<double, 6>& g = source.GeoTransform;
+  const double stepX = std::fabs(g[1]) * region.XSize / TerrainPoints;
+  const double stepY = std::fabs(g[5]) * region.YSize / TerrainPoints;
+  // The region's western and southern edges, whichever way the raster
+  // stores its columns and rows.
+  const double west = g[0] + g[1] * (orientation.EastFirst ? region.XOffset + region.XSize : region.XOffset);
+  const double south = g[3] + g[5] * (orientation.NorthFirst ? region.YOffset + region.YSize : region.YOffset);
+  GridPlacement placement;
+  placement.Origin = {west + stepX / 2, south + stepY / 2};
+  placement.Step = {stepX, stepY};
+  return placement;
+}
+
+DescriptionPath DescriptionPathFor(const std::string& demPath) {
+  const size_t slash = demPath.find_last_of('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  const size_t dot = demPath.find('.', nameStart);
+  DescriptionPath path;
+  path.Path = demPath.substr(0, dot) + ".terrain.json";
+  path.SeveralDots = dot != std::string::npos && demPath.find('.', dot + 1) != std::string::npos;
+  return path;
+}
+
+std::vector<int16_t> SceneHeights(const std::vector<int16_t>& demHeights) {
+  assert(demHeights.size() == size_t{TerrainCells});
+  std::vector<int16_t> heights;
+  heights.reserve(129 * 129);
+  for (int row = 0; row < TerrainPoints - 1; row += 2) {
+    for (int column = 0; column < TerrainPoints - 1; column += 2) {
+      heights.push_back(demHeights[static_cast<size_t>(PointIndex(row, column))]);
+    }
+  }
+  return heights;
+}

@@ -1,0 +1,152 @@
+#include "scene_read/scene_terrain.h"
+
+#include <dirent.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/plain_file.h"
+
+namespace {
+
+constexpr size_t LargestDescription = size_t{4} << 20;
+constexpr size_t Side = FingerprintPoints;
+
+bool WholeHeight(double z) { return z == std::trunc(z) && z >= INT16_MIN && z <= INT16_MAX; }
+
+// The DEM spacing a vertex coordinate twice that far out stands for, when it
+// is one exactly.
+bool SpacingOf(double coordinate, float& spacing) {
+  spacing = static_cast<float>(coordinate / 2);
+  return static_cast<double>(spacing) * 2 == coordinate;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<TerrainMesh> FindTerrainMesh(const Scene& scene) {
+  for (size_t m = 0; m < scene.Meshes.size(); ++m) {
+    const std::vector<Vector3>& points = scene.Meshes[m].Points;
+    if (points.size() != Side * Side) continue;
+    TerrainMesh mesh;
+    mesh.Index = m;
+    if (!SpacingOf(points[1][0], mesh.Spacing[0]) || !SpacingOf(points[Side][1], mesh.Spacing[1])) continue;
+    bool grid = true;
+    for (size_t i = 0; i < Side && grid; ++i) {
+      for (size_t j = 0; j < Side && grid; ++j) {
+        const Vector3& p = points[i * Side + j];
+        // Rows share their y and columns step along x, as accumulated.
+        grid = p[1] == points[i * Side][1] && p[0] == points[j][0] && WholeHeight(p[2]);
+      }
+    }
+    if (!grid || points[0][0] != 0 || points[0][1] != 0) continue;
+    mesh.Heights.reserve(points.size());
+    for (const Vector3& p : points) mesh.Heights.push_back(static_cast<int16_t>(p[2]));
+    return mesh;
+  }
+  return std::nullopt;
+}
+
+std::string DescriptionBeside(const std::string& scenePath) {
+  const size_t slash = scenePath.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : scenePath.substr(0, slash + 1);
+  const std::string name = scenePath.substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string wanted = name.substr(0, name.find('.')) + ".terrain.json";
+  if (wanted.size() == 13) return "";  // a scene name that starts with '.'
+  DIR* directory = opendir(folder.c_str());
+  if (directory == nullptr) return "";
+  // Exact first, then the first match in byte order ignoring case, so the
+  // choice does not depend on the directory's order.
+  std::string found;
+  while (const dirent* entry = readdir(directory)) {
+    const std::string entryName = entry->d_name;
+    if (entryName == wanted) {
+      found = entryName;
+      break;
+    }
+    if (SameIgnoringCase(entryName, wanted) && (found.empty() || entryName < found)) found = entryName;
+  }
+  closedir(directory);
+  if (found.empty()) return "";
+  return slash == std::string::npos ? found : folder + found;
+}
+
+SceneTerrain FindSceneTerrain(const Scene& scene, const std::string& scenePath, const std::string& named) {
+  SceneTerrain terrain;
+  terrain.Path = named.empty() ? DescriptionBeside(scenePath) : named;
+  if (terrain.Path.empty()) return terrain;
+  std::vector<uint8_t> bytes;
+  if (const int error = ReadWholeFile(terrain.Path, bytes, LargestDescription); error != 0) {
+    terrain.Warnings.push_back(std::string("cannot be read: ") + std::strerror(error) + "; the scene is shown whole");
+    return terrain;
+  }
+  const DescriptionRead read = ReadDescriptionJson(std::string(bytes.begin(), bytes.end()));
+  if (!read.Warning.empty() || !read.Problem.empty()) {
+    terrain.Warnings.push_back((read.Warning.empty() ? read.Problem : read.Warning) + "; not used");
+    return terrain;
+  }
+  terrain.Mesh = FindTerrainMesh(scene);
+  if (!terrain.Mesh || !DescribesScene(read.Description, terrain.Mesh->Spacing, terrain.Mesh->Heights)) {
+    terrain.Warnings.push_back("describes another scene (its fingerprint does not match); not used");
+    terrain.Mesh.reset();
+    return terrain;
+  }
+  terrain.Description = read.Description;
+  return terrain;
+}
+
+PointKind VertexKind(const TerrainDescription& description, size_t vertex) {
+  const size_t row = 2 * (vertex / Side), column = 2 * (vertex % Side);
+  return description.Points[row * DescribedPoints + column];
+}
+
+std::vector<uint8_t> FacesInsideTheData(const SceneMesh& mesh, const TerrainDescription& description) {
+  std::vector<uint8_t> kept(mesh.Faces.size(), 1);
+  for (size_t f = 0; f < mesh.Faces.size(); ++f) {
+    bool outside = true;
+    for (uint32_t corner : mesh.Faces[f]) outside = outside && VertexKind(description, corner) == PointKind::Outside;
+    kept[f] = outside ? 0 : 1;
+  }
+  return kept;
+}
+
+std::vector<uint8_t> CellsOfTheSolid(const TerrainDescription& description) {
+  constexpr size_t Cells = Side - 1;
+  std::vector<uint8_t> kept(Cells * Cells, 0);
+  const auto inside = [&](size_t i, size_t j) { return VertexKind(description, i * Side + j) != PointKind::Outside; };
+  for (size_t i = 0; i < Cells; ++i) {
+    for (size_t j = 0; j < Cells; ++j) {
+      kept[i * Cells + j] = inside(i, j) || inside(i, j + 1) || inside(i + 1, j) || inside(i + 1, j + 1) ? 1 : 0;
+    }
+  }
+  // Each pass adds cells only, so it ends; a cell added can make a new
+  // corner contact, which the next pass joins.
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (size_t i = 0; i + 1 < Cells; ++i) {
+      for (size_t j = 0; j + 1 < Cells; ++j) {
+        uint8_t* a = &kept[i * Cells + j];
+        uint8_t* b = &kept[i * Cells + j + 1];
+        uint8_t* c = &kept[(i + 1) * Cells + j];
+        uint8_t* d = &kept[(i + 1) * Cells + j + 1];
+        if (*a && *d && !*b && !*c) {
+          *b = 1;
+          changed = true;
+        } else if (*b && *c && !*a && !*d) {
+          *a = 1;
+          changed = true;
+        }
+      }
+    }
+  }
+  return kept;
+}
