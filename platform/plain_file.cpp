@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -195,4 +196,91 @@ int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& byt
 
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   return number;
+}
+
+namespace {
+
+constexpr int HeldSignalNumbers[] = {SIGINT, SIGHUP, SIGTERM};
+
+// Blocks the held signals; which of them were not blocked before.
+unsigned HoldSignals() {
+  sigset_t held, previous;
+  sigemptyset(&held);
+  for (int number : HeldSignalNumbers) sigaddset(&held, number);
+  sigprocmask(SIG_BLOCK, &held, &previous);
+  unsigned blocked = 0;
+  for (unsigned i = 0; i < std::size(HeldSignalNumbers); ++i) {
+    if (sigismember(&previous, HeldSignalNumbers[i]) == 0) blocked |= 1u << i;
+  }
+  return blocked;
+}
+
+void ReleaseSignals(unsigned blocked) {
+  sigset_t released;
+  sigemptyset(&released);
+  for (unsigned i = 0; i < std::size(HeldSignalNumbers); ++i) {
+    if ((blocked & 1u << i) != 0) sigaddset(&released, HeldSignalNumbers[i]);
+  }
+  sigprocmask(SIG_UNBLOCK, &released, nullptr);
+}
+
+}  // namespace
+
+int BeginAtomicFile(const std::string& path, AtomicFile& file) {
+  file = AtomicFile{};
+  const std::string base = BaseOf(path);
+  if (base.empty() || base == "." || base == "..") return EISDIR;
+  struct stat existing {};
+  const bool exists = stat(path.c_str(), &existing) == 0;
+  if (exists && S_ISDIR(existing.st_mode)) return EISDIR;
+  file.Path = path;
+  file.HeldSignals = HoldSignals();
+  int number = 0;
+  if (exists && (S_ISCHR(existing.st_mode) || S_ISFIFO(existing.st_mode))) {
+    number = OpenDescriptor(path, O_WRONLY, file.Output);
+  } else {
+    std::string temporary = DirectoryOf(path) + "." + base + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+      number = errno;
+    } else {
+      file.Output.Descriptor = fd;
+      file.Temporary = temporary;
+    }
+  }
+  if (number != 0) {
+    ReleaseSignals(file.HeldSignals);
+    file = AtomicFile{};
+  }
+  return number;
+}
+
+int WriteAtomicFile(AtomicFile& file, const uint8_t* source, size_t count) {
+  return WritePlainFile(file.Output, source, count);
+}
+
+int FinishAtomicFile(AtomicFile& file) {
+  const int fd = file.Output.Descriptor;
+  int number = 0;
+  if (!file.Temporary.empty()) {
+    if (fchmod(fd, static_cast<mode_t>(0666 & ~CurrentUmask())) != 0) number = errno;
+    if (number == 0 && fsync(fd) != 0 && errno != EINVAL && errno != EROFS) number = errno;
+  }
+  const int closed = ClosePlainFile(file.Output);
+  if (number == 0) number = closed;
+  if (!file.Temporary.empty()) {
+    if (number == 0 && rename(file.Temporary.c_str(), file.Path.c_str()) != 0) number = errno;
+    if (number != 0) unlink(file.Temporary.c_str());
+  }
+  ReleaseSignals(file.HeldSignals);
+  file = AtomicFile{};
+  return number;
+}
+
+void AbandonAtomicFile(AtomicFile& file) {
+  if (file.Path.empty()) return;
+  ClosePlainFile(file.Output);
+  if (!file.Temporary.empty()) unlink(file.Temporary.c_str());
+  ReleaseSignals(file.HeldSignals);
+  file = AtomicFile{};
 }

@@ -46,3 +46,25 @@ int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t l
 // and terminate signals are held back while the temporary file exists, so a
 // break leaves no temporary file behind either.
 int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A file written part by part as path's new content, all or nothing, for
+// output made piece by piece: the parts go into a fresh temporary file beside
+// path, which FinishAtomicFile flushes to the device and renames over path
+// and AbandonAtomicFile removes, leaving an existing file at path as it was.
+// A character device or FIFO at path cannot be replaced and is written
+// straight through. Interrupt, hang-up and terminate signals are held back
+// from BeginAtomicFile until FinishAtomicFile or AbandonAtomicFile.
+struct AtomicFile {
+  PlainFile Output;
+  std::string Path;
+  // Empty when writing straight through.
+  std::string Temporary;
+  // Which of the held signals BeginAtomicFile blocked, to be released again.
+  unsigned HeldSignals = 0;
+};
+
+int BeginAtomicFile(const std::string& path, AtomicFile& file);
+int WriteAtomicFile(AtomicFile& file, const uint8_t* source, size_t count);
+// On failure the temporary file is removed, as by AbandonAtomicFile.
+int FinishAtomicFile(AtomicFile& file);
+void AbandonAtomicFile(AtomicFile& file);

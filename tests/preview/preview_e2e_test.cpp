@@ -33,8 +33,8 @@ RunResult Preview(const std::vector<std::string>& arguments, std::map<std::strin
 }
 
 const std::string SampleNote =
-    "tervolk-preview: VALLEY.3DS: note: camera \"Camera01\" has the ranges 0 to 1000, which hide 100% of the scene in "
-    "front of it from viewers that honour them; the far range would need to be at least 9760\n";
+    "tervolk-preview: VALLEY.3DS: note: camera \"Camera01\" ranges 0 to 1000 hide 100% of the scene in other viewers; "
+    "set its far range to 9760 or more\n";
 
 TEST(PreviewRun, DrawsTheSample) {
   ASSERT_FALSE(SampleScene().empty());
@@ -69,6 +69,33 @@ TEST(PreviewRun, DrawsTheSample) {
       ASSERT_EQ(picture.Rgb[pixel], other.Rgb[pixel]) << "pixel " << pixel / 3;
     }
   }
+}
+
+// The picture is compressed by default, hard with --small, and both decode
+// to the same pixels; a device is written straight through.
+TEST(PreviewRun, CompressesThePictureAtBothLevels) {
+  const std::map<std::string, RunFile> files = {{"VALLEY.3DS", {SampleScene()}}};
+  const RunResult fast = Preview({"VALLEY.3DS", "F.png"}, files);
+  const RunResult small = Preview({"--small", "VALLEY.3DS", "S.png"}, files);
+  ASSERT_EQ(fast.ExitStatus, 0) << fast.Errors;
+  ASSERT_EQ(small.ExitStatus, 0) << small.Errors;
+  const std::string& fastBytes = fast.Files.at("F.png");
+  const std::string& smallBytes = small.Files.at("S.png");
+  const double raw = 1024.0 * 768.0 * 3.0;
+  EXPECT_LE(static_cast<double>(fastBytes.size()), 0.4 * raw);
+  EXPECT_LT(smallBytes.size(), fastBytes.size());
+  const RgbPicture fastPicture = DecodePng(fastBytes);
+  const RgbPicture smallPicture = DecodePng(smallBytes);
+  ASSERT_EQ(fastPicture.Problem, "");
+  ASSERT_EQ(smallPicture.Problem, "");
+  EXPECT_EQ(fastPicture.Width, 1024u);
+  EXPECT_EQ(fastPicture.Height, 768u);
+  EXPECT_TRUE(fastPicture.Rgb == smallPicture.Rgb);
+
+  const RunResult full = Preview({"--size", "64x48", "VALLEY.3DS", "/dev/full"}, files);
+  EXPECT_EQ(full.ExitStatus, 1);
+  EXPECT_EQ(full.Errors, SampleNote + "tervolk-preview: /dev/full: cannot be written: No space left on device\n");
+  EXPECT_EQ(full.Output, "");
 }
 
 TEST(PreviewRun, SameSceneSameBytes) {
