@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "preview/cast_shadows.h"
 #include "preview/map_marks.h"
 #include "preview/png.h"
 #include "preview/shade.h"
@@ -128,8 +129,11 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
   drawing.Used = options.Map
                      ? MapView(box, drawing.Camera.Position, drawing.Camera.Target, options.Width, options.Height)
                      : CameraView(drawing.Frame, drawing.FieldOfView, depth, options.Width, options.Height);
+  drawing.Used.Samples = options.Samples;
+  const Shadows shadows = CastShadows(scene, box, lights, ShadowMapSide(options.Width, options.Height));
   drawing.Result = BlankPicture(drawing.Used, options.Background);
-  DrawScene(scene, box, drawing.Used, lights, drawing.Result);
+  DrawScene(scene, box, drawing.Used, lights, shadows, drawing.Result);
+  ResolvePicture(drawing.Result);
   drawing.CoveredPixels = CoveredPixels(drawing.Result);
   if (options.Map) {
     DrawMapMarks(drawing.Used, drawing.Camera, drawing.Frame, drawing.FieldOfView, lights, drawing.Result);
