@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -303,7 +304,8 @@ void FillSpans(const Setup& t, const Shading& shading, Picture& picture) {
     const size_t rowStart = static_cast<size_t>(row) * width;
     float* depthAt = picture.Depth.data() + (rowStart + static_cast<size_t>(low)) * Samples;
     uint8_t* rgb = picture.Rgb.data() + (rowStart + static_cast<size_t>(low)) * 3 * Samples;
-    for (int64_t column = low; column <= high; ++column, depthAt += Samples, rgb += 3 * Samples) {
+    constexpr size_t SampleBytes = size_t{3} * Samples;
+    for (int64_t column = low; column <= high; ++column, depthAt += Samples, rgb += SampleBytes) {
       unsigned nearer = 0;
       float depths[Samples] = {};
       for (int s = 0; s < Samples; ++s) {
@@ -343,9 +345,10 @@ void FillSpans(const Setup& t, const Shading& shading, Picture& picture) {
         for (int s = 0; s < Samples; ++s) {
           if ((nearer & 1u << s) == 0) continue;
           depthAt[s] = depths[s];
-          rgb[3 * s] = r;
-          rgb[3 * s + 1] = g;
-          rgb[3 * s + 2] = b;
+          uint8_t* sample = rgb + static_cast<ptrdiff_t>(3) * s;
+          sample[0] = r;
+          sample[1] = g;
+          sample[2] = b;
         }
       }
       weight += step.Weight;

@@ -38,6 +38,7 @@ Scene BlockOnPlane() {
   scene.Meshes.push_back(
       White({{-100, -100, 0}, {100, -100, 0}, {100, 100, 0}, {-100, 100, 0}}, {{0, 1, 2}, {0, 2, 3}}));
   std::vector<Vector3> corners;
+  corners.reserve(8);
   for (int i = 0; i < 8; ++i) {
     corners.push_back(
         {(i & 1) != 0 ? BlockFarSide : -BlockFarSide, (i & 2) != 0 ? 50.0 : 30.0, (i & 4) != 0 ? BlockTop : 0.0});
@@ -111,7 +112,8 @@ TEST(Shadow, BlockLeavesAStripOfTheRaysLengthOnItsFarSideOnly) {
     // strip keeps clear of its blended pixels and of the shadow map's texels.
     size_t lit = 0;
     size_t shadowed = 0;
-    for (double x = -98; x <= 98; x += 0.5) {
+    for (int step = -196; step <= 196; ++step) {
+      const double x = step / 2.0;
       SCOPED_TRACE("x " + std::to_string(x));
       if (x > -BlockFarSide - 2 && x < BlockFarSide + 2) continue;
       if (std::fabs(x - end) < 2) continue;
