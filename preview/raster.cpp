@@ -505,15 +505,18 @@ Picture BlankPicture(const View& view, const uint8_t (&background)[3]) {
   const size_t samples =
       static_cast<size_t>(view.Width) * static_cast<size_t>(view.Height) * static_cast<size_t>(picture.Samples);
   picture.Rgb.resize(samples * 3);
-  if (samples == 0) return picture;
-  // One row by samples, the others copied from it.
-  const size_t row = static_cast<size_t>(view.Width) * static_cast<size_t>(picture.Samples) * 3;
+  std::copy(background, background + 3, picture.Background);
+  picture.Depth.assign(samples, std::numeric_limits<float>::infinity());
+  // With several samples a pixel, ResolvePicture gives the uncovered ones
+  // the background.
+  if (samples == 0 || picture.Samples > 1) return picture;
+  // One row by pixels, the others copied from it.
+  const size_t row = static_cast<size_t>(view.Width) * 3;
   for (size_t i = 0; i < row; ++i) picture.Rgb[i] = background[i % 3];
   for (size_t start = row; start < picture.Rgb.size(); start += row) {
     std::copy(picture.Rgb.begin(), picture.Rgb.begin() + static_cast<long>(row),
               picture.Rgb.begin() + static_cast<long>(start));
   }
-  picture.Depth.assign(samples, std::numeric_limits<float>::infinity());
   return picture;
 }
 
@@ -526,28 +529,41 @@ void ResolvePicture(Picture& picture) {
     for (size_t p = 0; p < pixels; ++p) picture.Covered[p] = picture.Depth[p] != Uncovered ? 1 : 0;
     return;
   }
-  // In place: pixel p's samples lie at or after p's resolved place.
+  // In place: pixel p's samples lie at or after p's resolved place. Row
+  // pointers, as the stores through uint8_t could alias everything else.
   constexpr size_t Count = AntiAliasSamples;
+  static_assert(Count == 4, "the sums below add four samples");
   uint8_t* rgb = picture.Rgb.data();
   float* depths = picture.Depth.data();
+  uint8_t* coveredAt = picture.Covered.data();
+  const unsigned background[3] = {picture.Background[0], picture.Background[1], picture.Background[2]};
   for (size_t p = 0; p < pixels; ++p) {
     const uint8_t* from = rgb + p * Count * 3;
     const float* depth = depths + p * Count;
-    const unsigned red = from[0] + from[3] + from[6] + from[9];
-    const unsigned green = from[1] + from[4] + from[7] + from[10];
-    const unsigned blue = from[2] + from[5] + from[8] + from[11];
+    unsigned sums[3];
     int covered = 0;
-    float sum = 0;
-    for (size_t s = 0; s < Count; ++s) {
-      if (depth[s] == Uncovered) continue;
-      ++covered;
-      sum += depth[s];
+    float mean = Uncovered;
+    if (depth[0] != Uncovered && depth[1] != Uncovered && depth[2] != Uncovered && depth[3] != Uncovered) {
+      for (size_t i = 0; i < 3; ++i) sums[i] = unsigned{from[i]} + from[3 + i] + from[6 + i] + from[9 + i];
+      covered = 4;
+      mean = (depth[0] + depth[1] + depth[2] + depth[3]) / 4;
+    } else {
+      // Samples no face covers show the background.
+      float sum = 0;
+      sums[0] = sums[1] = sums[2] = 0;
+      for (size_t s = 0; s < Count; ++s) {
+        const bool in = depth[s] != Uncovered;
+        for (size_t i = 0; i < 3; ++i) sums[i] += in ? from[3 * s + i] : background[i];
+        covered += in ? 1 : 0;
+        sum += in ? depth[s] : 0.0f;
+      }
+      if (covered > 0) mean = sum / static_cast<float>(covered);
     }
-    rgb[p * 3] = static_cast<uint8_t>((red + Count / 2) / Count);
-    rgb[p * 3 + 1] = static_cast<uint8_t>((green + Count / 2) / Count);
-    rgb[p * 3 + 2] = static_cast<uint8_t>((blue + Count / 2) / Count);
-    depths[p] = covered > 0 ? sum / static_cast<float>(covered) : Uncovered;
-    picture.Covered[p] = static_cast<uint8_t>(covered);
+    rgb[p * 3] = static_cast<uint8_t>((sums[0] + Count / 2) / Count);
+    rgb[p * 3 + 1] = static_cast<uint8_t>((sums[1] + Count / 2) / Count);
+    rgb[p * 3 + 2] = static_cast<uint8_t>((sums[2] + Count / 2) / Count);
+    depths[p] = mean;
+    coveredAt[p] = static_cast<uint8_t>(covered);
   }
   picture.Rgb.resize(pixels * 3);
   picture.Depth.resize(pixels);

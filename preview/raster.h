@@ -29,7 +29,8 @@ struct Picture {
   // ResolvePicture.
   int Samples = 1;
   // Three bytes a sample, red, green, blue; a pixel's samples together,
-  // pixels in rows from the top.
+  // pixels in rows from the top. Only covered samples are set while several
+  // samples a pixel are drawn.
   std::vector<uint8_t> Rgb;
   // Distance along the camera's forward axis of the face each sample shows;
   // infinity where no face covers it. After ResolvePicture, the mean over
@@ -40,10 +41,13 @@ struct Picture {
   // covers. Empty before.
   std::vector<uint8_t> Covered;
   int CoveredOf = 1;
+  // What uncovered samples show. With one sample a pixel, Rgb holds it
+  // already; with several, ResolvePicture puts it in.
+  uint8_t Background[3] = {0, 0, 0};
 };
 
-// The picture at the view's size and samples, every sample the background
-// and uncovered.
+// The picture at the view's size and samples, every sample uncovered and
+// (with one sample a pixel) the background.
 Picture BlankPicture(const View& view, const uint8_t (&background)[3]);
 
 // One colour a pixel, the mean of its samples (rounded to the nearest

@@ -11,8 +11,16 @@ std::vector<ShadowProbe> ProbesFor(const View& picture, const std::vector<Shadow
   std::vector<ShadowProbe> probes;
   for (const ShadowMap& map : maps) {
     const CameraFrame& l = map.From.Frame;
+    // A vector in the light's view: column and row times the depth, as
+    // ToPicture gives them (Width / 2 + X / Depth * Focal, and so on).
+    const double focal = map.From.Focal;
+    const double halfWidth = map.From.Width / 2.0;
+    const double halfHeight = map.From.Height / 2.0;
     const auto inLight = [&](const Vector3& v) {
-      return CameraPoint{Dot(v, l.Right), Dot(v, l.Up), Dot(v, l.Forward)};
+      const double across = Dot(v, l.Right);
+      const double up = Dot(v, l.Up);
+      const double along = Dot(v, l.Forward);
+      return MapPlace{halfWidth * along + across * focal, halfHeight * along - up * focal, along};
     };
     ShadowProbe probe;
     probe.Map = &map;

@@ -27,13 +27,20 @@ struct ShadowMap {
   double Share = 1;
 };
 
-// A shadow map as a picture reads it: the light's camera space as an affine
-// function of (depth, s, t, 1), where s and t are the picture position
-// times the depth in perspective, the position itself on the map.
+// A shadow map as a picture reads it: the position in the map (its column
+// and row, each times the depth along the light's view) and that depth, as
+// affine functions of (depth, s, t, 1), where s and t are the picture
+// position times the depth in perspective, the position itself on the map.
+struct MapPlace {
+  double Column = 0;
+  double Row = 0;
+  double Along = 0;
+};
+
 struct ShadowProbe {
   const ShadowMap* Map = nullptr;
   bool TopDown = false;
-  CameraPoint Offset, ByDepth, ByS, ByT;
+  MapPlace Offset, ByDepth, ByS, ByT;
 };
 
 std::vector<ShadowProbe> ProbesFor(const View& picture, const std::vector<ShadowMap>& maps);
@@ -45,13 +52,13 @@ inline double UnblockedShare(const std::vector<ShadowProbe>& probes, double x, d
   for (const ShadowProbe& probe : probes) {
     const double s = probe.TopDown ? x : x * depth;
     const double t = probe.TopDown ? y : y * depth;
-    const double along = probe.Offset.Depth + depth * probe.ByDepth.Depth + s * probe.ByS.Depth + t * probe.ByT.Depth;
+    const double along = probe.Offset.Along + depth * probe.ByDepth.Along + s * probe.ByS.Along + t * probe.ByT.Along;
     if (!(along > 0)) continue;
-    const double across = probe.Offset.X + depth * probe.ByDepth.X + s * probe.ByS.X + t * probe.ByT.X;
-    const double up = probe.Offset.Y + depth * probe.ByDepth.Y + s * probe.ByS.Y + t * probe.ByT.Y;
+    const double inverse = 1 / along;
+    const double column =
+        (probe.Offset.Column + depth * probe.ByDepth.Column + s * probe.ByS.Column + t * probe.ByT.Column) * inverse;
+    const double row = (probe.Offset.Row + depth * probe.ByDepth.Row + s * probe.ByS.Row + t * probe.ByT.Row) * inverse;
     const View& light = probe.Map->From;
-    const double column = light.Width / 2.0 + across / along * light.Focal;
-    const double row = light.Height / 2.0 - up / along * light.Focal;
     if (!(column >= 0 && row >= 0 && column < light.Width && row < light.Height)) continue;
     const size_t texel = static_cast<size_t>(row) * static_cast<size_t>(light.Width) + static_cast<size_t>(column);
     if (along > probe.Map->Shadowed[texel]) share -= probe.Map->Share;
