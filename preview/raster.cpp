@@ -329,14 +329,18 @@ void FillSpans(const Setup& t, const Shading& shading, Picture& picture) {
                             (green + across * step.Colour[1] + down * t.Down.Colour[1]) * inverseWeight,
                             (blue + across * step.Colour[2] + down * t.Down.Colour[2]) * inverseWeight};
         if constexpr (Shadowed) {
-          const double depth = TopDown ? depthOnMap + across * step.Depth + down * t.Down.Depth : inverseWeight;
-          const double reaching = UnblockedShare(*shading.Probes, static_cast<double>(column) + 0.5 + across,
-                                                 static_cast<double>(row) + 0.5 + down, depth);
-          if (reaching < 1) {
-            const double dark[3] = {(darkRed + across * step.Shadowed[0] + down * t.Down.Shadowed[0]) * inverseWeight,
-                                    (darkGreen + across * step.Shadowed[1] + down * t.Down.Shadowed[1]) * inverseWeight,
-                                    (darkBlue + across * step.Shadowed[2] + down * t.Down.Shadowed[2]) * inverseWeight};
-            for (size_t i = 0; i < 3; ++i) colour[i] = dark[i] + (colour[i] - dark[i]) * reaching;
+          const double dark[3] = {(darkRed + across * step.Shadowed[0] + down * t.Down.Shadowed[0]) * inverseWeight,
+                                  (darkGreen + across * step.Shadowed[1] + down * t.Down.Shadowed[1]) * inverseWeight,
+                                  (darkBlue + across * step.Shadowed[2] + down * t.Down.Shadowed[2]) * inverseWeight};
+          // Where the shadowing lights add nothing (the face turned from
+          // them) the shadow maps cannot change the colour.
+          if (dark[0] != colour[0] || dark[1] != colour[1] || dark[2] != colour[2]) {
+            const double depth = TopDown ? depthOnMap + across * step.Depth + down * t.Down.Depth : inverseWeight;
+            const double reaching = UnblockedShare(*shading.Probes, static_cast<double>(column) + 0.5 + across,
+                                                   static_cast<double>(row) + 0.5 + down, depth);
+            if (reaching < 1) {
+              for (size_t i = 0; i < 3; ++i) colour[i] = dark[i] + (colour[i] - dark[i]) * reaching;
+            }
           }
         }
         const uint8_t r = ChannelByte(colour[0]);
