@@ -117,13 +117,14 @@ struct Interpolated {
   double Depth = 0;
 };
 
+template <bool Colours = true>
 Interpolated Mix(const Projected& a, const Projected& b, const Projected& c, double la, double lb, double lc) {
   Interpolated v;
   const double qa = la * a.Weight;
   const double qb = lb * b.Weight;
   const double qc = lc * c.Weight;
   v.Weight = qa + qb + qc;
-  for (size_t i = 0; i < 3; ++i) {
+  for (size_t i = 0; Colours && i < 3; ++i) {
     v.Colour[i] = qa * a.Colour[i] + qb * b.Colour[i] + qc * c.Colour[i];
     v.Shadowed[i] = qa * a.Shadowed[i] + qb * b.Shadowed[i] + qc * c.Shadowed[i];
   }
@@ -162,7 +163,8 @@ bool NarrowSpan(int64_t wStart, int64_t step, int64_t firstColumn, int64_t& low,
 // the rotated grid, so that no two samples share a row or a column.
 constexpr int64_t SampleOffsets[AntiAliasSamples][2] = {{-32, -96}, {96, -32}, {-96, 32}, {32, 96}};
 
-// A triangle set up for filling: its corners wound one way, the box of
+// A triangle set up for filling (its colours' planes only when Colours,
+// for a picture rather than depth layers): its corners wound one way, the box of
 // pixels it may cover, its edge functions at the box's first pixel centre
 // with their steps, and its planes.
 struct Setup {
@@ -179,6 +181,7 @@ struct Setup {
 };
 
 // False when the triangle covers no pixel centre of the box or has no area.
+template <bool Colours>
 bool SetUp(const Projected& first, const Projected& second, const Projected& third, int width, int height, Setup& t) {
   t.A = first;
   t.B = second;
@@ -224,9 +227,9 @@ bool SetUp(const Projected& first, const Projected& second, const Projected& thi
   }
   // Everything interpolated is a plane over the picture: its value at the
   // first pixel centre of the box and its change by column and by row.
-  t.Origin = Mix(a, b, c, l[0], l[1], l[2]);
-  t.Across = Mix(a, b, c, lColumn[0], lColumn[1], lColumn[2]);
-  t.Down = Mix(a, b, c, lRow[0], lRow[1], lRow[2]);
+  t.Origin = Mix<Colours>(a, b, c, l[0], l[1], l[2]);
+  t.Across = Mix<Colours>(a, b, c, lColumn[0], lColumn[1], lColumn[2]);
+  t.Down = Mix<Colours>(a, b, c, lRow[0], lRow[1], lRow[2]);
   return true;
 }
 
@@ -386,10 +389,10 @@ void FillLayers(const Setup& t, DepthLayers& layers) {
     int64_t low = 0;
     int64_t high = 0;
     if (!SampleSpan(t, row - t.FirstRow, 0, 0, low, high)) continue;
-    const Interpolated first = Along(t.Origin, t.Across, t.Down, static_cast<double>(low - t.FirstColumn),
-                                     static_cast<double>(row - t.FirstRow));
-    double weight = first.Weight;
-    double depthOnMap = first.Depth;
+    const auto columns = static_cast<double>(low - t.FirstColumn);
+    const auto rows = static_cast<double>(row - t.FirstRow);
+    double weight = t.Origin.Weight + rows * t.Down.Weight + columns * t.Across.Weight;
+    double depthOnMap = t.Origin.Depth + rows * t.Down.Depth + columns * t.Across.Depth;
     const size_t at = static_cast<size_t>(row) * width + static_cast<size_t>(low);
     float* nearest = layers.Nearest.data() + at;
     float* second = layers.Second.data() + at;
@@ -417,7 +420,7 @@ struct Target {
 void Fill(const View& view, const Projected& a, const Projected& b, const Projected& c, const Target& target) {
   Setup t;
   if (target.Layers != nullptr) {
-    if (!SetUp(a, b, c, target.Layers->Width, target.Layers->Height, t)) return;
+    if (!SetUp<false>(a, b, c, target.Layers->Width, target.Layers->Height, t)) return;
     if (view.TopDown) {
       FillLayers<true>(t, *target.Layers);
     } else {
@@ -426,7 +429,7 @@ void Fill(const View& view, const Projected& a, const Projected& b, const Projec
     return;
   }
   Picture& picture = *target.Colours;
-  if (!SetUp(a, b, c, picture.Width, picture.Height, t)) return;
+  if (!SetUp<true>(a, b, c, picture.Width, picture.Height, t)) return;
   const bool many = picture.Samples > 1;
   if (view.TopDown) {
     many ? FillShaded<true, AntiAliasSamples>(t, *target.Shades, picture)
