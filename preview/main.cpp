@@ -61,7 +61,8 @@ int main(int argc, char** argv) {
   try {
     status = RunPreview(options, output, errors);
   } catch (const std::bad_alloc&) {
-    // A picture of up to 16384 x 16384 pixels takes up to 1.9 GB.
+    // A picture of up to 16384 x 16384 pixels takes up to 7.5 GB while it is
+    // drawn, four samples a pixel.
     errors += "tervolk-preview: not enough memory for a picture of " + size + "\n";
     output.clear();
   }
