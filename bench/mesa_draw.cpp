@@ -14,15 +14,17 @@
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: mesa_draw SCENE.3DS WIDTH HEIGHT\n");
+    (void)std::fputs("usage: mesa_draw SCENE.3DS WIDTH HEIGHT\n", stderr);
     return 2;
   }
-  const int width = std::atoi(argv[2]);
-  const int height = std::atoi(argv[3]);
+  const long width = std::strtol(argv[2], nullptr, 10);
+  const long height = std::strtol(argv[3], nullptr, 10);
   Scene scene;
   std::string problem;
-  if (width < 1 || height < 1 || !ReadSceneFile(argv[1], scene, problem) || scene.Cameras.empty()) {
-    std::fprintf(stderr, "mesa_draw: %s: %s\n", argv[1], problem.empty() ? "no camera or no size" : problem.c_str());
+  if (width < 1 || height < 1 || width > 16384 || height > 16384 || !ReadSceneFile(argv[1], scene, problem) ||
+      scene.Cameras.empty()) {
+    (void)std::fprintf(stderr, "mesa_draw: %s: %s\n", argv[1],
+                       problem.empty() ? "no camera or no size" : problem.c_str());
     return 1;
   }
   const SceneCamera& camera = scene.Cameras.front();
@@ -38,16 +40,17 @@ int main(int argc, char** argv) {
       }
     }
   }
-  const GlPicture picture = RenderWithGl(
-      corners, LookAlong(frame.Position, frame.Forward, frame.Up),
-      PerspectiveAcross(UsableFieldOfView(camera.FieldOfViewDegrees).Degrees, width, height, depth.Near, depth.Far),
-      width, height);
+  const GlPicture picture =
+      RenderWithGl(corners, LookAlong(frame.Position, frame.Forward, frame.Up),
+                   PerspectiveAcross(UsableFieldOfView(camera.FieldOfViewDegrees).Degrees, static_cast<double>(width),
+                                     static_cast<double>(height), depth.Near, depth.Far),
+                   static_cast<int>(width), static_cast<int>(height));
   if (!picture.Problem.empty()) {
-    std::fprintf(stderr, "mesa_draw: %s\n", picture.Problem.c_str());
+    (void)std::fprintf(stderr, "mesa_draw: %s\n", picture.Problem.c_str());
     return 1;
   }
   size_t covered = 0;
   for (uint8_t c : picture.Covered) covered += c;
-  std::printf("%zu of %d x %d pixels covered\n", covered, width, height);
+  (void)std::printf("%zu of %ld x %ld pixels covered\n", covered, width, height);
   return 0;
 }
