@@ -5,7 +5,7 @@
 #include "dem/height_grid.h"
 #include "platform/file.h"
 #include "scene/layout.h"
-#include "scene/little_endian.h"
+#include "platform/little_endian.h"
 
 // The rows make up the vertex and face records of the file.
 static_assert(VertexRowBytes * MeshSize == VertexRecordsBytes);

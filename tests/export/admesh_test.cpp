@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/readers/converted_sample.h"
+#include "tests/support/converted_sample.h"
 #include "tests/support/dem_builder.h"
-#include "tools/valley_terrain.h"
-#include "tests/readers/converted_sample.h"
+#include "tests/fixtures/valley_terrain.h"
+#include "tests/support/converted_sample.h"
 #include "tests/support/run_binary.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The Khronos glTF validator (npm gltf-validator, pinned in
-// tools/gltf-validate) finds no error and no warning in the glb and gltf
+// tests/harness/gltf-validate) finds no error and no warning in the glb and gltf
 // files of the sample and of every scene of assimp-testmodels. It runs
-// through tools/gltf-validate/validate.js under Node.js.
+// through tests/harness/gltf-validate/validate.js under Node.js.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/readers/converted_sample.h"
+#include "tests/support/converted_sample.h"
 #include "tests/support/run_binary.h"
 
 namespace {

@@ -147,7 +147,7 @@ const RealRasters& MakeRealRasters() {
   }
   const std::string d = pattern;
   made.Rasters.Directory = d;
-  const std::string tool = std::string(TERVOLK_SOURCE_DIR) + "/tools/npz-to-raster";
+  const std::string tool = std::string(TERVOLK_SOURCE_DIR) + "/contrib/npz-to-raster";
   const std::string quiet = "gdal_translate -q ";
   const std::vector<std::string> commands = {
       tool + " " + SampleData + "jacksboro_fault_dem.npz " + d + "/jacksboro.tif",

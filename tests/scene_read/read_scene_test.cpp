@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/readers/converted_sample.h"
+#include "tests/support/converted_sample.h"
 #include "tests/support/chunk_builder.h"
 
 namespace {

@@ -11,12 +11,12 @@
 
 #include "dem/height_grid.h"
 #include "platform/file.h"
-#include "tests/readers/converted_sample.h"
+#include "tests/support/converted_sample.h"
 #include "tests/support/bytes_text.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
 #include "tests/support/terminal.h"
-#include "tools/valley_terrain.h"
+#include "tests/fixtures/valley_terrain.h"
 
 namespace {
 
