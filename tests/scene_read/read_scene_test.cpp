@@ -8,22 +8,16 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/support/converted_sample.h"
 #include "tests/support/chunk_builder.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
 const std::string ModelDirectory = "/usr/share/assimp/models/";
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(ReadScene, ReadsTheConvertedSample) {
   const ConvertedScene& sample = ConvertedSample();
@@ -175,7 +169,7 @@ TEST(ReadScene, SurvivesRandomByteChangesOfTheTestModels) {
   constexpr int Refused = 10;
   constexpr int Read = 11;
   for (const ModelCase& model : ModelCases) {
-    const std::vector<uint8_t> original = FileBytes(ModelDirectory + model.Path);
+    const std::vector<uint8_t> original = FileByteVector(ModelDirectory + model.Path);
     ASSERT_FALSE(original.empty()) << model.Path;
     size_t read = 0;
     for (int round = 0; round < 300; ++round) {
