@@ -34,12 +34,12 @@ int CPL_STDCALL ErrorProgress(double complete, const char*, void* state) {
   while (shown < reached) {
     ++shown;
     if (shown % 4 == 0) {
-      std::fprintf(stderr, "%d", shown / 4 * 10);
+      (void)std::fprintf(stderr, "%d", shown / 4 * 10);
     } else {
-      std::fputc('.', stderr);
+      (void)std::fputc('.', stderr);
     }
   }
-  if (complete >= 1.0) std::fputs(" - done.\n", stderr);
+  if (complete >= 1.0) (void)std::fputs(" - done.\n", stderr);
   return TRUE;
 }
 
