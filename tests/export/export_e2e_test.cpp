@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "tests/support/converted_sample.h"
 #include "tests/support/dem_builder.h"
 #include "tests/fixtures/valley_terrain.h"
@@ -249,7 +250,7 @@ TEST(ExportNotes, AnImpossibleFieldOfViewIsReportedAndTheFileWritten) {
 TEST(ExportHelp, HelpAndVersionGoToStandardOutputWithStatusZero) {
   const RunResult version = Export({"--version"}, {});
   EXPECT_EQ(version.ExitStatus, 0);
-  EXPECT_EQ(version.Output, "tervolk-export 1.0\n");
+  EXPECT_EQ(version.Output, "tervolk-export " TERVOLK_VERSION "\n");
   EXPECT_EQ(version.Errors, "");
   const RunResult help = Export({"--help"}, {});
   EXPECT_EQ(help.ExitStatus, 0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "tests/preview/scenes.h"
 #include "tests/support/chunk_builder.h"
 #include "tests/support/file_bytes.h"
@@ -294,7 +295,7 @@ TEST(PreviewRun, KeepsTheOldPictureOnFailure) {
 TEST(PreviewRun, HelpAndVersion) {
   const RunResult version = Preview({"--version"});
   EXPECT_EQ(version.ExitStatus, 0);
-  EXPECT_EQ(version.Output, "tervolk-preview 1.0\n");
+  EXPECT_EQ(version.Output, "tervolk-preview " TERVOLK_VERSION "\n");
   EXPECT_EQ(version.Errors, "");
   const RunResult help = Preview({"--help"});
   EXPECT_EQ(help.ExitStatus, 0);
