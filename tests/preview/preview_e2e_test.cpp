@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "tests/preview/scenes.h"
 #include "tests/support/chunk_builder.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
@@ -18,11 +20,6 @@
 namespace {
 
 const std::string ModelDirectory = "/usr/share/assimp/models/";
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 const std::string& SampleScene() { return ConvertedSample().Bytes; }
 
@@ -229,7 +226,7 @@ TEST(PreviewRun, DrawsTheTestModels) {
   };
   for (const ModelCase& model : cases) {
     const RunResult run =
-        Preview({"--size", "160x120", "MODEL.3DS", "P.png"}, {{"MODEL.3DS", {FileText(ModelDirectory + model.Path)}}});
+        Preview({"--size", "160x120", "MODEL.3DS", "P.png"}, {{"MODEL.3DS", {FileBytes(ModelDirectory + model.Path)}}});
     ASSERT_EQ(run.ExitStatus, 0) << model.Path << ": " << run.Errors;
     EXPECT_EQ(run.Errors, *model.Note ? "tervolk-preview: MODEL.3DS: " + std::string(model.Note) + "\n" : "")
         << model.Path;
@@ -267,7 +264,7 @@ TEST(PreviewRun, RefusesWithAMessageAndLeavesNoPicture) {
        "tervolk-preview: NONE.3DS: cannot be read: No such file or directory\n"},
       {"EmptyTestModel",
        {"EMPTY.3DS", "P.png"},
-       {{"EMPTY.3DS", {FileText(ModelDirectory + "invalid/empty.3ds")}}},
+       {{"EMPTY.3DS", {FileBytes(ModelDirectory + "invalid/empty.3ds")}}},
        "tervolk-preview: EMPTY.3DS: is empty\n"},
       {"CutOff",
        {"CUT.3DS", "P.png"},
@@ -342,7 +339,7 @@ TEST(PreviewRun, KeepsTheOldPictureOnFailure) {
 TEST(PreviewRun, HelpAndVersion) {
   const RunResult version = Preview({"--version"});
   EXPECT_EQ(version.ExitStatus, 0);
-  EXPECT_EQ(version.Output, "tervolk-preview 1.0\n");
+  EXPECT_EQ(version.Output, "tervolk-preview " TERVOLK_VERSION "\n");
   EXPECT_EQ(version.Errors, "");
   const RunResult help = Preview({"--help"});
   EXPECT_EQ(help.ExitStatus, 0);
