@@ -130,9 +130,9 @@ Problem ReadHeights(const ImportOptions& options, const SourceRaster& source, co
   const HeightUnits units = BandHeightUnits(source, options.HeightScale, options.HeightOffset);
   if (units.UnknownUnit) summary.UnknownUnit = units.Unit;
   summary.ApronMetres = apron * units.Scale + units.Offset;
-  metres.assign(TerrainCells, 0.0);
+  metres.assign(TerrainPointCount, 0.0);
   double lowest = INFINITY, highest = -INFINITY;
-  for (int i = 0; i < TerrainCells; ++i) {
+  for (int i = 0; i < TerrainPointCount; ++i) {
     const double height = grid.Heights[static_cast<size_t>(i)] * units.Scale + units.Offset;
     lowest = std::min(lowest, height);
     highest = std::max(highest, height);
@@ -177,7 +177,7 @@ TerrainBox BoxOf(const ScaledHeights& scaled, const GroundSpacing& ground, doubl
   box.HighestHeight = *std::max_element(scaled.Units.begin(), scaled.Units.end());
   double sum = 0.0;
   for (int16_t height : scaled.Units) sum += height;
-  box.MeanHeight = sum / TerrainCells;
+  box.MeanHeight = sum / TerrainPointCount;
   return box;
 }
 
@@ -306,7 +306,7 @@ std::string ImportReport(const ImportSummary& s) {
                   "; spacings " + Format("%.4g", s.SpacingX) + " x " + Format("%.4g", s.SpacingY) + " units");
   lines.push_back("  heights: " + Metres(s.LowestMetres) + " to " + Metres(s.HighestMetres) + ", " +
                   ShortNumber(s.LowestUnits) + " to " + ShortNumber(s.HighestUnits) + " units");
-  lines.push_back("  NoData points filled: " + std::to_string(s.Filled) + " of " + std::to_string(TerrainCells));
+  lines.push_back("  NoData points filled: " + std::to_string(s.Filled) + " of " + std::to_string(TerrainPointCount));
   if (s.Outside > 0) {
     lines.push_back("  outside the data: " + std::to_string(s.Outside) + " points, a flat apron at " +
                     Metres(s.ApronMetres));

@@ -59,7 +59,7 @@ void SetWindow(GDALRasterIOExtraArg& extra, const PixelRegion& region, int& x, i
 }  // namespace
 
 GDALRIOResampleAlg AutomaticResampling(const PixelRegion& region) {
-  return region.XSize * region.YSize >= double{TerrainCells} ? GRIORA_Average : GRIORA_Bilinear;
+  return region.XSize * region.YSize >= double{TerrainPointCount} ? GRIORA_Average : GRIORA_Bilinear;
 }
 
 bool ResamplingByName(const std::string& name, GDALRIOResampleAlg& method) {
@@ -81,7 +81,7 @@ const char* ResamplingName(GDALRIOResampleAlg method) {
 
 Problem ReadTerrain(const SourceRaster& source, const PixelRegion& region, const Orientation& orientation,
                     GDALRIOResampleAlg method, bool progress, TerrainGrid& grid) {
-  std::vector<double> values(TerrainCells);
+  std::vector<double> values(TerrainPointCount);
   GDALRasterIOExtraArg extra;
   INIT_RASTERIO_EXTRA_ARG(extra);
   extra.eResampleAlg = method;
@@ -105,7 +105,7 @@ Problem ReadTerrain(const SourceRaster& source, const PixelRegion& region, const
   std::vector<uint8_t> mask;
   const int flags = GDALGetMaskFlags(source.Band);
   if ((flags & (GMF_ALL_VALID | GMF_NODATA)) == 0) {
-    mask.resize(TerrainCells);
+    mask.resize(TerrainPointCount);
     GDALRasterIOExtraArg maskExtra;
     INIT_RASTERIO_EXTRA_ARG(maskExtra);
     maskExtra.eResampleAlg = GRIORA_NearestNeighbour;

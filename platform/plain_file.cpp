@@ -214,22 +214,6 @@ void ReleaseBreaks() {
   }
 }
 
-// A FIFO or a character device takes the bytes as they come: it cannot be
-// replaced, and renaming a file over it would take its name from whoever
-// reads it.
-int WriteThrough(const std::string& path, const std::vector<uint8_t>& bytes) {
-  PlainFile file;
-  if (int number = OpenDescriptor(path, O_WRONLY | O_NOCTTY, file); number != 0) return number;
-  struct stat status {};
-  int number = fstat(file.Descriptor, &status) == 0 ? 0 : errno;
-  // Something else took the name between the stat and the open: nothing is
-  // written into it, since it was opened without being emptied.
-  if (number == 0 && !S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode)) number = EAGAIN;
-  if (number == 0) number = WritePlainFile(file, bytes.data(), bytes.size());
-  const int closed = ClosePlainFile(file);
-  return number != 0 ? number : closed;
-}
-
 // The mode and owner the new file takes from the one it replaces, or the
 // mode a created file gets.
 struct Inherited {
@@ -239,16 +223,29 @@ struct Inherited {
   gid_t Group = 0;
 };
 
-int FinishTemporary(int fd, const std::vector<uint8_t>& bytes, const Inherited& inherited) {
-  PlainFile file{fd};
-  if (int number = WritePlainFile(file, bytes.data(), bytes.size()); number != 0) return number;
+// A FIFO or a character device takes the bytes as they come: it cannot be
+// replaced, and renaming a file over it would take its name from whoever
+// reads it.
+int OpenThrough(const std::string& path, AtomicFile& file) {
+  if (int number = OpenDescriptor(path, O_WRONLY | O_NOCTTY, file.Output); number != 0) return number;
+  struct stat status {};
+  int number = fstat(file.Output.Descriptor, &status) == 0 ? 0 : errno;
+  // Something else took the name between the stat and the open: nothing is
+  // written into it, since it was opened without being emptied.
+  if (number == 0 && !S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode)) number = EAGAIN;
+  if (number != 0) ClosePlainFile(file.Output);
+  return number;
+}
+
+// Gives the temporary file the mode and owner it is to have, and flushes it.
+int SettleTemporary(int fd, mode_t mode, bool replacing, uid_t owner, gid_t group) {
   // The owner where the process may give it (root, or a group it is in);
   // before the mode, since a change of owner clears set-id bits.
-  if (inherited.Replacing && fchown(fd, inherited.Owner, inherited.Group) != 0) {
+  if (replacing && fchown(fd, owner, group) != 0) {
     if (errno != EPERM) return errno;
-    if (fchown(fd, static_cast<uid_t>(-1), inherited.Group) != 0 && errno != EPERM) return errno;
+    if (fchown(fd, static_cast<uid_t>(-1), group) != 0 && errno != EPERM) return errno;
   }
-  if (fchmod(fd, inherited.Mode) != 0) return errno;
+  if (fchmod(fd, mode) != 0) return errno;
   if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
   return 0;
 }
@@ -263,41 +260,53 @@ std::string TemporaryName(const std::string& target) {
   return DirectoryOf(target) + "." + base + mark;
 }
 
-int ReplaceAtomically(const std::string& target, const std::vector<uint8_t>& bytes, const Inherited& inherited) {
+int OpenTemporary(const std::string& target, const Inherited& inherited, AtomicFile& file) {
   std::string temporary = TemporaryName(target);
   if (temporary.size() >= sizeof PendingTemporary) return ENAMETOOLONG;
-
   const sigset_t breaks = BreakSet();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &breaks, &previous);
   CatchBreaks();
   // Made and registered with the breaks held, so none comes between.
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  int number = fd < 0 ? errno : 0;
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  const int number = fd < 0 ? errno : 0;
   if (fd >= 0) {
     std::memcpy(PendingTemporary, temporary.c_str(), temporary.size() + 1);
     TemporaryPending = 1;
+    file.Output.Descriptor = fd;
+    file.Target = target;
+    file.Temporary = temporary;
+    file.Mode = inherited.Mode;
+    file.Replacing = inherited.Replacing;
+    file.Owner = inherited.Owner;
+    file.Group = inherited.Group;
+  } else {
+    ReleaseBreaks();
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
+  return number;
+}
 
-  if (fd >= 0) {
-    number = FinishTemporary(fd, bytes, inherited);
-    PlainFile file{fd};
-    const int closed = ClosePlainFile(file);
-    if (number == 0) number = closed;
-    sigprocmask(SIG_BLOCK, &breaks, nullptr);
-    if (number == 0 && rename(temporary.c_str(), target.c_str()) != 0) number = errno;
-    if (number != 0) unlink(temporary.c_str());
-    TemporaryPending = 0;
-  }
+// Renames the temporary file over its target when number is 0, else
+// removes it; with the breaks held, so that a break comes before or after,
+// never between. Then the break signals act as before.
+int EndTemporary(AtomicFile& file, int number) {
+  const sigset_t breaks = BreakSet();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &breaks, &previous);
+  if (number == 0 && rename(file.Temporary.c_str(), file.Target.c_str()) != 0) number = errno;
+  if (number != 0) unlink(file.Temporary.c_str());
+  TemporaryPending = 0;
   ReleaseBreaks();
   sigprocmask(SIG_SETMASK, &previous, nullptr);
+  file = AtomicFile{};
   return number;
 }
 
 }  // namespace
 
-int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+int BeginAtomicFile(const std::string& path, AtomicFile& file) {
+  file = AtomicFile{};
   const std::string base = BaseOf(path);
   if (base.empty() || base == "." || base == "..") return EISDIR;
   Inherited inherited;
@@ -307,9 +316,9 @@ int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& byt
     if (errno != ENOENT) return errno;
     struct stat link {};
     if (lstat(path.c_str(), &link) == 0) return OutputIsDanglingLink;
-    return ReplaceAtomically(path, bytes, inherited);
+    return OpenTemporary(path, inherited, file);
   }
-  if (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode)) return WriteThrough(path, bytes);
+  if (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode)) return OpenThrough(path, file);
   if (S_ISDIR(existing.st_mode)) return EISDIR;
   if (S_ISSOCK(existing.st_mode)) return OutputIsSocket;
   if (S_ISBLK(existing.st_mode)) return OutputIsBlockDevice;
@@ -321,13 +330,44 @@ int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& byt
   inherited.Group = existing.st_gid;
   struct stat named {};
   if (lstat(path.c_str(), &named) != 0) return errno;
-  if (!S_ISLNK(named.st_mode)) return ReplaceAtomically(path, bytes, inherited);
+  if (!S_ISLNK(named.st_mode)) return OpenTemporary(path, inherited, file);
   // A link stays a link: the file it leads to is replaced, beside itself.
   char* real = realpath(path.c_str(), nullptr);
   if (real == nullptr) return errno;
   const std::string target = real;
   std::free(real);
-  return ReplaceAtomically(target, bytes, inherited);
+  return OpenTemporary(target, inherited, file);
+}
+
+int WriteAtomicFile(AtomicFile& file, const uint8_t* source, size_t count) {
+  return WritePlainFile(file.Output, source, count);
+}
+
+int FinishAtomicFile(AtomicFile& file) {
+  if (file.Temporary.empty()) {
+    const int closed = ClosePlainFile(file.Output);
+    file = AtomicFile{};
+    return closed;
+  }
+  int number = SettleTemporary(file.Output.Descriptor, file.Mode, file.Replacing, file.Owner, file.Group);
+  const int closed = ClosePlainFile(file.Output);
+  return EndTemporary(file, number != 0 ? number : closed);
+}
+
+void AbandonAtomicFile(AtomicFile& file) {
+  ClosePlainFile(file.Output);
+  if (!file.Temporary.empty()) EndTemporary(file, ECANCELED);
+  file = AtomicFile{};
+}
+
+int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+  AtomicFile file;
+  if (int number = BeginAtomicFile(path, file); number != 0) return number;
+  if (int number = WriteAtomicFile(file, bytes.data(), bytes.size()); number != 0) {
+    AbandonAtomicFile(file);
+    return number;
+  }
+  return FinishAtomicFile(file);
 }
 
 std::string PlainFileProblem(int number) {

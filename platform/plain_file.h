@@ -2,6 +2,8 @@
 // File operations by exact name, for programs that take file names as the
 // user typed them. Every operation returns 0 or the system's error number
 // (errno); a short write that stored nothing more is ENOSPC.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -54,6 +56,26 @@ int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t l
 // process while the temporary file exists removes it first, then ends the
 // process by that signal.
 int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// The same, for output made piece by piece: BeginAtomicFile decides as
+// above and opens the temporary file (or the FIFO or device),
+// WriteAtomicFile adds a part, FinishAtomicFile flushes and renames it over
+// the file (on failure it is removed, as by AbandonAtomicFile), and
+// AbandonAtomicFile removes it, leaving an existing file as it was.
+struct AtomicFile {
+  PlainFile Output;
+  std::string Target;     // the file replaced; a link's target, not the link
+  std::string Temporary;  // empty when writing straight through
+  mode_t Mode = 0;
+  bool Replacing = false;
+  uid_t Owner = 0;
+  gid_t Group = 0;
+};
+
+int BeginAtomicFile(const std::string& path, AtomicFile& file);
+int WriteAtomicFile(AtomicFile& file, const uint8_t* source, size_t count);
+int FinishAtomicFile(AtomicFile& file);
+void AbandonAtomicFile(AtomicFile& file);
 
 // Refusals of WriteFileAtomically that have no error number of their own:
 // negative, so that none is an errno.

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         app.add_option("--fov", options.FieldOfView, "Horizontal field of view in degrees, above 0 and below 180");
     app.add_flag("--honour-ranges", options.HonourRanges, "Clip at the camera's own near and far ranges");
     app.add_flag("--map", options.Map, "Draw a top view with the camera, its view and the light marked");
-    app.add_flag("--small", options.Small, "Compress the picture hard (slower) instead of storing it fast");
+    app.add_flag("--small", options.Small, "Compress the picture hard (slower) instead of fast");
     if (const auto status = ParseCompanionCommandLine(program, app, argc, argv)) return *status;
     command.FieldOfViewGiven = fieldOfView->count() > 0;
     return TellRun(program, RunPreview(command));

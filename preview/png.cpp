@@ -2,43 +2,93 @@
 
 #include <spng.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include "platform/plain_file.h"
+
 namespace {
+
+constexpr int FastLevel = 1;
+constexpr int SmallLevel = 9;
 
 struct ContextDeleter {
   void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
 
-}  // namespace
+// Where libspng's output goes: appended to bytes, or written to a file whose
+// first failure is kept.
+struct Sink {
+  std::vector<uint8_t>* Bytes = nullptr;
+  AtomicFile* File = nullptr;
+  int WriteError = 0;
+};
 
-MadeBytes EncodePng(const Picture& picture, PngPacking packing) {
+int Take(spng_ctx* /*context*/, void* user, void* data, size_t length) {
+  Sink& sink = *static_cast<Sink*>(user);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (sink.Bytes != nullptr) {
+    sink.Bytes->insert(sink.Bytes->end(), bytes, bytes + length);
+    return 0;
+  }
+  sink.WriteError = WriteAtomicFile(*sink.File, bytes, length);
+  return sink.WriteError == 0 ? 0 : SPNG_IO_ERROR;
+}
+
+// Encodes the picture row by row into the sink: 0 or libspng's error.
+int Encode(const Picture& picture, PngPacking packing, Sink& sink) {
   std::unique_ptr<spng_ctx, ContextDeleter> context(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!context) return {{}, Problem{"", "not enough memory to encode the picture"}};
+  if (!context) return SPNG_EMEM;
   spng_ihdr header = {};
   header.width = static_cast<uint32_t>(picture.Width);
   header.height = static_cast<uint32_t>(picture.Height);
   header.bit_depth = 8;
   header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-  int error = spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
   const bool small = packing == PngPacking::Small;
-  if (error == 0) error = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, small ? 9 : 0);
+  int error = spng_set_png_stream(context.get(), Take, &sink);
+  if (error == 0) error = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, small ? SmallLevel : FastLevel);
   if (error == 0) {
     error =
         spng_set_option(context.get(), SPNG_FILTER_CHOICE, small ? SPNG_FILTER_CHOICE_ALL : SPNG_FILTER_CHOICE_NONE);
   }
   if (error == 0) error = spng_set_ihdr(context.get(), &header);
   if (error == 0) {
-    error =
-        spng_encode_image(context.get(), picture.Rgb.data(), picture.Rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    error = spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
   }
-  size_t size = 0;
-  void* buffer = error == 0 ? spng_get_png_buffer(context.get(), &size, &error) : nullptr;
-  if (buffer == nullptr)
+  const size_t rowBytes = static_cast<size_t>(picture.Width) * 3;
+  for (size_t row = 0; error == 0 && row < static_cast<size_t>(picture.Height); ++row) {
+    error = spng_encode_row(context.get(), picture.Rgb.data() + row * rowBytes, rowBytes);
+  }
+  // The last row ends the image, and with it the file.
+  return error == SPNG_EOI ? 0 : error;
+}
+
+}  // namespace
+
+MadeBytes EncodePng(const Picture& picture, PngPacking packing) {
+  MadeBytes png;
+  Sink sink;
+  sink.Bytes = &png.Bytes;
+  if (const int error = Encode(picture, packing, sink); error != 0) {
     return {{}, Problem{"", std::string("the picture cannot be encoded: ") + spng_strerror(error)}};
-  const auto* bytes = static_cast<const uint8_t*>(buffer);
-  MadeBytes png{{bytes, bytes + size}, {}};
-  std::free(buffer);
+  }
   return png;
+}
+
+Problem WritePngFile(const Picture& picture, PngPacking packing, const std::string& path) {
+  AtomicFile file;
+  if (const int error = BeginAtomicFile(path, file); error != 0) {
+    return Problem{path, "cannot write: " + PlainFileProblem(error)};
+  }
+  Sink sink;
+  sink.File = &file;
+  if (const int error = Encode(picture, packing, sink); error != 0) {
+    AbandonAtomicFile(file);
+    return Problem{path, sink.WriteError != 0 ? "cannot write: " + PlainFileProblem(sink.WriteError)
+                                              : std::string("the picture cannot be encoded: ") + spng_strerror(error)};
+  }
+  if (const int closed = FinishAtomicFile(file); closed != 0) {
+    return Problem{path, "cannot write: " + PlainFileProblem(closed)};
+  }
+  return {};
 }

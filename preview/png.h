@@ -1,12 +1,12 @@
 #pragma once
-// The picture as PNG bytes: 8-bit RGB through libspng into memory, so that
-// the whole file can then be written at once.
+// The picture as PNG: 8-bit RGB through libspng, handed to libspng a row at a
+// time and written out as it is compressed, so that no copy of the whole
+// picture is made on the way to the file.
 //
-// By default for speed: zlib's stored blocks and no row filter. Even zlib's
-// fastest compression (level 1) took some 100 M instructions for a picture
-// of 1024 x 768, twice the reading and drawing together, and libspng's
-// filters another 60 M. Small: zlib level 9 with libspng's choice of filter
-// for each row, for pictures that are kept.
+// By default for speed: zlib's fastest level and no row filter, which keeps a
+// terrain picture to about a fifth of its raw size for less than the
+// drawing costs. Small: zlib level 9 with libspng's choice of filter for each
+// row, for pictures that are kept.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,5 +16,10 @@
 
 enum class PngPacking { Fast, Small };
 
-// The PNG file's bytes, or libspng's reason when it cannot encode.
+// The PNG bytes in memory, or libspng's reason when it cannot encode.
 MadeBytes EncodePng(const Picture& picture, PngPacking packing);
+
+// The PNG as path's new content, all or nothing (platform/plain_file.h's
+// AtomicFile). The problem names path: it cannot be written, or libspng
+// cannot encode the picture.
+Problem WritePngFile(const Picture& picture, PngPacking packing, const std::string& path);

@@ -1,14 +1,13 @@
 #include "preview/preview.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <new>
 #include <utility>
 
 #include "platform/plain_file.h"
+#include "preview/cast_shadows.h"
 #include "preview/map_marks.h"
 #include "preview/png.h"
 #include "preview/shade.h"
@@ -59,12 +58,19 @@ void NoteHidingRanges(const Scene& scene, const SceneCamera& camera, const Camer
     }
   }
   if (ahead == 0 || hidden * 2 <= ahead) return;
-  std::string note = "camera " + Quoted(camera.Name) + " has the ranges " + Number(camera.NearRange) + " to " +
-                     Number(camera.FarRange) + ", which hide " +
-                     Number(std::round(1000.0 * static_cast<double>(hidden) / static_cast<double>(ahead)) / 10) +
-                     "% of the scene in front of it from viewers that honour them";
-  if (farthest > camera.FarRange) note += "; the far range would need to be at least " + Number(std::ceil(farthest));
-  if (nearest < camera.NearRange) note += "; the near range would need to be at most " + Number(std::floor(nearest));
+  // One line: what the ranges hide, and the ranges that would show it all.
+  const double share = std::round(1000.0 * static_cast<double>(hidden) / static_cast<double>(ahead)) / 10;
+  std::string note = "camera " + Quoted(camera.Name) + " ranges " + Number(camera.NearRange) + " to " +
+                     Number(camera.FarRange) + " hide " + Number(share) + "% of the scene in other viewers; set ";
+  const bool nearTooFar = nearest < camera.NearRange;
+  const bool farTooNear = farthest > camera.FarRange;
+  if (nearTooFar && farTooNear) {
+    note += "its ranges to " + Number(std::floor(nearest)) + " to " + Number(std::ceil(farthest));
+  } else if (farTooNear) {
+    note += "its far range to " + Number(std::ceil(farthest)) + " or more";
+  } else {
+    note += "its near range to " + Number(std::floor(nearest)) + " or less";
+  }
   notes.push_back(note);
 }
 
@@ -131,8 +137,11 @@ Problem DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& 
   drawing.Used = options.Map
                      ? MapView(box, drawing.Camera.Position, drawing.Camera.Target, options.Width, options.Height)
                      : CameraView(drawing.Frame, drawing.FieldOfView, depth, options.Width, options.Height);
+  drawing.Used.Samples = options.Samples;
+  const Shadows shadows = CastShadows(scene, box, lights, ShadowMapSide(options.Width, options.Height));
   drawing.Result = BlankPicture(drawing.Used, options.Background);
-  DrawScene(scene, box, drawing.Used, lights, drawing.Result);
+  DrawScene(scene, box, drawing.Used, lights, shadows, drawing.Result);
+  ResolvePicture(drawing.Result);
   drawing.CoveredPixels = CoveredPixels(drawing.Result);
   if (options.Map) {
     DrawMapMarks(drawing.Used, drawing.Camera, drawing.Frame, drawing.FieldOfView, lights, drawing.Result);
@@ -169,16 +178,12 @@ Problem CheckedOptions(const PreviewCommand& command, PreviewOptions& options) {
 }
 
 // The drawing and its picture's bytes; the notes as messages on the scene.
-Problem DrawPicture(const Scene& scene, const PreviewOptions& options, Drawing& drawing, std::vector<uint8_t>& png,
+Problem DrawPicture(const Scene& scene, const PreviewOptions& options, Drawing& drawing,
                     std::vector<Message>& messages) {
   std::vector<std::string> notes;
   Problem drawn = DrawPreview(scene, options, drawing, notes);
   for (std::string& note : notes) messages.push_back(Message{MessageKind::Note, options.ScenePath, std::move(note)});
-  if (Failed(drawn)) return drawn;
-  MadeBytes encoded = EncodePng(drawing.Result, options.Small ? PngPacking::Small : PngPacking::Fast);
-  if (Failed(encoded.Failure)) return Problem{options.PicturePath, encoded.Failure.Reason};
-  png = std::move(encoded.Bytes);
-  return {};
+  return drawn;
 }
 
 }  // namespace
@@ -197,18 +202,16 @@ CompanionRun RunPreview(const PreviewCommand& command) {
   run.Failure = ReadSceneFile(options.ScenePath, scene);
   if (Failed(run.Failure)) return run;
   Drawing drawing;
-  std::vector<uint8_t> png;
   try {
-    run.Failure = DrawPicture(scene, options, drawing, png, run.Messages);
+    run.Failure = DrawPicture(scene, options, drawing, run.Messages);
   } catch (const std::bad_alloc&) {
-    // A picture of up to 16384 x 16384 pixels takes up to 1.9 GB.
+    // A picture of up to 16384 x 16384 pixels takes up to 7.5 GB while it is
+    // drawn, four samples a pixel.
     run.Failure = Problem{"", "not enough memory for a picture of " + command.Size};
   }
   if (Failed(run.Failure)) return run;
-  if (const int error = WriteFileAtomically(options.PicturePath, png); error != 0) {
-    run.Failure = Problem{options.PicturePath, "cannot write: " + PlainFileProblem(error)};
-    return run;
-  }
+  run.Failure = WritePngFile(drawing.Result, options.Small ? PngPacking::Small : PngPacking::Fast, options.PicturePath);
+  if (Failed(run.Failure)) return run;
   run.Report = DrawingLine(drawing, options.Map);
   return run;
 }

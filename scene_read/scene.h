@@ -1,7 +1,8 @@
 #pragma once
-// A 3DS scene as the companion tools see it: the file's static positions
-// (keyframes are not evaluated), read through lib3ds after our own check of
-// the chunk tree. Plain data; z is up, as in the file.
+// The companion tools' checked 3DS reader (scene_read/; the converter's 3DS
+// writer is scene/). A 3DS scene as the tools see it: the file's static
+// positions (keyframes are not evaluated), read through lib3ds after our own
+// check of the chunk tree. Plain data; z is up, as in the file.
 #include <array>
 #include <cstdint>
 #include <string>

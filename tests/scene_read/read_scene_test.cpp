@@ -9,22 +9,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "tests/readers/converted_sample.h"
+#include "tests/support/converted_sample.h"
 #include "tests/support/chunk_builder.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
 const std::string ModelDirectory = "/usr/share/assimp/models/";
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(ReadScene, ReadsTheConvertedSample) {
   const ConvertedScene& sample = ConvertedSample();
@@ -112,8 +106,7 @@ TEST(ReadScene, ReadsTheTestModels) {
 // The focal length comes from the file's bytes, which lib3ds does not keep:
 // TargetCameraAnim's camera has 53.33 mm, and 0 once its four bytes are 0.
 TEST(ReadScene, KeepsTheFocalLengthOfEachCamera) {
-  std::ifstream in(ModelDirectory + "3DS/TargetCameraAnim.3ds", std::ios::binary);
-  std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> bytes = FileByteVector(ModelDirectory + "3DS/TargetCameraAnim.3ds");
   Scene scene;
   Problem problem = ReadScene(bytes, scene);
   ASSERT_FALSE(Failed(problem)) << problem.Reason;
@@ -202,7 +195,7 @@ TEST(ReadScene, SurvivesRandomByteChangesOfTheTestModels) {
   constexpr int Refused = 10;
   constexpr int Read = 11;
   for (const ModelCase& model : ModelCases) {
-    const std::vector<uint8_t> original = FileBytes(ModelDirectory + model.Path);
+    const std::vector<uint8_t> original = FileByteVector(ModelDirectory + model.Path);
     ASSERT_FALSE(original.empty()) << model.Path;
     size_t read = 0;
     for (int round = 0; round < 300; ++round) {

@@ -321,6 +321,54 @@ TEST_F(PlainFileDirectory, AtomicWriteBrokenByASignalLeavesTheOldFile) {
   EXPECT_EQ(Entries("."), std::vector<std::string>{"out"});
 }
 
+// Written part by part: nothing shows at the name until the end, a finished
+// file replaces the old one whole, an abandoned one leaves it as it was, and
+// neither leaves a temporary file.
+TEST_F(PlainFileDirectory, AtomicFileInPartsReplacesOnlyWhenFinished) {
+  Put("out.png", "old content");
+  AtomicFile file;
+  ASSERT_EQ(BeginAtomicFile("out.png", file), 0);
+  const std::vector<uint8_t> first = Bytes("new ");
+  const std::vector<uint8_t> second = Bytes("content, longer");
+  ASSERT_EQ(WriteAtomicFile(file, first.data(), first.size()), 0);
+  ASSERT_EQ(WriteAtomicFile(file, second.data(), second.size()), 0);
+  EXPECT_EQ(Get("out.png"), "old content");
+  EXPECT_EQ(Entries(".").size(), 2u);
+  ASSERT_EQ(FinishAtomicFile(file), 0);
+  EXPECT_EQ(Get("out.png"), "new content, longer");
+  EXPECT_EQ(Entries("."), std::vector<std::string>{"out.png"});
+
+  ASSERT_EQ(BeginAtomicFile("out.png", file), 0);
+  ASSERT_EQ(WriteAtomicFile(file, first.data(), first.size()), 0);
+  AbandonAtomicFile(file);
+  AbandonAtomicFile(file);
+  EXPECT_EQ(Get("out.png"), "new content, longer");
+  EXPECT_EQ(Entries("."), std::vector<std::string>{"out.png"});
+
+  EXPECT_EQ(BeginAtomicFile("missing/out.png", file), ENOENT);
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  EXPECT_EQ(BeginAtomicFile("sub", file), EISDIR);
+  EXPECT_EQ(BeginAtomicFile("sub/", file), EISDIR);
+  EXPECT_TRUE(Entries("sub").empty());
+}
+
+// A device cannot be replaced: it is written straight through, and its
+// failure is the write's.
+TEST_F(PlainFileDirectory, AtomicFileWritesADeviceThrough) {
+  const std::vector<uint8_t> bytes = Bytes("picture");
+  AtomicFile file;
+  ASSERT_EQ(BeginAtomicFile("/dev/null", file), 0);
+  EXPECT_EQ(WriteAtomicFile(file, bytes.data(), bytes.size()), 0);
+  EXPECT_EQ(FinishAtomicFile(file), 0);
+  struct stat status {};
+  ASSERT_EQ(stat("/dev/null", &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode));
+  ASSERT_EQ(BeginAtomicFile("/dev/full", file), 0);
+  EXPECT_EQ(WriteAtomicFile(file, bytes.data(), bytes.size()), ENOSPC);
+  AbandonAtomicFile(file);
+  EXPECT_TRUE(Entries(".").empty());
+}
+
 TEST_F(PlainFileDirectory, ReadWholeFileRefusesWhatCannotBeReadSafely) {
   Put("small", "0123456789");
   ASSERT_EQ(mkdir("dir", 0755), 0);
