@@ -104,7 +104,7 @@ int TellFailure(const CompanionProgram& program, const Problem& problem) {
 int TellException(const CompanionProgram& program) {
   std::string reason;
   try {
-    throw;
+    std::rethrow_exception(std::current_exception());
   } catch (const std::bad_alloc&) {
     reason = "not enough memory";
   } catch (const std::exception& exception) {
