@@ -107,7 +107,7 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
   auto& report = result.Report;
   ImportState state;
   SourceRaster& source = state.Source;
-  if (std::string error = OpenSourceRaster(options.Source, options.Band, source); !error.empty()) return error;
+  if (std::string error = OpenSourceRaster(options.Source, options.Band, options.TrustSource, source); !error.empty()) return error;
   report.push_back(source.Path + ": " + source.Format + ", " + std::to_string(source.Width) + " x " +
                    std::to_string(source.Height) + " pixels, band " + std::to_string(source.BandNumber) + " of " +
                    std::to_string(source.BandCount) + " (" + GDALGetDataTypeName(source.Type) + ")");

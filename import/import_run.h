@@ -21,7 +21,8 @@ struct ImportOptions {
   std::optional<std::string> Name, Comment;
   CameraRequest Camera;
   double LightAzimuth = 315.0, LightElevation = 45.0;
-  bool Progress = false;  // GDAL's progress for a large source
+  bool Progress = false;     // GDAL's progress for a large source
+  bool TrustSource = false;  // let GDAL read whatever the source names
 };
 
 // The ranges the options must lie in. Returns an empty text, or the message.

@@ -453,8 +453,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{
             "MissingSource", "", {"none.tif", "old.dem"}, Fails("cannot open 'none.tif': No such file or directory")},
-        FailureCase{
-            "NotARaster", "", {"notes.txt", "old.dem"}, Fails("cannot open 'notes.txt': not a raster that GDAL reads")},
+        FailureCase{"NotARaster",
+                    "",
+                    {"notes.txt", "old.dem"},
+                    Fails("cannot open 'notes.txt': not a raster of the formats the import reads (--trust-source "
+                          "lets every format of GDAL in)")},
         FailureCase{"SourceIsAFolder", "", {".", "old.dem"}, Fails("cannot open '.': Is a directory")},
         FailureCase{"MissingOutputFolder",
                     "jacksboro.tif",
