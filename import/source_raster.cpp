@@ -7,17 +7,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "import/header_text.h"
 #include "import/source_check.h"
 
 namespace {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value);
-  return text;
-}
+std::string Number(double value) { return ShortNumber(value); }
 
 }  // namespace
 

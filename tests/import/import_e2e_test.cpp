@@ -518,8 +518,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SpacingPastTheCoarsestUnit",
                     "jacksboro.png",
                     {"jacksboro.png", "old.dem", "--spacing", "100000000"},
-                    Fails("the points lie 156201550.39 m x 133333333.33 m apart: more than 200 units even at 100000 m "
-                          "a unit")},
+                    Fails("--spacing 100000000 puts the points 156201550.39 m x 133333333.33 m apart: more than 200 "
+                          "units even at 100000 m a unit")},
         FailureCase{"UnknownResampling",
                     "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--resample", "best"},
