@@ -59,11 +59,11 @@ std::string BriefNumber(double value, bool decimals) {
   const double size = std::fabs(value);
   char text[32];
   if (size != 0.0 && (size < 0.01 || size >= 1e15 || !std::isfinite(value))) {
-    std::snprintf(text, sizeof text, "%.4g", value);
+    (void)std::snprintf(text, sizeof text, "%.4g", value);
     return text;
   }
   if (decimals) {
-    std::snprintf(text, sizeof text, "%.2f", value);
+    (void)std::snprintf(text, sizeof text, "%.2f", value);
     return text;
   }
   return ShortNumber(std::round(value * 100.0) / 100.0);

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -149,8 +150,9 @@ bool IsElement(const CPLXMLNode* node, const char* name) {
 // A source name as the VRT driver resolves it: relative to the VRT's folder
 // when relativeToVRT says so.
 std::string ResolvedSource(const CPLXMLNode* node, const std::string& folder) {
-  const std::string name = ElementText(node);
-  if (atoi(CPLGetXMLValue(node, "relativeToVRT", "0")) == 0) return name;
+  std::string name = ElementText(node);
+  // As GDAL reads the attribute: a leading number, anything else 0.
+  if (std::strtol(CPLGetXMLValue(node, "relativeToVRT", "0"), nullptr, 10) == 0) return name;
   return CPLProjectRelativeFilename(folder.c_str(), name.c_str());
 }
 
@@ -163,6 +165,8 @@ struct Walk {
   std::map<std::string, std::optional<SourceProblem>> Done;  // path -> its problem, if any
 };
 
+// The walk recurses through VRTs naming VRTs, at most DeepestNesting deep.
+// NOLINTBEGIN(misc-no-recursion)
 std::optional<SourceProblem> CheckSource(const std::string& path, int depth, Walk& walk);
 
 // Every element below node that names a file or code, depth first.
@@ -230,6 +234,7 @@ std::optional<SourceProblem> CheckSource(const std::string& path, int depth, Wal
   walk.Done[path] = problem;
   return problem;
 }
+// NOLINTEND(misc-no-recursion)
 
 std::string BlockBytesProblem(GDALRasterBandH band) {
   if (band == nullptr) return {};

@@ -178,7 +178,8 @@ TEST_F(NumberRangeTest, EveryOptionThroughTheExtremesWritesATerrainOrSaysWhy) {
       setup.Arguments = {"jacksboro.tif", "out.dem", option, value};
       const int repeat = option == "--window" || option == "--bounds" ? 3 : 0;
       for (int i = 0; i < repeat; ++i) setup.Arguments.push_back(value);
-      const std::string what = option + " " + value;
+      std::string what = option;
+      what.append(" ").append(value);
       const RunResult run = RunBinary(TERVOLK_IMPORT_BINARY, setup);
       ASSERT_EQ(run.Signal, 0) << what << ": died";
       ASSERT_FALSE(run.TimedOut) << what;

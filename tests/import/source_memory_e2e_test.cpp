@@ -20,7 +20,7 @@
 namespace {
 
 // The import's promise, in kB as ru_maxrss counts.
-constexpr long LargestResidentKilobytes = 600 * 1024;
+constexpr long LargestResidentKilobytes = 600L * 1024;
 
 struct MeasuredRun {
   int ExitStatus = -1;
