@@ -401,7 +401,7 @@ TEST_F(ImportTest, HelpAndVersionExitZero) {
   for (const char* option :
        {"--band", "--window", "--bounds", "--resample", "--height-scale", "--height-offset", "--spacing",
         "--metres-per-unit", "--vertical-exaggeration", "--name", "--comment", "--camera-azimuth", "--camera-elevation",
-        "--lens", "--light-azimuth", "--light-elevation", "--version"}) {
+        "--lens", "--light-azimuth", "--light-elevation", "--trust-source", "--version"}) {
     EXPECT_NE(helped.Output.find(option), std::string::npos) << option;
   }
   RunSetup version;
