@@ -3,6 +3,8 @@
 #include <cpl_conv.h>
 #include <cpl_minixml.h>
 #include <cpl_string.h>
+#include <dirent.h>
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <cctype>
@@ -118,6 +120,46 @@ std::string NameProblem(const std::string& name) {
   return {};
 }
 
+// The entries of a folder that are neither regular files nor folders (by
+// stat, following links), once per folder.
+using SpecialEntries = std::map<std::string, std::vector<std::string>>;
+
+const std::vector<std::string>& FolderSpecials(const std::string& folder, SpecialEntries& known) {
+  const auto found = known.find(folder);
+  if (found != known.end()) return found->second;
+  std::vector<std::string>& special = known[folder];
+  DIR* directory = opendir(folder.empty() ? "." : folder.c_str());
+  if (directory == nullptr) return special;
+  while (const dirent* entry = readdir(directory)) {
+    if (entry->d_type == DT_REG || entry->d_type == DT_DIR) continue;
+    const std::string path = folder.empty() ? std::string(entry->d_name) : folder + "/" + entry->d_name;
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) continue;
+    special.emplace_back(entry->d_name);
+  }
+  closedir(directory);
+  return special;
+}
+
+// A file GDAL may open beside a local source (NAME.aux.xml, NAME.ovr,
+// STEM.prj, STEM.tfw, STEM_rpc.txt, ...) that is a pipe, a device or a
+// socket, as the text after the source's name, or "".
+std::string SideFileProblem(const std::string& path, SpecialEntries& known) {
+  if (StartsWith(path, "/vsi")) return {};
+  const std::string folder = CPLGetPath(path.c_str());
+  const std::string name = CPLGetFilename(path.c_str());
+  const std::string stem = CPLGetBasename(path.c_str());
+  for (const std::string& entry : FolderSpecials(folder, known)) {
+    if (entry == name || entry.size() <= stem.size() || strncasecmp(entry.c_str(), stem.c_str(), stem.size()) != 0) {
+      continue;
+    }
+    if (entry[stem.size()] != '.' && entry[stem.size()] != '_') continue;
+    const std::string side = folder.empty() ? entry : folder + "/" + entry;
+    return ": " + Quoted(side) + " beside it is " + LocalFileProblem(side);
+  }
+  return {};
+}
+
 // A problem found in the walk: the chain of files from the source the user
 // named down to the one at fault, and what follows the last in the message.
 struct SourceProblem {
@@ -163,6 +205,7 @@ bool IsVrt(const std::string& path) {
 
 struct Walk {
   std::map<std::string, std::optional<SourceProblem>> Done;  // path -> its problem, if any
+  SpecialEntries Folders;
 };
 
 // The walk recurses through VRTs naming VRTs, at most DeepestNesting deep.
@@ -204,6 +247,7 @@ std::optional<SourceProblem> CheckElements(const CPLXMLNode* node, const std::st
 
 std::optional<SourceProblem> CheckOnce(const std::string& path, int depth, Walk& walk) {
   if (std::string tail = NameProblem(path); !tail.empty()) return SourceProblem{{path}, tail};
+  if (std::string tail = SideFileProblem(path, walk.Folders); !tail.empty()) return SourceProblem{{path}, tail};
   if (depth > DeepestNesting) {
     return SourceProblem{{path}, ": VRTs nested more than " + std::to_string(DeepestNesting) + " deep"};
   }
@@ -280,6 +324,12 @@ std::string LocalFileProblem(const std::string& path) {
   if (S_ISBLK(status.st_mode)) return "a block device, not a regular file";
   if (S_ISSOCK(status.st_mode)) return "a socket, not a regular file";
   return "not a regular file";
+}
+
+std::string TrustedSourceProblem(const std::string& path) {
+  SpecialEntries known;
+  std::string tail = SideFileProblem(path, known);
+  return tail.empty() ? tail : "cannot open " + Quoted(path) + tail;
 }
 
 std::string UntrustedSourceProblem(const std::string& path) {

@@ -35,9 +35,14 @@ std::string LocalFileProblem(const std::string& path);
 
 // The problem with path as a source GDAL is to open untrusted, or "": it
 // must be a local regular file, or /vsizip/, /vsigzip/ or /vsitar/ over
-// one; a VRT is read as XML and every source it names, at any depth, must
+// one, with no pipe, device or socket among the files GDAL may open beside
+// it; a VRT is read as XML and every source it names, at any depth, must
 // pass the same check, and so must the blocks of each.
 std::string UntrustedSourceProblem(const std::string& path);
+
+// The problem with a trusted local source, or "": a pipe, a device or a
+// socket among the files GDAL may open beside it.
+std::string TrustedSourceProblem(const std::string& path);
 
 // The problem with the blocks of an open source, or "": a block of the band,
 // of its mask or of an overview GDAL may read in its place needing more than

@@ -27,8 +27,10 @@ std::string OpenSourceRaster(const std::string& path, int band, bool trusted, So
     // reason reads better.
     struct stat status {};
     if (stat(path.c_str(), &status) == 0 || errno != ENOENT || path.find(':') == std::string::npos) {
-      if (std::string problem = LocalFileProblem(path); !problem.empty())
+      if (std::string problem = LocalFileProblem(path); !problem.empty()) {
         return "cannot open " + Quoted(path) + ": " + problem;
+      }
+      if (std::string problem = TrustedSourceProblem(path); !problem.empty()) return problem;
     }
   }
   CPLErrorReset();

@@ -352,6 +352,51 @@ TEST_F(LocalSourceTest, ArchivesAndVrtsOfLocalFilesImport) {
   EXPECT_EQ(ReadDemBytes(throughVrt.Files.at("out.dem")).Heights, ReadDemBytes(straight.Files.at("out.dem")).Heights);
 }
 
+// GDAL opens files beside a source by their names (NAME.aux.xml, NAME.ovr,
+// STEM.prj, ...): a pipe there would block it as the source itself would.
+TEST_F(LocalSourceTest, APipeBesideASourceIsRefused) {
+  const struct {
+    const char* Name;
+    std::string Source, Pipe;
+    std::vector<std::string> Options;
+    std::string Errors;
+  } cases[] = {
+      {"beside the source",
+       "jacksboro.tif",
+       "jacksboro.tif.aux.xml",
+       {},
+       Fails("cannot open 'jacksboro.tif': 'jacksboro.tif.aux.xml' beside it is a named pipe, not a regular file")},
+      {"beside the source, trusted",
+       "jacksboro.tif",
+       "jacksboro.tif.ovr",
+       {"--trust-source"},
+       Fails("cannot open 'jacksboro.tif': 'jacksboro.tif.ovr' beside it is a named pipe, not a regular file")},
+      {"beside a source a VRT names",
+       "mosaic.vrt",
+       "rasters/jacksboro_rpc.txt",
+       {},
+       Fails("'mosaic.vrt' names 'rasters/jacksboro.tif': 'rasters/jacksboro_rpc.txt' beside it is a named pipe, not "
+             "a regular file")},
+  };
+  for (const auto& c : cases) {
+    RunSetup setup;
+    for (const auto& [name, file] : RasterFiles("jacksboro.tif")) {
+      setup.Files[name] = file;
+      setup.Files["rasters/" + name] = file;
+    }
+    setup.Files["mosaic.vrt"].Bytes = Vrt(SimpleSource("rasters/jacksboro.tif"), 403);
+    setup.Fifos = {c.Pipe};
+    setup.Arguments = {c.Source, "out.dem", "--spacing", "90"};
+    setup.Arguments.insert(setup.Arguments.end(), c.Options.begin(), c.Options.end());
+    setup.TimeoutSeconds = 20;
+    const RunResult run = RunBinary(TERVOLK_IMPORT_BINARY, setup);
+    EXPECT_FALSE(run.TimedOut) << c.Name << ": the import blocked";
+    EXPECT_EQ(run.ExitStatus, 1) << c.Name;
+    EXPECT_EQ(run.Errors, c.Errors) << c.Name;
+    EXPECT_EQ(run.Files.count("out.dem"), 0u) << c.Name;
+  }
+}
+
 TEST(TrustedSource, LetsARawBandIn) {
   // 4 x 4 bytes of heights 10 to 25, read through a raw band.
   std::string raw;
