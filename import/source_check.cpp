@@ -155,7 +155,9 @@ std::string SideFileProblem(const std::string& path, SpecialEntries& known) {
     }
     if (entry[stem.size()] != '.' && entry[stem.size()] != '_') continue;
     const std::string side = folder.empty() ? entry : folder + "/" + entry;
-    return ": " + Quoted(side) + " beside it is " + LocalFileProblem(side);
+    std::string tail = ": " + Quoted(side);
+    tail.append(" beside it is ").append(LocalFileProblem(side));
+    return tail;
   }
   return {};
 }
