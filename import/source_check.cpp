@@ -132,7 +132,9 @@ const std::vector<std::string>& FolderSpecials(const std::string& folder, Specia
   if (directory == nullptr) return special;
   while (const dirent* entry = readdir(directory)) {
     if (entry->d_type == DT_REG || entry->d_type == DT_DIR) continue;
-    const std::string path = folder.empty() ? std::string(entry->d_name) : folder + "/" + entry->d_name;
+    std::string path = folder;
+    if (!path.empty()) path += '/';
+    path += entry->d_name;
     struct stat status {};
     if (stat(path.c_str(), &status) != 0 || S_ISREG(status.st_mode) || S_ISDIR(status.st_mode)) continue;
     special.emplace_back(entry->d_name);
@@ -154,7 +156,9 @@ std::string SideFileProblem(const std::string& path, SpecialEntries& known) {
       continue;
     }
     if (entry[stem.size()] != '.' && entry[stem.size()] != '_') continue;
-    const std::string side = folder.empty() ? entry : folder + "/" + entry;
+    std::string side = folder;
+    if (!side.empty()) side += '/';
+    side += entry;
     std::string tail = ": " + Quoted(side);
     tail.append(" beside it is ").append(LocalFileProblem(side));
     return tail;
