@@ -48,6 +48,13 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 const std::string TrustHint = std::string(" (") + TrustSourceOption + " lets such sources in)";
 
+}  // namespace
+
+const std::string NotALocalFormat = std::string("not a raster of the formats the import reads (") + TrustSourceOption +
+                                    " lets every format of GDAL in)";
+
+namespace {
+
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 bool IsLocalDriver(const char* name) {
@@ -268,9 +275,16 @@ std::optional<SourceProblem> CheckOnce(const std::string& path, int depth, Walk&
   // blocks: GDAL would decode one whole to read a pixel of it. The source
   // the user named is opened for that by the import itself.
   if (depth == 0) return std::nullopt;
+  CPLErrorReset();
   GDALDatasetH dataset =
       GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, LocalRasterDrivers(), nullptr, nullptr);
-  if (dataset == nullptr) return std::nullopt;  // GDAL says why when the VRT opens it
+  if (dataset == nullptr) {
+    std::string reason = CPLGetLastErrorMsg();
+    if (reason.empty() || reason.find("not recognized as a supported file format") != std::string::npos) {
+      reason = NotALocalFormat;
+    }
+    return SourceProblem{{path}, ": " + reason};
+  }
   std::string tail = BlockProblem(dataset, 0);
   GDALClose(dataset);
   if (!tail.empty()) return SourceProblem{{path}, ": " + tail};

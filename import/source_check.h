@@ -13,6 +13,9 @@
 
 inline constexpr const char* TrustSourceOption = "--trust-source";
 
+// Why a file none of the local raster drivers opens is refused.
+extern const std::string NotALocalFormat;
+
 // GDAL's block cache, and the largest single block of a source (a block is
 // decoded whole, cache or not): together with the import's own few MB they
 // keep the peak memory under 600 MB.

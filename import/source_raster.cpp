@@ -39,9 +39,7 @@ std::string OpenSourceRaster(const std::string& path, int band, bool trusted, So
   if (dataset == nullptr) {
     std::string reason = CPLGetLastErrorMsg();
     if (reason.empty() || reason.find("not recognized as a supported file format") != std::string::npos) {
-      reason = trusted ? "not a raster that GDAL reads"
-                       : std::string("not a raster of the formats the import reads (") + TrustSourceOption +
-                             " lets every format of GDAL in)";
+      reason = trusted ? "not a raster that GDAL reads" : NotALocalFormat;
     }
     return "cannot open " + Quoted(path) + ": " + reason;
   }

@@ -186,6 +186,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Fails("'ftp.vrt' names 'ftp://127.0.0.1/heights.tif': a network address; the import reads local "
                           "files only" +
                           Hint)},
+        RefusedCase{"NotALocalFormatInAVrt",
+                    {{"label.vrt", Vrt(SimpleSource("label.lbl"))},
+                     {"label.lbl",
+                      "PDS_VERSION_ID = PDS3\nRECORD_TYPE = FIXED_LENGTH\n^IMAGE = (\"secret.txt\", 1)\n"
+                      "OBJECT = IMAGE\nLINES = 4\nLINE_SAMPLES = 4\nSAMPLE_BITS = 8\nEND_OBJECT = "
+                      "IMAGE\nEND\n"}},
+                    "label.vrt",
+                    Fails("'label.vrt' names 'label.lbl': not a raster of the formats the import reads (--trust-source "
+                          "lets every format of GDAL in)")},
         RefusedCase{"NotALocalFormat",
                     {{"label.lbl",
                       "PDS_VERSION_ID = PDS3\nRECORD_TYPE = FIXED_LENGTH\n^IMAGE = (\"secret.txt\", 1)\n"
@@ -395,6 +404,26 @@ TEST_F(LocalSourceTest, APipeBesideASourceIsRefused) {
     EXPECT_EQ(run.Errors, c.Errors) << c.Name;
     EXPECT_EQ(run.Files.count("out.dem"), 0u) << c.Name;
   }
+}
+
+// GDAL opens a source's overview file (NAME.ovr) with any driver it has: a
+// PDS label there, pointing at another file's bytes, made those bytes the
+// heights. Only the local drivers are loaded, so the label is not read.
+TEST_F(LocalSourceTest, AnOverviewBesideTheSourceIsReadByTheLocalDriversOnly) {
+  RunSetup setup;
+  setup.Files = RasterFiles("jacksboro.tif");
+  setup.Arguments = {"jacksboro.tif", "out.dem"};
+  const RunResult plain = RunBinary(TERVOLK_IMPORT_BINARY, setup);
+  ASSERT_EQ(plain.ExitStatus, 0) << plain.Errors;
+  // 300 x 300 bytes of 7: the overview GDAL would pick to shrink to 258.
+  setup.Files["secret.bin"] = {std::string(90000, '\7'), 0600};
+  setup.Files["jacksboro.tif.ovr"].Bytes =
+      "PDS_VERSION_ID = PDS3\nRECORD_TYPE = FIXED_LENGTH\nRECORD_BYTES = 300\n^IMAGE = (\"secret.bin\", 1)\n"
+      "OBJECT = IMAGE\nLINES = 300\nLINE_SAMPLES = 300\nSAMPLE_BITS = 8\nSAMPLE_TYPE = UNSIGNED_INTEGER\nBANDS = "
+      "1\nEND_OBJECT = IMAGE\nEND\n";
+  const RunResult labelled = RunBinary(TERVOLK_IMPORT_BINARY, setup);
+  ASSERT_EQ(labelled.ExitStatus, 0) << labelled.Errors;
+  EXPECT_TRUE(labelled.Files.at("out.dem") == plain.Files.at("out.dem")) << "the heights came from another file";
 }
 
 TEST(TrustedSource, LetsARawBandIn) {
