@@ -450,6 +450,21 @@ TEST_F(ImportTest, ShowsGdalsProgressOnATerminalForALargeSourceOnly) {
   EXPECT_EQ(none.Output.find("..."), std::string::npos) << none.Output;
 }
 
+// The ranges' own ends are allowed: a camera 89 degrees up or down, a light
+// at the horizon or straight above, the shortest and the longest lens.
+TEST_F(ImportTest, TakesTheEndsOfEveryRange) {
+  const std::vector<std::vector<std::string>> ends = {
+      {"--camera-elevation", "89"}, {"--camera-elevation", "-89"}, {"--light-elevation", "0"},
+      {"--light-elevation", "90"},  {"--lens", "1"},              {"--lens", "10000"}};
+  for (const std::vector<std::string>& options : ends) {
+    const Imported imported = Import("jacksboro.tif", options);
+    EXPECT_EQ(imported.Run.ExitStatus, 0) << options[0] << " " << options[1] << ": " << imported.Run.Errors;
+  }
+  const Imported past = Import("jacksboro.tif", {"--camera-elevation", "89.5"});
+  EXPECT_EQ(past.Run.ExitStatus, 1);
+  EXPECT_EQ(past.Run.Files.count("out.dem"), 0u);
+}
+
 TEST_F(ImportTest, HelpAndVersionExitZero) {
   RunSetup help;
   help.Arguments = {"--help"};
