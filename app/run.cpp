@@ -51,7 +51,7 @@ void RunConversion(int argc, const char* const* argv) {
 
   // 12 and 13. The output file, created by the converter's name rules.
   WriteLabelledLine(WritingLabel, OutputName);
-  CheckIo(CreateOutputFile(FileSystemName(OutputName)), PlaceOutputCreate);
+  CheckIo(CreateOutputFile(FileSystemName(OutputName, RunDirectoryReads)), PlaceOutputCreate);
 
   // 14. The size lines.
   ReportSizeLines(SwapLong(DemHeader + DemColumnCountOffset), SwapSingle(DemHeader + DemSpacingXOffset),
