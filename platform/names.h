@@ -33,8 +33,10 @@ struct DirectoryReads {
 // matched against its directory's entries ignoring ASCII case (an exact
 // match first, else the first case-insensitive match in byte order). A
 // component that matches nothing stays as written. A directory is read only
-// when a name that exists exactly cannot settle the component, and only if
-// reads does not hold it yet.
+// for a component that is not there as written and has an ASCII letter that
+// a case variant could differ in, or that cannot be looked up (in a
+// directory that can be listed but not searched), and only when reads does
+// not hold it yet.
 std::string FileSystemName(std::string_view name, DirectoryReads& reads);
 
 // The same with reads of its own.
