@@ -44,29 +44,29 @@ double InCircle(double ax, double ay, double bx, double by, double cx, double cy
   return a2 * (bdx * cdy - cdx * bdy) - b2 * (adx * cdy - cdx * ady) + c2 * (adx * bdy - bdx * ady);
 }
 
-int64_t FloorDivide(int64_t n, int64_t d) {
-  assert(d > 0);
-  return n >= 0 ? n / d : -((-n + d - 1) / d);
-}
-
-int64_t CeilDivide(int64_t n, int64_t d) { return -FloorDivide(-n, d); }
+struct HeapEntry {
+  double Error;
+  int32_t Triangle;
+};
 
 struct Triangulation {
   const HeightGrid* Grid = nullptr;
   int32_t Columns = 0;
+  double Bound = 0;
   // Per vertex: its grid coordinates and grid point.
   std::vector<int32_t> X, Y;
   std::vector<uint32_t> GridPoint;
   // Per half-edge.
   std::vector<int32_t> Corner;
   std::vector<int32_t> Opposite;
-  // Per triangle: its candidate (None when every point is on its plane) and
-  // the candidate's vertical distance; its place in Heap (None when out).
+  // Per triangle: its candidate (None when every point is within the bound)
+  // and the candidate's vertical distance (0 for None); its place in Heap
+  // (None when out).
   std::vector<int32_t> Candidate;
   std::vector<double> Error;
   std::vector<int32_t> HeapPlace;
   std::vector<uint8_t> Pending;
-  std::vector<int32_t> Heap;
+  std::vector<HeapEntry> Heap;
   // Triangles whose candidates are to be found again.
   std::vector<int32_t> Changed;
   // Half-edges facing a new point, waiting for the Delaunay check.
@@ -113,14 +113,14 @@ void Link(Triangulation& t, int32_t e, int32_t opposite) {
 
 void HeapSwap(Triangulation& t, size_t i, size_t j) {
   std::swap(t.Heap[i], t.Heap[j]);
-  t.HeapPlace[t.Heap[i]] = static_cast<int32_t>(i);
-  t.HeapPlace[t.Heap[j]] = static_cast<int32_t>(j);
+  t.HeapPlace[t.Heap[i].Triangle] = static_cast<int32_t>(i);
+  t.HeapPlace[t.Heap[j].Triangle] = static_cast<int32_t>(j);
 }
 
 void HeapUp(Triangulation& t, size_t i) {
   while (i > 0) {
     const size_t parent = (i - 1) / 2;
-    if (!(t.Error[t.Heap[i]] > t.Error[t.Heap[parent]])) break;
+    if (!(t.Heap[i].Error > t.Heap[parent].Error)) break;
     HeapSwap(t, i, parent);
     i = parent;
   }
@@ -131,8 +131,8 @@ void HeapDown(Triangulation& t, size_t i) {
   for (;;) {
     size_t largest = i;
     const size_t left = 2 * i + 1, right = left + 1;
-    if (left < size && t.Error[t.Heap[left]] > t.Error[t.Heap[largest]]) largest = left;
-    if (right < size && t.Error[t.Heap[right]] > t.Error[t.Heap[largest]]) largest = right;
+    if (left < size && t.Heap[left].Error > t.Heap[largest].Error) largest = left;
+    if (right < size && t.Heap[right].Error > t.Heap[largest].Error) largest = right;
     if (largest == i) return;
     HeapSwap(t, i, largest);
     i = largest;
@@ -141,16 +141,19 @@ void HeapDown(Triangulation& t, size_t i) {
 
 void HeapPlaceChanged(Triangulation& t, int32_t triangle) {
   if (t.HeapPlace[triangle] == None) {
-    t.Heap.push_back(triangle);
+    t.Heap.push_back({t.Error[triangle], triangle});
     t.HeapPlace[triangle] = static_cast<int32_t>(t.Heap.size() - 1);
+    HeapUp(t, t.Heap.size() - 1);
+    return;
   }
   const auto i = static_cast<size_t>(t.HeapPlace[triangle]);
+  t.Heap[i].Error = t.Error[triangle];
   HeapUp(t, i);
   HeapDown(t, static_cast<size_t>(t.HeapPlace[triangle]));
 }
 
 int32_t HeapPop(Triangulation& t) {
-  const int32_t top = t.Heap.front();
+  const int32_t top = t.Heap.front().Triangle;
   HeapSwap(t, 0, t.Heap.size() - 1);
   t.Heap.pop_back();
   t.HeapPlace[top] = None;
@@ -160,12 +163,50 @@ int32_t HeapPop(Triangulation& t) {
 
 // ---- Candidates
 
-// Walks the grid points of the triangle, edges included, row by row, each
-// row from the first point inside to the last, and keeps the one farthest
-// from the plane through the corners. The plane's height at p is
-// (ha * wa + hb * wb + hc * wc) / area with the corners' weights w the
-// doubled areas of the sub-triangles, exact integers, so a point on a plane
-// of integer heights is found on it exactly.
+// The x of an edge from (x0, y0) to (x1, y1), y0 < y1, row after row from
+// a first row, as an exact fraction: Whole + Part / Rows, 0 <= Part < Rows.
+struct EdgeWalk {
+  int64_t Whole = 0, Part = 0;
+  int64_t StepWhole = 0, StepPart = 0, Rows = 1;
+};
+
+int64_t FloorDivide(int64_t n, int64_t d) {
+  assert(d > 0);
+  return n >= 0 ? n / d : -((-n + d - 1) / d);
+}
+
+EdgeWalk StartEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t firstRow) {
+  assert(y1 > y0);
+  EdgeWalk walk;
+  walk.Rows = y1 - y0;
+  const int64_t numerator = x0 * walk.Rows + (firstRow - y0) * (x1 - x0);
+  walk.Whole = FloorDivide(numerator, walk.Rows);
+  walk.Part = numerator - walk.Whole * walk.Rows;
+  walk.StepWhole = FloorDivide(x1 - x0, walk.Rows);
+  walk.StepPart = (x1 - x0) - walk.StepWhole * walk.Rows;
+  return walk;
+}
+
+void StepEdge(EdgeWalk& walk) {
+  walk.Whole += walk.StepWhole;
+  walk.Part += walk.StepPart;
+  if (walk.Part >= walk.Rows) {
+    walk.Part -= walk.Rows;
+    ++walk.Whole;
+  }
+}
+
+int64_t FirstPointFrom(const EdgeWalk& walk) { return walk.Whole + (walk.Part != 0 ? 1 : 0); }
+int64_t LastPointTo(const EdgeWalk& walk) { return walk.Whole; }
+
+// Walks the grid points of the triangle, edges included, row by row between
+// its edges (followed exactly, so no point on an edge is missed), and keeps
+// the one farthest from the plane through the corners. The plane's height
+// at p times the doubled area is ha * area + (hb - ha) * wb + (hc - ha) * wc
+// with the corners' weights w the doubled areas of the sub-triangles, exact
+// integers, and along a row linear in x: on a plane of integer heights
+// every value is an exact integer, and the plane's own points are found on
+// it exactly.
 void FindCandidate(Triangulation& t, int32_t triangle) {
   const int32_t a = t.Corner[3 * triangle], b = t.Corner[3 * triangle + 1], c = t.Corner[3 * triangle + 2];
   const int64_t ax = t.X[a], ay = t.Y[a], bx = t.X[b], by = t.Y[b], cx = t.X[c], cy = t.Y[c];
@@ -178,51 +219,68 @@ void FindCandidate(Triangulation& t, int32_t triangle) {
   const double hc = heights[t.GridPoint[c]] - ha;
   const double whole = static_cast<double>(area);
   const double base = ha * whole;
-  const int64_t minX = std::min({ax, bx, cx}), maxX = std::max({ax, bx, cx});
-  const int64_t minY = std::min({ay, by, cy}), maxY = std::max({ay, by, cy});
-  // The edges u -> v whose weight belongs to the opposite corner.
-  const int64_t edges[3][4] = {{bx, by, cx, cy}, {cx, cy, ax, ay}, {ax, ay, bx, by}};
-  double farthest = 0;
-  int32_t candidate = None;
-  for (int64_t y = minY; y <= maxY; ++y) {
-    int64_t low = minX, high = maxX;
-    int64_t weightAtLow[3];
-    for (size_t k = 0; k < 3 && low <= high; ++k) {
-      const int64_t* edge = edges[k];
-      const int64_t w = Orient(edge[0], edge[1], edge[2], edge[3], minX, y);
-      const int64_t slope = -(edge[3] - edge[1]);  // the weight's change per step in x
-      if (slope > 0) {
-        low = std::max(low, minX + CeilDivide(-w, slope));
-      } else if (slope < 0) {
-        high = std::min(high, minX + FloorDivide(w, -slope));
-      } else if (w < 0) {
-        high = low - 1;
+  // The weights of b and c (those of edges c -> a and a -> b) at x = 0 of
+  // the first row, and their change per step in x and per row.
+  const int64_t stepXB = cy - ay, stepYB = ax - cx;
+  const int64_t stepXC = ay - by, stepYC = bx - ax;
+  // The plane's height times the area along a row is linear in x.
+  const double planeStepX = hb * static_cast<double>(stepXB) + hc * static_cast<double>(stepXC);
+  // The corners by row: top, middle, bottom.
+  std::array<int64_t, 2> p0{ax, ay}, p1{bx, by}, p2{cx, cy};
+  if (p1[1] < p0[1]) std::swap(p0, p1);
+  if (p2[1] < p1[1]) std::swap(p1, p2);
+  if (p1[1] < p0[1]) std::swap(p0, p1);
+  const auto [x0, y0] = p0;
+  const auto [x1, y1] = p1;
+  const auto [x2, y2] = p2;
+  int64_t rowWeightB = Orient(cx, cy, ax, ay, 0, y0);
+  int64_t rowWeightC = Orient(ax, ay, bx, by, 0, y0);
+  // The middle corner left of the long edge top -> bottom puts the short
+  // edges on the left.
+  const bool shortOnLeft = Orient(x0, y0, x2, y2, x1, y1) > 0;
+  EdgeWalk longEdge = StartEdge(x0, y0, x2, y2, y0);
+  EdgeWalk shortEdge = y0 < y1 ? StartEdge(x0, y0, x1, y1, y0) : StartEdge(x1, y1, x2, y2, y0);
+  // Only a distance beyond the bound makes a candidate: a triangle within
+  // it is never split for its own sake, so its farthest point is not
+  // needed, and the search passes most points without a new farthest.
+  double farthest = t.Bound * whole;
+  int64_t farthestX = -1, farthestY = 0;
+  for (int64_t y = y0; y <= y2; ++y, rowWeightB += stepYB, rowWeightC += stepYC) {
+    // The short side turns at the middle corner; a bottom row of its own
+    // ends there.
+    if (y == y1 && y1 > y0) shortEdge = y1 < y2 ? StartEdge(x1, y1, x2, y2, y1) : EdgeWalk{x1, 0, 0, 0, 1};
+    const EdgeWalk& left = shortOnLeft ? shortEdge : longEdge;
+    const EdgeWalk& right = shortOnLeft ? longEdge : shortEdge;
+    int64_t low = FirstPointFrom(left), high = LastPointTo(right);
+    StepEdge(longEdge);
+    StepEdge(shortEdge);
+    // A corner is on the plane, but rounding must not make it a candidate;
+    // a corner is always at an end of its row.
+    if (y == y0 || y == y1 || y == y2) {
+      for (const auto& corner : {p0, p1, p2}) {
+        if (corner[1] != y) continue;
+        if (corner[0] == low) ++low;
+        if (corner[0] == high) --high;
       }
     }
     if (low > high) continue;
-    for (size_t k = 0; k < 3; ++k) {
-      weightAtLow[k] = Orient(edges[k][0], edges[k][1], edges[k][2], edges[k][3], low, y);
-      assert(weightAtLow[k] >= 0);
-    }
-    double wb = static_cast<double>(weightAtLow[1]);
-    double wc = static_cast<double>(weightAtLow[2]);
-    const auto stepB = static_cast<double>(-(edges[1][3] - edges[1][1]));
-    const auto stepC = static_cast<double>(-(edges[2][3] - edges[2][1]));
-    const auto rowStart = static_cast<size_t>(y) * static_cast<size_t>(t.Columns);
-    for (int64_t x = low; x <= high; ++x, wb += stepB, wc += stepC) {
-      const size_t point = rowStart + static_cast<size_t>(x);
-      const double distance = std::abs(heights[point] * whole - (base + hb * wb + hc * wc));
-      if (distance > farthest && (outside == nullptr || outside[point] == 0)) {
-        // A corner is on the plane; rounding must not make it a candidate.
-        const auto p = static_cast<uint32_t>(point);
-        if (p == t.GridPoint[a] || p == t.GridPoint[b] || p == t.GridPoint[c]) continue;
+    const auto wb = static_cast<double>(rowWeightB + stepXB * low);
+    const auto wc = static_cast<double>(rowWeightC + stepXC * low);
+    assert(Orient(bx, by, cx, cy, low, y) >= 0 && Orient(bx, by, cx, cy, high, y) >= 0 && wb >= 0 && wc >= 0);
+    const double planeAtLow = base + hb * wb + hc * wc;
+    const double* row = heights + static_cast<size_t>(y) * static_cast<size_t>(t.Columns);
+    const uint8_t* rowOutside = outside == nullptr ? nullptr : outside + (row - heights);
+    for (int64_t x = low; x <= high; ++x) {
+      const double distance = std::abs(row[x] * whole - (planeAtLow + planeStepX * static_cast<double>(x - low)));
+      if (distance > farthest && (rowOutside == nullptr || rowOutside[x] == 0)) {
         farthest = distance;
-        candidate = static_cast<int32_t>(point);
+        farthestX = x;
+        farthestY = y;
       }
     }
   }
-  t.Candidate[triangle] = candidate;
-  t.Error[triangle] = farthest / whole;
+  t.Candidate[triangle] = farthestX >= 0 ? static_cast<int32_t>(farthestY * t.Columns + farthestX) : None;
+  t.Error[triangle] = farthestX >= 0 ? farthest / whole : 0;
 }
 
 void FindChangedCandidates(Triangulation& t) {
@@ -345,6 +403,19 @@ GridSurface SimplifyHeightGrid(const HeightGrid& grid, double maxError) {
   Triangulation t;
   t.Grid = &grid;
   t.Columns = static_cast<int32_t>(grid.Columns);
+  t.Bound = maxError;
+  // At most every point a vertex, and twice as many triangles.
+  const size_t points = grid.Heights.size();
+  t.X.reserve(points);
+  t.Y.reserve(points);
+  t.GridPoint.reserve(points);
+  t.Corner.reserve(6 * points);
+  t.Opposite.reserve(6 * points);
+  t.Candidate.reserve(2 * points);
+  t.Error.reserve(2 * points);
+  t.HeapPlace.reserve(2 * points);
+  t.Pending.reserve(2 * points);
+  t.Heap.reserve(2 * points);
   const auto last = static_cast<uint32_t>(grid.Columns - 1);
   const auto top = static_cast<uint32_t>((grid.Rows - 1) * grid.Columns);
   const int32_t p0 = AddVertex(t, 0), p1 = AddVertex(t, last), p2 = AddVertex(t, top), p3 = AddVertex(t, top + last);
@@ -354,17 +425,22 @@ GridSurface SimplifyHeightGrid(const HeightGrid& grid, double maxError) {
   SetCorners(t, upper, p0, p3, p2);
   Link(t, 3 * lower + 2, 3 * upper);
   FindChangedCandidates(t);
-  while (!t.Heap.empty() && t.Error[t.Heap.front()] > maxError) {
+  while (!t.Heap.empty() && t.Heap.front().Error > maxError) {
     const int32_t triangle = HeapPop(t);
     InsertCandidate(t, triangle);
     FindChangedCandidates(t);
   }
 
   GridSurface surface;
-  surface.Points = t.GridPoint;
-  std::sort(surface.Points.begin(), surface.Points.end());
+  // The points in grid order, each numbered by its place among them.
   std::vector<uint32_t> place(grid.Heights.size(), 0);
-  for (size_t i = 0; i < surface.Points.size(); ++i) place[surface.Points[i]] = static_cast<uint32_t>(i);
+  for (const uint32_t point : t.GridPoint) place[point] = 1;
+  surface.Points.reserve(t.GridPoint.size());
+  for (size_t point = 0; point < place.size(); ++point) {
+    if (place[point] == 0) continue;
+    place[point] = static_cast<uint32_t>(surface.Points.size());
+    surface.Points.push_back(static_cast<uint32_t>(point));
+  }
   surface.Triangles.resize(t.Candidate.size());
   for (size_t triangle = 0; triangle < surface.Triangles.size(); ++triangle) {
     for (size_t k = 0; k < 3; ++k) {
