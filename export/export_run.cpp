@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/gltf_container.h"
+#include "export/simplify_scene.h"
 #include "export/stl.h"
 #include "scene_read/vector3.h"
 
@@ -57,14 +58,25 @@ ExportFormat FormatOfOutput(const std::string& path) {
   return ExportFormat::Unknown;
 }
 
-ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options) {
+ExportResult ExportScene(const Scene& given, ExportFormat format, const ExportOptions& options) {
   ExportResult result;
-  if (!SceneIsFinite(scene)) {
+  if (!SceneIsFinite(given)) {
     result.Error = "the scene holds a coordinate that is not a finite number";
     return result;
   }
+  // The bound and the report are in scene units until a description of the
+  // terrain gives the scene's unit in metres; until it tells which points
+  // lie outside the data, every point is inside.
+  const TerrainUnit unit;
+  SimplifiedScene simplified;
+  if (options.MaxError) {
+    simplified = SimplifyScene(given, *options.MaxError, unit, {});
+    result.Notes = simplified.Notes;
+    if (simplified.Simplified > 0) result.Simplification = SimplificationReport(simplified, unit);
+  }
+  const Scene& scene = options.MaxError ? simplified.Written : given;
   if (format == ExportFormat::Stl) {
-    const PrintMesh print = BuildPrintMesh(scene, options.Print);
+    const PrintMesh print = BuildPrintMesh(scene, options.Print, simplified.Facing);
     if (!print.Error.empty()) {
       result.Error = print.Error;
       return result;
@@ -81,7 +93,7 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
     result.Error = document.Error;
     return result;
   }
-  result.Notes = document.Notes;
+  result.Notes.insert(result.Notes.end(), document.Notes.begin(), document.Notes.end());
   if (format == ExportFormat::Glb) {
     result.Bytes = GlbBytes(document.Json, document.Binary);
   } else {

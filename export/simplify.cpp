@@ -378,9 +378,9 @@ void InsertInside(Triangulation& t, int32_t triangle, int32_t p) {
   t.Flips.push_back(3 * third);
 }
 
-// Inserts the candidate of the triangle.
-void InsertCandidate(Triangulation& t, int32_t triangle) {
-  const auto point = static_cast<uint32_t>(t.Candidate[triangle]);
+// Inserts the grid point, which lies inside the triangle or on its edges
+// and is none of its corners.
+void InsertPoint(Triangulation& t, int32_t triangle, uint32_t point) {
   const int32_t p = AddVertex(t, point);
   for (int32_t e = 3 * triangle; e < 3 * triangle + 3; ++e) {
     const int32_t u = t.Corner[e], v = t.Corner[Next(e)];
@@ -394,9 +394,26 @@ void InsertCandidate(Triangulation& t, int32_t triangle) {
   RestoreDelaunay(t);
 }
 
+// A triangle that holds the grid point, inside or on an edge: there is
+// always one, as the triangles cover the grid.
+int32_t FindTriangleOf(const Triangulation& t, uint32_t point) {
+  const int64_t px = point % static_cast<uint32_t>(t.Columns), py = point / static_cast<uint32_t>(t.Columns);
+  const auto triangles = static_cast<int32_t>(t.Candidate.size());
+  for (int32_t triangle = 0; triangle < triangles; ++triangle) {
+    bool inside = true;
+    for (int32_t e = 3 * triangle; e < 3 * triangle + 3 && inside; ++e) {
+      const int32_t u = t.Corner[e], v = t.Corner[Next(e)];
+      inside = Orient(t.X[u], t.Y[u], t.X[v], t.Y[v], px, py) >= 0;
+    }
+    if (inside) return triangle;
+  }
+  assert(false && "the triangles cover the grid");
+  return 0;
+}
+
 }  // namespace
 
-GridSurface SimplifyHeightGrid(const HeightGrid& grid, double maxError) {
+GridSurface SimplifyHeightGrid(const HeightGrid& grid, double maxError, const std::vector<uint32_t>& required) {
   assert(grid.Rows >= 2 && grid.Columns >= 2 && grid.Heights.size() == grid.Rows * grid.Columns);
   assert(grid.Outside.empty() || grid.Outside.size() == grid.Heights.size());
   assert(maxError >= 0);
@@ -425,9 +442,18 @@ GridSurface SimplifyHeightGrid(const HeightGrid& grid, double maxError) {
   SetCorners(t, upper, p0, p3, p2);
   Link(t, 3 * lower + 2, 3 * upper);
   FindChangedCandidates(t);
+  std::vector<uint8_t> isVertex(grid.Heights.size(), 0);
+  for (const uint32_t point : t.GridPoint) isVertex[point] = 1;
+  for (const uint32_t point : required) {
+    assert(point < grid.Heights.size());
+    if (isVertex[point] != 0) continue;
+    isVertex[point] = 1;
+    InsertPoint(t, FindTriangleOf(t, point), point);
+    FindChangedCandidates(t);
+  }
   while (!t.Heap.empty() && t.Heap.front().Error > maxError) {
     const int32_t triangle = HeapPop(t);
-    InsertCandidate(t, triangle);
+    InsertPoint(t, triangle, static_cast<uint32_t>(t.Candidate[triangle]));
     FindChangedCandidates(t);
   }
 
@@ -475,10 +501,10 @@ bool IsEvenGrid(const SceneMesh& mesh, const HeightFieldGrid& grid) {
 }
 
 SceneMesh SimplifiedMesh(const SceneMesh& mesh, const HeightFieldGrid& grid, double maxError,
-                         const std::vector<uint8_t>& outside) {
+                         const std::vector<uint8_t>& outside, const std::vector<uint32_t>& required) {
   HeightGrid heights{grid.Rows, grid.Columns, std::vector<double>(mesh.Points.size()), outside};
   for (size_t i = 0; i < mesh.Points.size(); ++i) heights.Heights[i] = mesh.Points[i][2];
-  const GridSurface surface = SimplifyHeightGrid(heights, maxError);
+  const GridSurface surface = SimplifyHeightGrid(heights, maxError, required);
   SceneMesh simplified;
   simplified.Name = mesh.Name;
   simplified.HasMaterialColour = mesh.HasMaterialColour;

@@ -37,8 +37,9 @@ struct GridSurface {
 // The triangulation of the grid (at least 2 x 2) whose every point inside
 // the data lies at most maxError (>= 0) above or below it, as the
 // triangulation interpolates it. With maxError 0 only the points that an
-// exact surface needs are kept.
-GridSurface SimplifyHeightGrid(const HeightGrid& grid, double maxError);
+// exact surface needs are kept. The required points are inserted first,
+// after the corners.
+GridSurface SimplifyHeightGrid(const HeightGrid& grid, double maxError, const std::vector<uint32_t>& required = {});
 
 // True when the grid's points lie evenly spaced (each row and each column a
 // constant step in x and y, within the precision of the file's floats), so
@@ -48,6 +49,7 @@ bool IsEvenGrid(const SceneMesh& mesh, const HeightFieldGrid& grid);
 
 // The mesh, an even height-field grid, with the points and faces of its
 // simplified surface: the points in their grid order, the faces turning
-// the way the grid's own do. outside as for HeightGrid.
+// the way the grid's own do. outside and required as for
+// SimplifyHeightGrid, by the mesh's point numbers.
 SceneMesh SimplifiedMesh(const SceneMesh& mesh, const HeightFieldGrid& grid, double maxError,
-                         const std::vector<uint8_t>& outside);
+                         const std::vector<uint8_t>& outside, const std::vector<uint32_t>& required = {});

@@ -90,9 +90,12 @@ Buckets SortFaces(const SceneMesh& surface) {
 VerticalError MeasureVerticalError(const std::vector<Vector3>& points, const std::vector<uint8_t>& outside,
                                    const SceneMesh& surface) {
   VerticalError error;
+  error.Distance.assign(points.size(), 0);
   if (surface.Faces.empty()) {
     for (size_t i = 0; i < points.size(); ++i) {
-      if (outside.empty() || outside[i] == 0) ++error.Measured;
+      if (!outside.empty() && outside[i] != 0) continue;
+      ++error.Measured;
+      error.Distance[i] = std::numeric_limits<double>::infinity();
     }
     error.Uncovered = error.Measured;
     return error;
@@ -114,17 +117,23 @@ VerticalError MeasureVerticalError(const std::vector<Vector3>& points, const std
       const Vector3& c = surface.Points[face[2]];
       const double area = Orient(a, b, c);
       if (area == 0) continue;
-      // The corners' weights, each a share of the whole; all of them at
-      // least 0 inside the face, whichever way it turns.
-      const double wa = Orient(b, c, p) / area, wb = Orient(c, a, p) / area, wc = Orient(a, b, p) / area;
-      if (wa < -EdgeTolerance || wb < -EdgeTolerance || wc < -EdgeTolerance) continue;
+      // The corners' weights, doubled areas of the sub-triangles, all of the
+      // area's sign inside the face, whichever way it turns. Divided only at
+      // the end, so exact coordinates and heights give an exact distance.
+      const double sign = area > 0 ? 1 : -1;
+      const double wa = Orient(b, c, p) * sign, wb = Orient(c, a, p) * sign, wc = Orient(a, b, p) * sign;
+      const double edge = -EdgeTolerance * std::abs(area);
+      if (wa < edge || wb < edge || wc < edge) continue;
       covered = true;
-      largest = std::max(largest, std::abs(wa * a[2] + wb * b[2] + wc * c[2] - p[2]));
+      largest =
+          std::max(largest, std::abs((wa * a[2] + wb * b[2] + wc * c[2]) - p[2] * std::abs(area)) / std::abs(area));
     }
     if (!covered) {
       ++error.Uncovered;
+      error.Distance[i] = std::numeric_limits<double>::infinity();
       continue;
     }
+    error.Distance[i] = largest;
     error.Largest = std::max(error.Largest, largest);
   }
   return error;

@@ -16,6 +16,9 @@ struct VerticalError {
   // Points measured, and those among them that no triangle covers.
   size_t Measured = 0;
   size_t Uncovered = 0;
+  // Per point: its distance; 0 for one not measured, infinity for one no
+  // face covers.
+  std::vector<double> Distance;
 };
 
 // Every point not marked in outside (empty: every point counts) against the

@@ -17,7 +17,9 @@
 
 #include "export/height_field.h"
 #include "export/simplify.h"
+#include "export/simplify_scene.h"
 #include "export/vertical_error.h"
+#include "tests/export/surface_model.h"
 #include "tests/export/terrain_scenes.h"
 
 namespace {
@@ -30,69 +32,23 @@ HeightGrid MakeGrid(size_t rows, size_t columns, const std::function<double(size
   return grid;
 }
 
-struct SurfaceCheck {
-  double LargestError = 0;
-  size_t Uncovered = 0;
-  size_t Flat = 0;  // triangles without area or turning clockwise
-  // Twice the triangles' summed area against twice the grid's: equal when
-  // they cover it without overlap.
-  int64_t DoubledArea = 0;
-  int64_t GridDoubledArea = 0;
-  std::string Problem;
-};
-
-// Every grid point inside the data against every triangle whose box holds
-// it.
+// Every grid point inside the data against the triangles whose boxes hold
+// it (the model in surface_model.h).
 SurfaceCheck Check(const HeightGrid& grid, const GridSurface& surface) {
-  SurfaceCheck check;
-  check.GridDoubledArea = 2 * static_cast<int64_t>((grid.Rows - 1) * (grid.Columns - 1));
-  const auto columns = static_cast<int64_t>(grid.Columns);
-  std::vector<double> error(grid.Heights.size(), -1);
+  std::vector<std::array<uint32_t, 3>> triangles;
   for (const auto& triangle : surface.Triangles) {
-    int64_t x[3], y[3];
-    double h[3];
+    std::array<uint32_t, 3> points{};
     for (size_t k = 0; k < 3; ++k) {
       if (triangle[k] >= surface.Points.size()) {
+        SurfaceCheck check;
         check.Problem = "a corner beyond the points";
         return check;
       }
-      const auto point = static_cast<int64_t>(surface.Points[triangle[k]]);
-      x[k] = point % columns;
-      y[k] = point / columns;
-      h[k] = grid.Heights[static_cast<size_t>(point)];
+      points[k] = surface.Points[triangle[k]];
     }
-    const int64_t area = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
-    if (area <= 0) {
-      ++check.Flat;
-      continue;
-    }
-    check.DoubledArea += area;
-    for (int64_t py = *std::min_element(y, y + 3); py <= *std::max_element(y, y + 3); ++py) {
-      for (int64_t px = *std::min_element(x, x + 3); px <= *std::max_element(x, x + 3); ++px) {
-        int64_t w[3];
-        for (size_t k = 0; k < 3; ++k) {
-          const size_t u = (k + 1) % 3, v = (k + 2) % 3;
-          w[k] = (x[v] - x[u]) * (py - y[u]) - (y[v] - y[u]) * (px - x[u]);
-        }
-        if (w[0] < 0 || w[1] < 0 || w[2] < 0) continue;
-        const auto point = static_cast<size_t>(py * columns + px);
-        const long double surfaceHeight = (static_cast<long double>(h[0]) * static_cast<long double>(w[0]) +
-                                           static_cast<long double>(h[1]) * static_cast<long double>(w[1]) +
-                                           static_cast<long double>(h[2]) * static_cast<long double>(w[2])) /
-                                          static_cast<long double>(area);
-        error[point] = std::max(error[point], static_cast<double>(std::abs(surfaceHeight - grid.Heights[point])));
-      }
-    }
+    triangles.push_back(points);
   }
-  for (size_t point = 0; point < error.size(); ++point) {
-    if (!grid.Outside.empty() && grid.Outside[point] != 0) continue;
-    if (error[point] < 0) {
-      ++check.Uncovered;
-    } else {
-      check.LargestError = std::max(check.LargestError, error[point]);
-    }
-  }
-  return check;
+  return CheckGridSurface(grid.Rows, grid.Columns, grid.Heights, grid.Outside, triangles);
 }
 
 // The bound, and the height field: covered once, no triangle flat or
@@ -236,6 +192,60 @@ TEST(SimplifyMesh, OnlyAnEvenGridIsEven) {
   mesh.Points[17][0] += 3;
   ASSERT_TRUE(FindHeightFieldGrid(mesh, grid));
   EXPECT_FALSE(IsEvenGrid(mesh, grid));
+}
+
+TEST(SimplifyWholeScene, GridsSimplifiedOtherMeshesKeptPointsOutsideTheDataUnbound) {
+  const HeightGrid spike = MakeGrid(17, 21, [](size_t r, size_t c) { return r == 9 && c == 13 ? 10.0 : 0.0; });
+  Scene scene;
+  scene.Meshes.push_back(GridMesh(spike, -1));
+  SceneMesh single;
+  single.Name = "Single";
+  single.Points = {{0, 0, 0}, {1, 0, 0}, {0, 1, 5}};
+  single.Faces = {{0, 1, 2}};
+  scene.Meshes.push_back(single);
+  scene.Meshes.push_back(SceneMesh{});
+  const TerrainUnit units;
+
+  const SimplifiedScene kept = SimplifyScene(scene, 1, units, {});
+  ASSERT_EQ(kept.Written.Meshes.size(), 3u);
+  EXPECT_EQ(kept.Facing, (std::vector<int>{-1, 0, 0}));
+  EXPECT_EQ(kept.Simplified, 1u);
+  EXPECT_EQ(kept.OriginalPoints, spike.Heights.size());
+  EXPECT_EQ(kept.Points, kept.Written.Meshes[0].Points.size());
+  EXPECT_EQ(kept.Triangles, kept.Written.Meshes[0].Faces.size());
+  EXPECT_LE(kept.LargestError, 1);
+  EXPECT_EQ(kept.Written.Meshes[1].Points, single.Points);
+  EXPECT_EQ(kept.Written.Meshes[1].Faces, single.Faces);
+  EXPECT_EQ(kept.Notes,
+            (std::vector<std::string>{
+                "mesh \"Single\" is not an evenly spaced height-field grid: written as it is, not simplified"}));
+  // Around a spike on flat ground the surface can be exact.
+  EXPECT_EQ(kept.LargestError, 0);
+  EXPECT_EQ(SimplificationReport(kept, units), "max vertical error 0 units; " + std::to_string(kept.Points) +
+                                                   " of 357 vertices, " + std::to_string(kept.Triangles) +
+                                                   " triangles");
+
+  // The spike outside the data: the flat ground's corners do.
+  std::vector<uint8_t> mask(spike.Heights.size(), 0);
+  mask[9 * 21 + 13] = 1;
+  const SimplifiedScene cut = SimplifyScene(scene, 1, units, {mask});
+  EXPECT_EQ(SimplificationReport(cut, units), "max vertical error 0 units; 4 of 357 vertices, 2 triangles");
+}
+
+TEST(SimplifyWholeScene, TheBoundAndTheErrorInTheTerrainsUnit) {
+  const HeightGrid hills = MakeGrid(40, 30, [](size_t r, size_t c) {
+    return 100 * std::sin(double(r) / 6) * std::cos(double(c) / 5) + double(r * c % 7);
+  });
+  Scene scene;
+  scene.Meshes.push_back(GridMesh(hills, 1));
+  // One scene unit is 2 m: 3 m are 1.5 units.
+  const TerrainUnit metres{0.5, "m"};
+  const SimplifiedScene inMetres = SimplifyScene(scene, 3, metres, {});
+  const SimplifiedScene inUnits = SimplifyScene(scene, 1.5, TerrainUnit{}, {});
+  EXPECT_EQ(inMetres.Written.Meshes[0].Points, inUnits.Written.Meshes[0].Points);
+  EXPECT_DOUBLE_EQ(inMetres.LargestError, 2 * inUnits.LargestError);
+  EXPECT_LE(inMetres.LargestError, 3);
+  EXPECT_NE(SimplificationReport(inMetres, metres).find(" m; "), std::string::npos);
 }
 
 HeightGrid GridOfTerrain(const Scene& scene) {
