@@ -163,27 +163,31 @@ int32_t HeapPop(Triangulation& t) {
 
 // ---- Candidates
 
-// The x of an edge from (x0, y0) to (x1, y1), y0 < y1, row after row from
-// a first row, as an exact fraction: Whole + Part / Rows, 0 <= Part < Rows.
+// The x of an edge from (x0, y0) to (x1, y1), y0 < y1, row after row, as an
+// exact fraction: Whole + Part / Rows, 0 <= Part < Rows.
 struct EdgeWalk {
   int64_t Whole = 0, Part = 0;
   int64_t StepWhole = 0, StepPart = 0, Rows = 1;
 };
 
+// Floor of n / d for d > 0; grid coordinates fit 32 bits, whose division is
+// the quicker.
 int64_t FloorDivide(int64_t n, int64_t d) {
-  assert(d > 0);
-  return n >= 0 ? n / d : -((-n + d - 1) / d);
+  assert(d > 0 && n >= INT32_MIN && n <= INT32_MAX && d <= INT32_MAX);
+  const auto n32 = static_cast<int32_t>(n), d32 = static_cast<int32_t>(d);
+  return n32 >= 0 ? n32 / d32 : -((-n32 + d32 - 1) / d32);
 }
 
-EdgeWalk StartEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1, int64_t firstRow) {
+// From the edge's own first row, where x is exactly x0.
+EdgeWalk StartEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   assert(y1 > y0);
   EdgeWalk walk;
+  walk.Whole = x0;
   walk.Rows = y1 - y0;
-  const int64_t numerator = x0 * walk.Rows + (firstRow - y0) * (x1 - x0);
-  walk.Whole = FloorDivide(numerator, walk.Rows);
-  walk.Part = numerator - walk.Whole * walk.Rows;
-  walk.StepWhole = FloorDivide(x1 - x0, walk.Rows);
-  walk.StepPart = (x1 - x0) - walk.StepWhole * walk.Rows;
+  const int64_t dx = x1 - x0;
+  // A steep edge moves less than a column a row.
+  walk.StepWhole = dx >= 0 && dx < walk.Rows ? 0 : FloorDivide(dx, walk.Rows);
+  walk.StepPart = dx - walk.StepWhole * walk.Rows;
   return walk;
 }
 
@@ -199,32 +203,78 @@ void StepEdge(EdgeWalk& walk) {
 int64_t FirstPointFrom(const EdgeWalk& walk) { return walk.Whole + (walk.Part != 0 ? 1 : 0); }
 int64_t LastPointTo(const EdgeWalk& walk) { return walk.Whole; }
 
+// One triangle's search: the plane's height at (x, y) times the doubled area
+// is PlaneRow + PlaneStepX * x on the row under way, and the farthest point
+// so far.
+struct TriangleScan {
+  const double* Heights = nullptr;
+  const uint8_t* Outside = nullptr;
+  size_t Columns = 0;
+  std::array<uint32_t, 3> Corners{};
+  double Whole = 1;
+  double PlaneRow = 0;
+  double PlaneStepX = 0;
+  double PlaneStepY = 0;
+  double Farthest = 0;
+  int64_t FarthestX = -1, FarthestY = 0;
+};
+
+void ScanRows(TriangleScan& scan, int64_t from, int64_t to, EdgeWalk& left, EdgeWalk& right) {
+  for (int64_t y = from; y <= to; ++y, scan.PlaneRow += scan.PlaneStepY) {
+    const int64_t low = FirstPointFrom(left), high = LastPointTo(right);
+    StepEdge(left);
+    StepEdge(right);
+    const size_t rowStart = static_cast<size_t>(y) * scan.Columns;
+    const double* row = scan.Heights + rowStart;
+    for (int64_t x = low; x <= high; ++x) {
+      const double distance =
+          std::abs(row[x] * scan.Whole - (scan.PlaneRow + scan.PlaneStepX * static_cast<double>(x)));
+      if (distance > scan.Farthest) {
+        // A corner is on the plane, but rounding must not make it a
+        // candidate.
+        const auto point = static_cast<uint32_t>(rowStart + static_cast<size_t>(x));
+        if ((scan.Outside != nullptr && scan.Outside[point] != 0) || point == scan.Corners[0] ||
+            point == scan.Corners[1] || point == scan.Corners[2])
+          continue;
+        scan.Farthest = distance;
+        scan.FarthestX = x;
+        scan.FarthestY = y;
+      }
+    }
+  }
+}
+
 // Walks the grid points of the triangle, edges included, row by row between
-// its edges (followed exactly, so no point on an edge is missed), and keeps
-// the one farthest from the plane through the corners. The plane's height
-// at p times the doubled area is ha * area + (hb - ha) * wb + (hc - ha) * wc
-// with the corners' weights w the doubled areas of the sub-triangles, exact
-// integers, and along a row linear in x: on a plane of integer heights
-// every value is an exact integer, and the plane's own points are found on
-// it exactly.
+// its edges (followed exactly, so no point on an edge is missed): the rows
+// down to the middle corner between the long edge and the first short one,
+// then those down to the bottom between the long edge and the second. It
+// keeps the point farthest from the plane through the corners. The plane's
+// height at p times the doubled area is ha * area + (hb - ha) * wb +
+// (hc - ha) * wc with the corners' weights w the doubled areas of the
+// sub-triangles, exact integers, and linear in x and y: on a plane of
+// integer heights every value is an exact integer, and the plane's own
+// points are found on it exactly.
 void FindCandidate(Triangulation& t, int32_t triangle) {
   const int32_t a = t.Corner[3 * triangle], b = t.Corner[3 * triangle + 1], c = t.Corner[3 * triangle + 2];
   const int64_t ax = t.X[a], ay = t.Y[a], bx = t.X[b], by = t.Y[b], cx = t.X[c], cy = t.Y[c];
   const int64_t area = Orient(ax, ay, bx, by, cx, cy);
   assert(area > 0);
-  const double* heights = t.Grid->Heights.data();
-  const uint8_t* outside = t.Grid->Outside.empty() ? nullptr : t.Grid->Outside.data();
-  const double ha = heights[t.GridPoint[a]];
-  const double hb = heights[t.GridPoint[b]] - ha;
-  const double hc = heights[t.GridPoint[c]] - ha;
-  const double whole = static_cast<double>(area);
-  const double base = ha * whole;
-  // The weights of b and c (those of edges c -> a and a -> b) at x = 0 of
-  // the first row, and their change per step in x and per row.
-  const int64_t stepXB = cy - ay, stepYB = ax - cx;
-  const int64_t stepXC = ay - by, stepYC = bx - ax;
-  // The plane's height times the area along a row is linear in x.
-  const double planeStepX = hb * static_cast<double>(stepXB) + hc * static_cast<double>(stepXC);
+  TriangleScan scan;
+  scan.Heights = t.Grid->Heights.data();
+  scan.Outside = t.Grid->Outside.empty() ? nullptr : t.Grid->Outside.data();
+  scan.Columns = static_cast<size_t>(t.Columns);
+  scan.Corners = {t.GridPoint[a], t.GridPoint[b], t.GridPoint[c]};
+  const double ha = scan.Heights[scan.Corners[0]];
+  const double hb = scan.Heights[scan.Corners[1]] - ha;
+  const double hc = scan.Heights[scan.Corners[2]] - ha;
+  scan.Whole = static_cast<double>(area);
+  // The weights of b and c are those of edges c -> a and a -> b.
+  scan.PlaneStepX = hb * static_cast<double>(cy - ay) + hc * static_cast<double>(ay - by);
+  scan.PlaneStepY = hb * static_cast<double>(ax - cx) + hc * static_cast<double>(bx - ax);
+  // Only a distance beyond the bound makes a candidate: a triangle within
+  // it is never split for its own sake, so its farthest point is not
+  // needed, and the search passes most points without a new farthest.
+  scan.Farthest = t.Bound * scan.Whole;
   // The corners by row: top, middle, bottom.
   std::array<int64_t, 2> p0{ax, ay}, p1{bx, by}, p2{cx, cy};
   if (p1[1] < p0[1]) std::swap(p0, p1);
@@ -233,54 +283,22 @@ void FindCandidate(Triangulation& t, int32_t triangle) {
   const auto [x0, y0] = p0;
   const auto [x1, y1] = p1;
   const auto [x2, y2] = p2;
-  int64_t rowWeightB = Orient(cx, cy, ax, ay, 0, y0);
-  int64_t rowWeightC = Orient(ax, ay, bx, by, 0, y0);
+  scan.PlaneRow = ha * scan.Whole + hb * static_cast<double>(Orient(cx, cy, ax, ay, 0, y0)) +
+                  hc * static_cast<double>(Orient(ax, ay, bx, by, 0, y0));
   // The middle corner left of the long edge top -> bottom puts the short
   // edges on the left.
   const bool shortOnLeft = Orient(x0, y0, x2, y2, x1, y1) > 0;
-  EdgeWalk longEdge = StartEdge(x0, y0, x2, y2, y0);
-  EdgeWalk shortEdge = y0 < y1 ? StartEdge(x0, y0, x1, y1, y0) : StartEdge(x1, y1, x2, y2, y0);
-  // Only a distance beyond the bound makes a candidate: a triangle within
-  // it is never split for its own sake, so its farthest point is not
-  // needed, and the search passes most points without a new farthest.
-  double farthest = t.Bound * whole;
-  int64_t farthestX = -1, farthestY = 0;
-  for (int64_t y = y0; y <= y2; ++y, rowWeightB += stepYB, rowWeightC += stepYC) {
-    // The short side turns at the middle corner; a bottom row of its own
-    // ends there.
-    if (y == y1 && y1 > y0) shortEdge = y1 < y2 ? StartEdge(x1, y1, x2, y2, y1) : EdgeWalk{x1, 0, 0, 0, 1};
-    const EdgeWalk& left = shortOnLeft ? shortEdge : longEdge;
-    const EdgeWalk& right = shortOnLeft ? longEdge : shortEdge;
-    int64_t low = FirstPointFrom(left), high = LastPointTo(right);
-    StepEdge(longEdge);
-    StepEdge(shortEdge);
-    // A corner is on the plane, but rounding must not make it a candidate;
-    // a corner is always at an end of its row.
-    if (y == y0 || y == y1 || y == y2) {
-      for (const auto& corner : {p0, p1, p2}) {
-        if (corner[1] != y) continue;
-        if (corner[0] == low) ++low;
-        if (corner[0] == high) --high;
-      }
-    }
-    if (low > high) continue;
-    const auto wb = static_cast<double>(rowWeightB + stepXB * low);
-    const auto wc = static_cast<double>(rowWeightC + stepXC * low);
-    assert(Orient(bx, by, cx, cy, low, y) >= 0 && Orient(bx, by, cx, cy, high, y) >= 0 && wb >= 0 && wc >= 0);
-    const double planeAtLow = base + hb * wb + hc * wc;
-    const double* row = heights + static_cast<size_t>(y) * static_cast<size_t>(t.Columns);
-    const uint8_t* rowOutside = outside == nullptr ? nullptr : outside + (row - heights);
-    for (int64_t x = low; x <= high; ++x) {
-      const double distance = std::abs(row[x] * whole - (planeAtLow + planeStepX * static_cast<double>(x - low)));
-      if (distance > farthest && (rowOutside == nullptr || rowOutside[x] == 0)) {
-        farthest = distance;
-        farthestX = x;
-        farthestY = y;
-      }
-    }
+  EdgeWalk longEdge = StartEdge(x0, y0, x2, y2);
+  if (y0 < y1) {
+    EdgeWalk upper = StartEdge(x0, y0, x1, y1);
+    ScanRows(scan, y0, y1 - 1, shortOnLeft ? upper : longEdge, shortOnLeft ? longEdge : upper);
   }
-  t.Candidate[triangle] = farthestX >= 0 ? static_cast<int32_t>(farthestY * t.Columns + farthestX) : None;
-  t.Error[triangle] = farthestX >= 0 ? farthest / whole : 0;
+  // A bottom row of its own ends at the middle corner.
+  EdgeWalk lower = y1 < y2 ? StartEdge(x1, y1, x2, y2) : EdgeWalk{x1, 0, 0, 0, 1};
+  ScanRows(scan, y1, y2, shortOnLeft ? lower : longEdge, shortOnLeft ? longEdge : lower);
+  const bool found = scan.FarthestX >= 0;
+  t.Candidate[triangle] = found ? static_cast<int32_t>(scan.FarthestY * t.Columns + scan.FarthestX) : None;
+  t.Error[triangle] = found ? scan.Farthest / scan.Whole : 0;
 }
 
 void FindChangedCandidates(Triangulation& t) {
