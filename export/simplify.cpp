@@ -139,14 +139,31 @@ void HeapDown(Triangulation& t, size_t i) {
   }
 }
 
+// Only a triangle with a candidate is in the heap: one within the bound is
+// never split for its own sake, and a smaller heap is a quicker one.
 void HeapPlaceChanged(Triangulation& t, int32_t triangle) {
-  if (t.HeapPlace[triangle] == None) {
+  const int32_t place = t.HeapPlace[triangle];
+  if (t.Candidate[triangle] == None) {
+    if (place == None) return;
+    const auto i = static_cast<size_t>(place);
+    HeapSwap(t, i, t.Heap.size() - 1);
+    t.Heap.pop_back();
+    t.HeapPlace[triangle] = None;
+    if (i < t.Heap.size()) {
+      // The last entry, moved into the gap, goes up or down from there.
+      const int32_t moved = t.Heap[i].Triangle;
+      HeapUp(t, i);
+      HeapDown(t, static_cast<size_t>(t.HeapPlace[moved]));
+    }
+    return;
+  }
+  if (place == None) {
     t.Heap.push_back({t.Error[triangle], triangle});
     t.HeapPlace[triangle] = static_cast<int32_t>(t.Heap.size() - 1);
     HeapUp(t, t.Heap.size() - 1);
     return;
   }
-  const auto i = static_cast<size_t>(t.HeapPlace[triangle]);
+  const auto i = static_cast<size_t>(place);
   t.Heap[i].Error = t.Error[triangle];
   HeapUp(t, i);
   HeapDown(t, static_cast<size_t>(t.HeapPlace[triangle]));
@@ -220,28 +237,35 @@ struct TriangleScan {
 };
 
 void ScanRows(TriangleScan& scan, int64_t from, int64_t to, EdgeWalk& left, EdgeWalk& right) {
-  for (int64_t y = from; y <= to; ++y, scan.PlaneRow += scan.PlaneStepY) {
+  // In locals: the heights might alias the fields for all the compiler
+  // knows, which would keep them in memory.
+  const double whole = scan.Whole, stepX = scan.PlaneStepX, stepY = scan.PlaneStepY;
+  const double* heights = scan.Heights;
+  const size_t columns = scan.Columns;
+  double plane = scan.PlaneRow, farthest = scan.Farthest;
+  for (int64_t y = from; y <= to; ++y, plane += stepY) {
     const int64_t low = FirstPointFrom(left), high = LastPointTo(right);
     StepEdge(left);
     StepEdge(right);
-    const size_t rowStart = static_cast<size_t>(y) * scan.Columns;
-    const double* row = scan.Heights + rowStart;
+    const size_t rowStart = static_cast<size_t>(y) * columns;
+    const double* row = heights + rowStart;
     for (int64_t x = low; x <= high; ++x) {
-      const double distance =
-          std::abs(row[x] * scan.Whole - (scan.PlaneRow + scan.PlaneStepX * static_cast<double>(x)));
-      if (distance > scan.Farthest) {
+      const double distance = std::abs(row[x] * whole - (plane + stepX * static_cast<double>(x)));
+      if (distance > farthest) {
         // A corner is on the plane, but rounding must not make it a
         // candidate.
         const auto point = static_cast<uint32_t>(rowStart + static_cast<size_t>(x));
         if ((scan.Outside != nullptr && scan.Outside[point] != 0) || point == scan.Corners[0] ||
             point == scan.Corners[1] || point == scan.Corners[2])
           continue;
-        scan.Farthest = distance;
+        farthest = distance;
         scan.FarthestX = x;
         scan.FarthestY = y;
       }
     }
   }
+  scan.PlaneRow = plane;
+  scan.Farthest = farthest;
 }
 
 // Walks the grid points of the triangle, edges included, row by row between

@@ -139,19 +139,19 @@ TEST_P(ExportSimplified, TheSummaryAndThenTheMeasuredErrorWithTheCounts) {
   ASSERT_EQ(Names(result), (std::set<std::string>{c.Output, "VALLEY.3DS"}));
   EXPECT_EQ(result.Output, c.Output + ": " + c.Summary + ", " + std::to_string(result.Files.at(c.Output).size()) +
                                " bytes\n" + c.Output +
-                               ": max vertical error 5 units; 6324 of 16641 vertices, 12371 triangles\n");
+                               ": max vertical error 5 units; 6316 of 16641 vertices, 12355 triangles\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportSimplified,
     testing::Values(
         SimplifiedCase{
-            "Glb", {}, "valley.glb", "glTF binary, 1 mesh, 6324 vertices, 12371 triangles, 1 camera, 1 light"},
-        SimplifiedCase{"Gltf", {}, "valley.gltf", "glTF, 1 mesh, 6324 vertices, 12371 triangles, 1 camera, 1 light"},
-        SimplifiedCase{"StlSurface", {}, "valley.stl", "STL surface, 12371 triangles"},
-        // Top and bottom 12371 each, two wall triangles along each of the
-        // simplified border's 275 edges (12371 = 2 x 6324 - 275 - 2).
-        SimplifiedCase{"StlSolid", {"--solid"}, "valley.stl", "STL solid, 25292 triangles"}),
+            "Glb", {}, "valley.glb", "glTF binary, 1 mesh, 6316 vertices, 12355 triangles, 1 camera, 1 light"},
+        SimplifiedCase{"Gltf", {}, "valley.gltf", "glTF, 1 mesh, 6316 vertices, 12355 triangles, 1 camera, 1 light"},
+        SimplifiedCase{"StlSurface", {}, "valley.stl", "STL surface, 12355 triangles"},
+        // Top and bottom 12355 each, two wall triangles along each of the
+        // simplified border's 275 edges (12355 = 2 x 6316 - 275 - 2).
+        SimplifiedCase{"StlSolid", {"--solid"}, "valley.stl", "STL solid, 25260 triangles"}),
     [](const testing::TestParamInfo<SimplifiedCase>& info) { return info.param.Name; });
 
 float LittleFloat(const std::string& bytes, size_t at) { return std::bit_cast<float>(Little32(bytes, at)); }
