@@ -23,37 +23,39 @@
 
 int main(int argc, char** argv) {
   if (argc < 5) {
-    std::fprintf(stderr, "usage: simplify_time SCENE.3DS HEIGHTS-OUT RUNS BOUND...\n");
+    (void)std::fprintf(stderr, "usage: simplify_time SCENE.3DS HEIGHTS-OUT RUNS BOUND...\n");
     return 1;
   }
   Scene scene;
   std::string problem;
   if (!ReadSceneFile(argv[1], scene, problem)) {
-    std::fprintf(stderr, "simplify_time: %s: %s\n", argv[1], problem.c_str());
+    (void)std::fprintf(stderr, "simplify_time: %s: %s\n", argv[1], problem.c_str());
     return 1;
   }
   HeightFieldGrid found;
   if (scene.Meshes.empty() || !FindHeightFieldGrid(scene.Meshes[0], found) || !IsEvenGrid(scene.Meshes[0], found)) {
-    std::fprintf(stderr, "simplify_time: %s: the first mesh is not an even height-field grid\n", argv[1]);
+    (void)std::fprintf(stderr, "simplify_time: %s: the first mesh is not an even height-field grid\n", argv[1]);
     return 1;
   }
   const SceneMesh& mesh = scene.Meshes[0];
   HeightGrid grid{found.Rows, found.Columns, {}, {}};
   for (const Vector3& p : mesh.Points) grid.Heights.push_back(p[2]);
-  std::FILE* out = std::fopen(argv[2], "wb");
-  if (out == nullptr) return 1;
+  std::vector<unsigned char> bytes;
   for (const double h : grid.Heights) {
     const uint64_t bits = std::bit_cast<uint64_t>(h);
-    for (int k = 0; k < 8; ++k) std::fputc(static_cast<int>(bits >> (8 * k) & 0xFF), out);
+    for (int k = 0; k < 8; ++k) bytes.push_back(static_cast<unsigned char>(bits >> (8 * k) & 0xFF));
   }
-  if (std::fclose(out) != 0) return 1;
-  std::printf("grid %zu x %zu\n", grid.Rows, grid.Columns);
-  const int runs = std::atoi(argv[3]);
+  std::FILE* out = std::fopen(argv[2], "wb");
+  if (out == nullptr) return 1;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  if (std::fclose(out) != 0 || !written) return 1;
+  (void)std::printf("grid %zu x %zu\n", grid.Rows, grid.Columns);
+  const long runs = std::strtol(argv[3], nullptr, 10);
   for (int a = 4; a < argc; ++a) {
     const double bound = std::strtod(argv[a], nullptr);
     GridSurface surface = SimplifyHeightGrid(grid, bound);
     std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
+    for (long run = 0; run < runs; ++run) {
       const auto start = std::chrono::steady_clock::now();
       surface = SimplifyHeightGrid(grid, bound);
       const auto end = std::chrono::steady_clock::now();
@@ -66,9 +68,10 @@ int main(int argc, char** argv) {
     // finds beyond the bound, and that measure.
     Scene alone;
     alone.Meshes = {mesh};
-    const SimplifiedScene written = SimplifyScene(alone, bound, TerrainUnit{}, {});
-    std::printf("bound %s: %zu points, %zu triangles, median %.3f ms; written %zu points, max error %.6g\n", argv[a],
-                surface.Points.size(), surface.Triangles.size(), median, written.Points, written.LargestError);
+    const SimplifiedScene exported = SimplifyScene(alone, bound, TerrainUnit{}, {});
+    (void)std::printf("bound %s: %zu points, %zu triangles, median %.3f ms; written %zu points, max error %.6g\n",
+                      argv[a], surface.Points.size(), surface.Triangles.size(), median, exported.Points,
+                      exported.LargestError);
   }
   return 0;
 }

@@ -58,9 +58,9 @@ ExportFormat FormatOfOutput(const std::string& path) {
   return ExportFormat::Unknown;
 }
 
-ExportResult ExportScene(const Scene& given, ExportFormat format, const ExportOptions& options) {
+ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options) {
   ExportResult result;
-  if (!SceneIsFinite(given)) {
+  if (!SceneIsFinite(scene)) {
     result.Error = "the scene holds a coordinate that is not a finite number";
     return result;
   }
@@ -70,13 +70,13 @@ ExportResult ExportScene(const Scene& given, ExportFormat format, const ExportOp
   const TerrainUnit unit;
   SimplifiedScene simplified;
   if (options.MaxError) {
-    simplified = SimplifyScene(given, *options.MaxError, unit, {});
+    simplified = SimplifyScene(scene, *options.MaxError, unit, {});
     result.Notes = simplified.Notes;
     if (simplified.Simplified > 0) result.Simplification = SimplificationReport(simplified, unit);
   }
-  const Scene& scene = options.MaxError ? simplified.Written : given;
+  const Scene& written = options.MaxError ? simplified.Written : scene;
   if (format == ExportFormat::Stl) {
-    const PrintMesh print = BuildPrintMesh(scene, options.Print, simplified.Facing);
+    const PrintMesh print = BuildPrintMesh(written, options.Print, simplified.Facing);
     if (!print.Error.empty()) {
       result.Error = print.Error;
       return result;
@@ -88,7 +88,7 @@ ExportResult ExportScene(const Scene& given, ExportFormat format, const ExportOp
   }
   GltfOptions gltf = options.Gltf;
   gltf.EmbedBuffer = format == ExportFormat::Gltf;
-  GltfDocument document = BuildGltfDocument(scene, gltf);
+  GltfDocument document = BuildGltfDocument(written, gltf);
   if (!document.Error.empty()) {
     result.Error = document.Error;
     return result;
@@ -100,7 +100,7 @@ ExportResult ExportScene(const Scene& given, ExportFormat format, const ExportOp
     result.Bytes.assign(document.Json.begin(), document.Json.end());
   }
   size_t vertices = 0, triangles = 0, meshes = 0;
-  for (const SceneMesh& mesh : scene.Meshes) {
+  for (const SceneMesh& mesh : written.Meshes) {
     if (mesh.Faces.empty()) continue;
     ++meshes;
     vertices += mesh.Points.size();

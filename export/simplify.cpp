@@ -95,7 +95,7 @@ int32_t AddTriangle(Triangulation& t) {
 // by the caller.
 void SetCorners(Triangulation& t, int32_t triangle, int32_t a, int32_t b, int32_t c) {
   assert(Orient(t.X[a], t.Y[a], t.X[b], t.Y[b], t.X[c], t.Y[c]) > 0);
-  t.Corner[3 * triangle] = a;
+  t.Corner[3 * static_cast<size_t>(triangle)] = a;
   t.Corner[3 * triangle + 1] = b;
   t.Corner[3 * triangle + 2] = c;
   if (t.Pending[triangle] == 0) {
@@ -243,7 +243,7 @@ void ScanRows(TriangleScan& scan, int64_t from, int64_t to, EdgeWalk& left, Edge
   const double* heights = scan.Heights;
   const size_t columns = scan.Columns;
   double plane = scan.PlaneRow, farthest = scan.Farthest;
-  for (int64_t y = from; y <= to; ++y, plane += stepY) {
+  for (int64_t y = from; y <= to; ++y) {
     const int64_t low = FirstPointFrom(left), high = LastPointTo(right);
     StepEdge(left);
     StepEdge(right);
@@ -263,6 +263,7 @@ void ScanRows(TriangleScan& scan, int64_t from, int64_t to, EdgeWalk& left, Edge
         scan.FarthestY = y;
       }
     }
+    plane += stepY;
   }
   scan.PlaneRow = plane;
   scan.Farthest = farthest;
@@ -279,7 +280,8 @@ void ScanRows(TriangleScan& scan, int64_t from, int64_t to, EdgeWalk& left, Edge
 // integer heights every value is an exact integer, and the plane's own
 // points are found on it exactly.
 void FindCandidate(Triangulation& t, int32_t triangle) {
-  const int32_t a = t.Corner[3 * triangle], b = t.Corner[3 * triangle + 1], c = t.Corner[3 * triangle + 2];
+  const int32_t a = t.Corner[3 * static_cast<size_t>(triangle)], b = t.Corner[3 * triangle + 1],
+                c = t.Corner[3 * triangle + 2];
   const int64_t ax = t.X[a], ay = t.Y[a], bx = t.X[b], by = t.Y[b], cx = t.X[c], cy = t.Y[c];
   const int64_t area = Orient(ax, ay, bx, by, cx, cy);
   assert(area > 0);
@@ -403,8 +405,10 @@ void InsertOnEdge(Triangulation& t, int32_t e, int32_t p) {
 }
 
 void InsertInside(Triangulation& t, int32_t triangle, int32_t p) {
-  const int32_t a = t.Corner[3 * triangle], b = t.Corner[3 * triangle + 1], c = t.Corner[3 * triangle + 2];
-  const int32_t ab = t.Opposite[3 * triangle], bc = t.Opposite[3 * triangle + 1], ca = t.Opposite[3 * triangle + 2];
+  const int32_t a = t.Corner[3 * static_cast<size_t>(triangle)], b = t.Corner[3 * triangle + 1],
+                c = t.Corner[3 * triangle + 2];
+  const int32_t ab = t.Opposite[3 * static_cast<size_t>(triangle)], bc = t.Opposite[3 * triangle + 1],
+                ca = t.Opposite[3 * triangle + 2];
   const int32_t second = AddTriangle(t), third = AddTriangle(t);
   SetCorners(t, triangle, a, b, p);
   SetCorners(t, second, b, c, p);

@@ -64,7 +64,8 @@ SimplifiedScene SimplifyScene(const Scene& scene, double maxError, const Terrain
 
 std::string SimplificationReport(const SimplifiedScene& simplified, const TerrainUnit& unit) {
   char error[32];
-  std::snprintf(error, sizeof error, "%.3g", simplified.LargestError);
+  // Three significant digits always fit.
+  (void)std::snprintf(error, sizeof error, "%.3g", simplified.LargestError);
   return "max vertical error " + std::string(error) + " " + unit.Name + "; " + std::to_string(simplified.Points) +
          " of " + std::to_string(simplified.OriginalPoints) + " vertices, " + std::to_string(simplified.Triangles) +
          " triangles";

@@ -20,7 +20,6 @@
 #include "tests/readers/converted_sample.h"
 #include "tests/support/dem_builder.h"
 #include "tools/valley_terrain.h"
-#include "tests/readers/converted_sample.h"
 #include "tests/support/run_binary.h"
 
 namespace {
@@ -170,7 +169,7 @@ TEST_F(ExportSample, EveryVertexOfTheSampleWithinTheBoundOfTheWrittenSurface) {
   }
   for (const double bound : {0.0, 1.0, 5.0, 20.0}) {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", bound);
+    (void)std::snprintf(text, sizeof text, "%g", bound);
     const RunResult result = Export({"--max-error", text, "VALLEY.3DS", "v.stl"}, WithSample());
     ASSERT_EQ(result.ExitStatus, 0) << result.Errors;
     const std::string& stl = result.Files.at("v.stl");
@@ -196,7 +195,7 @@ TEST_F(ExportSample, EveryVertexOfTheSampleWithinTheBoundOfTheWrittenSurface) {
     EXPECT_EQ(check.Flat, 0u) << "bound " << bound;
     EXPECT_EQ(check.DoubledArea, check.GridDoubledArea) << "bound " << bound;
     char measured[32];
-    std::snprintf(measured, sizeof measured, "%.3g", check.LargestError);
+    (void)std::snprintf(measured, sizeof measured, "%.3g", check.LargestError);
     EXPECT_NE(result.Output.find(std::string("v.stl: max vertical error ") + measured + " units; "), std::string::npos)
         << result.Output;
   }
