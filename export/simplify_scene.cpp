@@ -36,7 +36,8 @@ SimplifiedScene SimplifyScene(const Scene& scene, double maxError, const Terrain
     // precision, and the written surface can stand a little farther from a
     // point than the grid's own plane says: a point the measure on the
     // written triangles finds beyond the bound is required as a vertex, and
-    // the surface made again, until none is.
+    // the surface made again, until none is. The loop ends: each round
+    // requires at least one more of the mesh's points.
     std::vector<uint32_t> required;
     SceneMesh simplified;
     VerticalError error;

@@ -282,6 +282,22 @@ TEST_P(SimplifyTerrain, EveryPointWithinTheBoundAndFewerPointsForLargerBounds) {
   EXPECT_LT(previous, grid.Heights.size() / 2) << "at 20, half the points are plenty";
 }
 
+// What the export writes: the terrain's points are floats, not exactly an
+// even grid (Jacksboro's lie up to about 1e-4 units off it), yet the measure
+// on the written triangles finds every point within the bound.
+TEST_P(SimplifyTerrain, TheWrittenSurfaceKeepsTheBoundByItsOwnMeasure) {
+  const TerrainScene& terrain = GetParam().Terrain();
+  ASSERT_EQ(terrain.Failure, "");
+  for (const double bound : {0.0, 1.0, 5.0, 20.0}) {
+    const SimplifiedScene written = SimplifyScene(terrain.Read, bound, TerrainUnit{}, {});
+    ASSERT_EQ(written.Simplified, 1u);
+    EXPECT_LE(written.LargestError, bound) << GetParam().Name << " at bound " << bound;
+    const VerticalError error = MeasureVerticalError(terrain.Read.Meshes[0].Points, {}, written.Written.Meshes[0]);
+    EXPECT_EQ(error.Uncovered, 0u);
+    EXPECT_EQ(error.Largest, written.LargestError);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SimplifyTerrain,
                          testing::Values(TerrainCase{"Sample", SampleTerrain},
                                          TerrainCase{"Jacksboro", JacksboroTerrain}),
