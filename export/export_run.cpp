@@ -12,6 +12,7 @@
 
 #include "companion_cli/messages.h"
 #include "export/gltf_container.h"
+#include "export/simplify_scene.h"
 #include "export/stl.h"
 #include "platform/plain_file.h"
 #include "scene_read/read_scene.h"
@@ -93,8 +94,19 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
     result.Failure.Reason = "the scene holds a coordinate that is not a finite number";
     return result;
   }
+  // The bound and the report are in scene units until a description of the
+  // terrain gives the scene's unit in metres; until it tells which points
+  // lie outside the data, every point is inside.
+  const TerrainUnit unit;
+  SimplifiedScene simplified;
+  if (options.MaxError) {
+    simplified = SimplifyScene(scene, *options.MaxError, unit, {});
+    result.Notes = simplified.Notes;
+    if (simplified.Simplified > 0) result.Simplification = SimplificationReport(simplified, unit);
+  }
+  const Scene& written = options.MaxError ? simplified.Written : scene;
   if (format == ExportFormat::Stl) {
-    const PrintMesh print = BuildPrintMesh(scene, options.Print);
+    const PrintMesh print = BuildPrintMesh(written, options.Print, simplified.Facing);
     if (Failed(print.Failure)) {
       result.Failure = print.Failure;
       return result;
@@ -106,19 +118,19 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
   }
   GltfOptions gltf = options.Gltf;
   gltf.EmbedBuffer = format == ExportFormat::Gltf;
-  GltfDocument document = BuildGltfDocument(scene, gltf);
+  GltfDocument document = BuildGltfDocument(written, gltf);
   if (Failed(document.Failure)) {
     result.Failure = document.Failure;
     return result;
   }
-  result.Notes = document.Notes;
+  result.Notes.insert(result.Notes.end(), document.Notes.begin(), document.Notes.end());
   if (format == ExportFormat::Glb) {
     result.Bytes = GlbBytes(document.Json, document.Binary);
   } else {
     result.Bytes.assign(document.Json.begin(), document.Json.end());
   }
   size_t vertices = 0, triangles = 0, meshes = 0;
-  for (const SceneMesh& mesh : scene.Meshes) {
+  for (const SceneMesh& mesh : written.Meshes) {
     if (mesh.Faces.empty()) continue;
     ++meshes;
     vertices += mesh.Points.size();
@@ -174,5 +186,8 @@ CompanionRun RunExport(const ExportCommand& command) {
   }
   run.Report = PrintableText(command.OutputPath) + ": " + result.Summary + ", " + std::to_string(result.Bytes.size()) +
                " bytes\n";
+  if (!result.Simplification.empty()) {
+    run.Report += PrintableText(command.OutputPath) + ": " + result.Simplification + "\n";
+  }
   return run;
 }

@@ -3,6 +3,7 @@
 // the scene read and turned into that file's bytes, the file written, and a
 // line saying what it holds.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ ExportFormat FormatOfOutput(const std::string& path);
 struct ExportOptions {
   GltfOptions Gltf;
   PrintOptions Print;
+  // Simplify the height-field grids so that no point of theirs lies farther
+  // than this (finite, >= 0) above or below the written surface.
+  std::optional<double> MaxError;
 };
 
 struct ExportResult {
@@ -27,6 +31,10 @@ struct ExportResult {
   std::string Summary;
   // Lines for standard error about what was changed on the way.
   std::vector<std::string> Notes;
+  // With MaxError, for standard output: the error measured on the written
+  // surface and the counts, "max vertical error 4.97 units; ..."; "" when no
+  // mesh was simplified.
+  std::string Simplification;
   // Why the scene cannot be written in this format; no reason on success.
   Problem Failure;
 };

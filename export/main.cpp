@@ -27,6 +27,19 @@ std::string Positive(const std::string& text) {
   return "";
 }
 
+// A finite number of at least 0.
+std::string NotNegative(const std::string& text) {
+  double value = 0;
+  size_t used = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    return "not a number: " + text;
+  }
+  if (used != text.size() || !std::isfinite(value) || !(value >= 0)) return "must be 0 or a positive number: " + text;
+  return "";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -62,6 +75,12 @@ int main(int argc, char** argv) {
                    "STL: stretch the heights by F about the lowest point (default 1)")
         ->check(Positive)
         ->type_name("F");
+    app.add_option_function<double>(
+           "--max-error", [&options](double error) { options.MaxError = error; },
+           "fewer triangles: keep every point of a height-field grid within E (scene units) above or below the "
+           "written surface; 0 keeps only what exactness needs")
+        ->check(NotNegative)
+        ->type_name("E");
     if (const auto status = ParseCompanionCommandLine(program, app, argc, argv)) return *status;
     for (const CLI::Option* option : app.get_options()) {
       if (option->count() > 0) command.GivenOptions.push_back(option->get_name());

@@ -18,6 +18,7 @@
 #include "import/header_text.h"
 #include "import/missing_heights.h"
 #include "import/resample.h"
+#include "import/source_check.h"
 #include "import/terrain_grid.h"
 #include "import/units.h"
 #include "platform/plain_file.h"
@@ -36,7 +37,7 @@ std::string Format(const char* format, double value) {
   return text;
 }
 
-std::string Metres(double value) { return ShortNumber(std::round(value * 100.0) / 100.0) + " m"; }
+std::string Metres(double value) { return BriefNumber(value) + " m"; }
 
 bool Finite(double value) { return std::isfinite(value); }
 
@@ -55,6 +56,29 @@ bool ToField(double value, int32_t& field) {
   }
   field = static_cast<int32_t>(rounded);
   return true;
+}
+
+// The options that shape the heights, as given: " with --height-scale 0.1",
+// or "" when none is.
+std::string HeightOptions(const ImportOptions& options, bool exaggeration) {
+  std::vector<std::string> given;
+  if (options.HeightScale != 1.0) given.push_back("--height-scale " + ShortNumber(options.HeightScale));
+  if (options.HeightOffset != 0.0) given.push_back("--height-offset " + ShortNumber(options.HeightOffset));
+  if (exaggeration && options.VerticalExaggeration != 1.0) {
+    given.push_back("--vertical-exaggeration " + ShortNumber(options.VerticalExaggeration));
+  }
+  std::string text;
+  for (size_t i = 0; i < given.size(); ++i) text += (i == 0 ? " with " : " and ") + given[i];
+  return text;
+}
+
+// A problem of the ground size of a point, on what sets it: --spacing, or
+// the source's pixels.
+Problem PixelSizeProblem(const ImportOptions& options, const std::string& path, const std::string& reason) {
+  if (options.Spacing.empty()) return Problem{path, "its pixels put the points " + reason};
+  std::string given;
+  for (double spacing : options.Spacing) given.append(given.empty() ? "" : " ").append(ShortNumber(spacing));
+  return Problem{"--spacing", given + " puts the points " + reason};
 }
 
 struct OpenSource {
@@ -133,12 +157,20 @@ Problem ReadHeights(const ImportOptions& options, const SourceRaster& source, co
   metres.assign(TerrainPointCount, 0.0);
   double lowest = INFINITY, highest = -INFINITY;
   for (int i = 0; i < TerrainPointCount; ++i) {
+    if (std::isinf(grid.Heights[static_cast<size_t>(i)])) return Problem{source.Path, "holds infinite heights"};
     const double height = grid.Heights[static_cast<size_t>(i)] * units.Scale + units.Offset;
     lowest = std::min(lowest, height);
     highest = std::max(highest, height);
     metres[static_cast<size_t>(i)] = height * options.VerticalExaggeration;
   }
-  if (!Finite(lowest) || !Finite(highest)) return Problem{source.Path, "holds heights that are not numbers"};
+  if (!Finite(lowest) || !Finite(highest)) {
+    const std::string given = HeightOptions(options, false);
+    return Problem{source.Path,
+                   "its heights become infinite" + (given.empty() ? " by its own scale and offset" : given)};
+  }
+  if (!std::all_of(metres.begin(), metres.end(), Finite)) {
+    return Problem{source.Path, "its heights become infinite" + HeightOptions(options, true)};
+  }
   summary.LowestMetres = lowest;
   summary.HighestMetres = highest;
   return {};
@@ -151,10 +183,13 @@ Problem ChooseUnit(const ImportOptions& options, const GroundSpacing& ground, Im
   double& unit = summary.MetresPerUnit;
   if (options.MetresPerUnit) {
     unit = *options.MetresPerUnit;
+    const std::string spacings = ShortNumber(unit) + " makes the spacings " + BriefNumber(ground.X / unit, true) +
+                                 " x " + BriefNumber(ground.Y / unit, true) + " units; the DEM holds ";
     if (!SpacingFits(ground.X, unit) || !SpacingFits(ground.Y, unit)) {
-      return Problem{"--metres-per-unit", ShortNumber(unit) + " makes the spacings " + Format("%.2f", ground.X / unit) +
-                                              " x " + Format("%.2f", ground.Y / unit) +
-                                              " units; the DEM holds at most 200"};
+      return Problem{"--metres-per-unit", spacings + "at most 200"};
+    }
+    if (SpacingTooSmall(ground.X, unit) || SpacingTooSmall(ground.Y, unit)) {
+      return Problem{"--metres-per-unit", spacings + BriefNumber(SmallestSpacingUnits) + " to 200"};
     }
     return {};
   }
@@ -162,9 +197,20 @@ Problem ChooseUnit(const ImportOptions& options, const GroundSpacing& ground, Im
   unit = ChooseMetresPerUnit(ground.X, ground.Y, std::min(low, high), std::max(low, high));
   // The coarsest unit of the series, when even that leaves a spacing past
   // what the converter keeps.
+  const std::string apart = Metres(ground.X) + " x " + Metres(ground.Y) + " apart: ";
   if (!SpacingFits(ground.X, unit) || !SpacingFits(ground.Y, unit)) {
-    return Problem{summary.Source, "the points lie " + Metres(ground.X) + " x " + Metres(ground.Y) +
-                                       " apart: more than 200 units even at " + ShortNumber(unit) + " m a unit"};
+    return PixelSizeProblem(options, summary.Source,
+                            apart + "more than 200 units even at " + ShortNumber(unit) + " m a unit");
+  }
+  if (SpacingTooSmall(ground.X, unit) || SpacingTooSmall(ground.Y, unit)) {
+    return PixelSizeProblem(
+        options, summary.Source,
+        apart + "less than " + BriefNumber(SmallestSpacingUnits) + " units even at " + ShortNumber(unit) + " m a unit");
+  }
+  const double reach = std::max(std::fabs(low), std::fabs(high));
+  if (!HeightFits(reach, unit)) {
+    return Problem{summary.Source, "its heights reach " + Metres(reach) + HeightOptions(options, true) +
+                                       ": more than 32767 units even at " + ShortNumber(unit) + " m a unit"};
   }
   return {};
 }
@@ -183,8 +229,12 @@ TerrainBox BoxOf(const ScaledHeights& scaled, const GroundSpacing& ground, doubl
 
 // The header: the texts, the spacings, the camera and the light.
 Problem HeaderFields(const ImportOptions& options, const TerrainBox& box, DemFields& fields, ImportSummary& summary) {
-  const CameraPlacement camera = PlaceCamera(box, options.Camera);
-  const LightAngles light = PlaceLight(box, options.LightAzimuth, options.LightElevation);
+  // A bearing a whole number of turns away is the same bearing, and its
+  // radians stay finite.
+  CameraRequest request = options.Camera;
+  request.Azimuth = std::fmod(request.Azimuth, 360.0);
+  const CameraPlacement camera = PlaceCamera(box, request);
+  const LightAngles light = PlaceLight(box, std::fmod(options.LightAzimuth, 360.0), options.LightElevation);
   fields.Name = options.Name ? *options.Name : NameFromPath(summary.Source);
   fields.Comment =
       options.Comment ? *options.Comment : DefaultComment(summary.Format, summary.MetresPerUnit, summary.Exaggeration);
@@ -202,7 +252,7 @@ Problem HeaderFields(const ImportOptions& options, const TerrainBox& box, DemFie
   fields.Lens = options.Camera.Lens;
   fields.LightAzimuth = light.Azimuth;
   fields.LightElevation = light.Elevation;
-  summary.Camera = options.Camera;
+  summary.Camera = request;
   summary.CameraDistance = camera.Distance;
   summary.Light = BearingFrom(TerrainCentre(box), ConverterLight(light));
   summary.HeaderLight = light;
@@ -235,9 +285,9 @@ Problem CheckOptions(const ImportOptions& options) {
     }
   }
   if (!Finite(options.HeightScale) || options.HeightScale == 0.0) {
-    return Problem{"--height-scale", "must be a number other than 0"};
+    return Problem{"--height-scale", "must be finite and not 0"};
   }
-  if (!Finite(options.HeightOffset)) return Problem{"--height-offset", "must be a number"};
+  if (!Finite(options.HeightOffset)) return Problem{"--height-offset", "must be finite"};
   if (options.Spacing.size() > 2) return Problem{"--spacing", "takes one or two values"};
   for (double spacing : options.Spacing) {
     if (!Finite(spacing) || spacing <= 0.0) return Problem{"--spacing", "must be above 0 metres"};
@@ -250,14 +300,14 @@ Problem CheckOptions(const ImportOptions& options) {
   }
   if (Problem problem = CheckText(options.Name, "--name", LongestName); Failed(problem)) return problem;
   if (Problem problem = CheckText(options.Comment, "--comment", LongestComment); Failed(problem)) return problem;
-  if (!Finite(options.Camera.Azimuth)) return Problem{"--camera-azimuth", "must be a number"};
+  if (!Finite(options.Camera.Azimuth)) return Problem{"--camera-azimuth", "must be finite"};
   if (!(options.Camera.Elevation >= -89.0 && options.Camera.Elevation <= 89.0)) {
     return Problem{"--camera-elevation", "must lie from -89 to 89 degrees"};
   }
   if (options.Camera.Lens < 1 || options.Camera.Lens > LongestLens) {
     return Problem{"--lens", "must lie from 1 to " + std::to_string(LongestLens) + " mm"};
   }
-  if (!Finite(options.LightAzimuth)) return Problem{"--light-azimuth", "must be a number"};
+  if (!Finite(options.LightAzimuth)) return Problem{"--light-azimuth", "must be finite"};
   if (!(options.LightElevation >= 0.0 && options.LightElevation <= 90.0)) {
     return Problem{"--light-elevation", "must lie from 0 to 90 degrees"};
   }
@@ -267,7 +317,9 @@ Problem CheckOptions(const ImportOptions& options) {
 Problem ImportTerrain(const ImportOptions& options, ImportSummary& summary, std::vector<uint8_t>& dem) {
   OpenSource open;
   const SourceRaster& source = open.Raster;
-  if (Problem problem = OpenSourceRaster(options.Source, options.Band, open.Raster); Failed(problem)) return problem;
+  if (Problem problem = OpenSourceRaster(options.Source, options.Band, options.TrustSource, open.Raster);
+      Failed(problem))
+    return problem;
   Framing framing;
   if (Problem problem = FrameSource(options, source, framing, summary); Failed(problem)) return problem;
   std::vector<double> metres;
@@ -345,7 +397,7 @@ CompanionRun RunImport(const ImportOptions& options) {
     return run;
   }
   CPLSetErrorHandler(CPLQuietErrorHandler);
-  GDALAllRegister();
+  PrepareGdal(options.TrustSource);
   ImportSummary summary;
   std::vector<uint8_t> dem;
   run.Failure = ImportTerrain(options, summary, dem);

@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
     app.add_option("--lens", options.Camera.Lens, "the camera's lens in mm (default 50)");
     app.add_option("--light-azimuth", options.LightAzimuth, "where the light stands, compass degrees (default 315)");
     app.add_option("--light-elevation", options.LightElevation, "the light's angle above the horizon (default 45)");
+    app.add_flag("--trust-source", options.TrustSource,
+                 "let GDAL read what the source names: the network, other files' raw bytes, any format, Python");
     app.footer("Exit status: 0 when the DEM file is written, 1 on any failure.");
     if (const auto status = ParseCompanionCommandLine(program, app, argc, argv)) return *status;
     options.Progress = isatty(STDERR_FILENO) != 0;

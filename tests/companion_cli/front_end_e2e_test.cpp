@@ -137,8 +137,15 @@ TEST_P(FrontEnd, AFileNameIsShownWithoutItsControlCodes) {
   const Program& program = GetParam();
   const RunResult run = Run(Arguments({"in\x1B[2J\n.x", std::string("out") + program.Written.substr(3)}));
   EXPECT_EQ(run.ExitStatus, 1);
-  const std::string start = std::string(program.Name) + ": in\\x1b[2J\\x0a.x: ";
-  EXPECT_EQ(run.Errors.substr(0, start.size()), start) << run.Errors;
+  // The import's source checks name the file inside their reason; the
+  // others put it first, as the subject.
+  const std::string shown = "in\\x1b[2J\\x0a.x";
+  const std::string start = std::string(program.Name) + ": " + shown + ": ";
+  if (std::string(program.Name) == "tervolk-import") {
+    EXPECT_NE(run.Errors.find(shown), std::string::npos) << run.Errors;
+  } else {
+    EXPECT_EQ(run.Errors.substr(0, start.size()), start) << run.Errors;
+  }
   EXPECT_EQ(run.Errors.find('\x1B'), std::string::npos) << run.Errors;
   EXPECT_EQ(run.Errors.find('\n'), run.Errors.size() - 1) << run.Errors;
 }
