@@ -453,9 +453,12 @@ TEST_F(ImportTest, ShowsGdalsProgressOnATerminalForALargeSourceOnly) {
 // The ranges' own ends are allowed: a camera 89 degrees up or down, a light
 // at the horizon or straight above, the shortest and the longest lens.
 TEST_F(ImportTest, TakesTheEndsOfEveryRange) {
-  const std::vector<std::vector<std::string>> ends = {
-      {"--camera-elevation", "89"}, {"--camera-elevation", "-89"}, {"--light-elevation", "0"},
-      {"--light-elevation", "90"},  {"--lens", "1"},              {"--lens", "10000"}};
+  const std::vector<std::vector<std::string>> ends = {{"--camera-elevation", "89"},
+                                                      {"--camera-elevation", "-89"},
+                                                      {"--light-elevation", "0"},
+                                                      {"--light-elevation", "90"},
+                                                      {"--lens", "1"},
+                                                      {"--lens", "10000"}};
   for (const std::vector<std::string>& options : ends) {
     const Imported imported = Import("jacksboro.tif", options);
     EXPECT_EQ(imported.Run.ExitStatus, 0) << options[0] << " " << options[1] << ": " << imported.Run.Errors;
