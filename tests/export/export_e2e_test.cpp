@@ -16,7 +16,6 @@
 #include "tests/readers/converted_sample.h"
 #include "tests/support/dem_builder.h"
 #include "tools/valley_terrain.h"
-#include "tests/readers/converted_sample.h"
 #include "tests/support/run_binary.h"
 
 namespace {

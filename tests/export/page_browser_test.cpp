@@ -49,11 +49,12 @@ const std::vector<PageCase> PageCases = {
     {"CloseOverARidge", {{6160, 800, 2400}, {6160, 5000, 1800}, 0, 35}},
 };
 
-bool HaveBrowser() { return std::string(NODE_COMMAND) != "" && std::string(CHROMIUM_COMMAND) != ""; }
+bool HaveBrowser() { return !std::string(NODE_COMMAND).empty() && !std::string(CHROMIUM_COMMAND).empty(); }
 
 struct BrowserRun {
   RunResult Run;
-  Json Report;
+  // report.json as the driver wrote it.
+  std::string Report;
   std::string Failure;
 };
 
@@ -71,13 +72,15 @@ BrowserRun OpenInBrowser(const std::string& page, const std::string& mode) {
     browser.Failure = "no report; status " + std::to_string(browser.Run.ExitStatus) + ": " + browser.Run.Errors;
     return browser;
   }
-  browser.Report = Json::parse(report->second, nullptr, false);
+  browser.Report = report->second;
   if (browser.Run.ExitStatus != 0) browser.Failure = "the driver failed: " + report->second + browser.Run.Errors;
   return browser;
 }
 
 // What every opening of the page must show: drawn, no request, no error.
-void ExpectQuietPage(const Json& report) {
+void ExpectQuietPage(const std::string& text) {
+  const Json report = Json::parse(text, nullptr, false);
+  ASSERT_TRUE(report.is_object()) << text;
   EXPECT_EQ(report.value("view", ""), "drawn");
   EXPECT_EQ(report["requests"], Json::array()) << "the page asked for something";
   EXPECT_EQ(report["errors"], Json::array()) << "the page logged errors";
