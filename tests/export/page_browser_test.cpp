@@ -30,9 +30,17 @@ constexpr uint8_t PreviewBackground[3] = {0xFF, 0x00, 0xFF};
 constexpr uint8_t PageBackground[3] = {0x87, 0xCE, 0xEB};
 // Both draw each corner's colour by the same law and interpolate it across
 // the face; what is left is rounding, the interpolation's perspective
-// correction and pixels along the silhouette. The mean over all covered
-// pixels and channels, in steps of 1/255.
-constexpr double LargestMeanColourDifference = 1.5;
+// correction, pixels along the silhouette and the soft edges of the
+// preview's shadows when it casts them. The mean over the covered pixels
+// the preview lights and their channels, in steps of 1/255: 0.3 to 1.0
+// without shadows, 1.5 to 1.6 with a preview's shadows and anti-aliasing.
+constexpr double LargestMeanColourDifference = 2.5;
+// The page casts no shadows: a pixel the preview draws darker by more than
+// this in every channel is one of its shadows, left out of the mean. Only a
+// part of the terrain may lie in shadow, or a page too bright all over
+// would pass.
+constexpr int ShadowDarkening = 8;
+constexpr double LargestShadowedFraction = 0.4;
 
 struct PageCase {
   const char* Name;
@@ -145,7 +153,7 @@ TEST_P(PageStill, CoversThePreviewsPixelsInItsColours) {
   ASSERT_EQ(preview.Width, page.Width);
   ASSERT_EQ(preview.Height, page.Height);
 
-  size_t both = 0, either = 0, covered = 0;
+  size_t both = 0, either = 0, covered = 0, shadowed = 0;
   double difference = 0;
   for (size_t pixel = 0; pixel < size_t(Width) * Height; ++pixel) {
     const bool inPreview = !IsColour(preview, pixel, PreviewBackground);
@@ -154,7 +162,17 @@ TEST_P(PageStill, CoversThePreviewsPixelsInItsColours) {
     either += inPreview || inPage ? 1 : 0;
     if (!(inPreview && inPage)) continue;
     ++both;
-    for (size_t k = 0; k < 3; ++k) difference += std::abs(int(page.Rgb[3 * pixel + k]) - preview.Rgb[3 * pixel + k]);
+    int darker = 0, sum = 0;
+    for (size_t k = 0; k < 3; ++k) {
+      const int step = int(page.Rgb[3 * pixel + k]) - preview.Rgb[3 * pixel + k];
+      darker += step > ShadowDarkening ? 1 : 0;
+      sum += std::abs(step);
+    }
+    if (darker == 3) {
+      ++shadowed;
+    } else {
+      difference += sum;
+    }
   }
   const double coverage = double(covered) / (double(Width) * Height);
   EXPECT_GE(coverage, 1.0 / 3) << "the case shows too little terrain to compare outlines";
@@ -163,13 +181,19 @@ TEST_P(PageStill, CoversThePreviewsPixelsInItsColours) {
   const double agreement = double(both) / double(either);
   EXPECT_GE(agreement, 0.97) << both << " pixels covered by both of " << either << " covered by either";
   ASSERT_GT(both, 0u);
-  const double meanDifference = difference / (3.0 * double(both));
+  const double shadowedFraction = double(shadowed) / double(both);
+  EXPECT_LE(shadowedFraction, LargestShadowedFraction) << "the page is brighter than the preview almost everywhere";
+  ASSERT_GT(both, shadowed);
+  const double meanDifference = difference / (3.0 * double(both - shadowed));
   EXPECT_LE(meanDifference, LargestMeanColourDifference);
   RecordProperty("CoveredFraction", std::to_string(coverage));
   RecordProperty("Agreement", std::to_string(agreement));
   RecordProperty("MeanColourDifference", std::to_string(meanDifference));
-  std::printf("%s: terrain %.3f of the picture, agreement %.4f, mean colour difference %.3f\n", c.Name, coverage,
-              agreement, meanDifference);
+  RecordProperty("ShadowedFraction", std::to_string(shadowedFraction));
+  std::printf(
+      "%s: terrain %.3f of the picture, agreement %.4f, mean colour difference %.3f, %.3f in the preview's "
+      "shadows\n",
+      c.Name, coverage, agreement, meanDifference, shadowedFraction);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, PageStill, testing::ValuesIn(PageCases),
