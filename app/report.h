@@ -42,15 +42,15 @@ void ProgressCounter(std::string_view label, unsigned count);
 // end.
 void WriteLabelledLine(std::string_view label, std::string_view text);
 
-// Step 2: an empty line and the three banner rows.
+// The banner: an empty line and the three boxed rows.
 void WriteBanner();
 
 struct CameraRecord;
 struct LightPosition;
 
-// Step 14: 258 x spacing for X and Y, formed in extended precision.
+// The size lines: 258 x spacing for X and Y, formed in extended precision.
 void ReportSizeLines(int32_t columnCount, float spacingX, int32_t rowCount, float spacingY);
-// Step 21, from the line end of the face counter to the focal line.
+// The camera's lines, from the line end of the face counter to the focal line.
 void ReportCamera(const CameraRecord& record);
-// Step 24.
+// The light's heading and its position on one line.
 void ReportLight(const LightPosition& position);

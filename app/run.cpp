@@ -25,73 +25,70 @@ void WriteSceneBlock(const uint8_t* block, size_t size, FailPlace place) { Check
 }  // namespace
 
 void RunConversion(int argc, const char* const* argv) {
-  // 1. Start-up: the break key first, then the standard descriptors, the
+  // Start-up: the break key first, then the standard descriptors, the
   // arguments, the floating-point environment and the console.
   ArmBreakKey();
   ProcessStart(argc, argv);
   ConsoleStart(1, ConsoleRenderingFor(1));
 
-  // 2. An empty line and the banner.
   WriteBanner();
 
-  // 3. The three banks, before the command line is looked at.
+  // The three banks, before the command line is looked at.
   if (!AllocateHeightBanks()) FailRun(OutOfMemoryError, PlaceBankAllocation);
 
-  // 4. InputName and OutputName.
   Settle(ParseCommandLine());
 
-  // 5 to 9. Open the DEM file, read and check its header, show the name and
+  // Open the DEM file, read and check its header, show the name and
   // comment, settle the spacings.
   Settle(ReadDemHeader());
 
-  // 10 and 11. The 258 rows, then the input file is closed.
+  // The 258 rows, then the input file is closed.
   Settle(ReadHeightGrid());
   ConsoleEndLine();
   ConsoleEndLine();
 
-  // 12 and 13. The output file, created by the converter's name rules.
+  // The output file, created by the converter's name rules.
   WriteLabelledLine(WritingLabel, OutputName);
   CheckIo(CreateOutputFile(FileSystemName(OutputName)), PlaceOutputCreate);
 
-  // 14. The size lines.
   ReportSizeLines(SwapLong(DemHeader + DemColumnCountOffset), SwapSingle(DemHeader + DemSpacingXOffset),
                   SwapLong(DemHeader + DemRowCountOffset), SwapSingle(DemHeader + DemSpacingYOffset));
 
-  // 15 and 16. The vertex list.
+  // The vertex list.
   WriteSceneBlock(ScenePrologue, sizeof ScenePrologue, PlaceScenePrologue);
   WriteSceneBlock(VertexCount, sizeof VertexCount, PlaceVertexCount);
   Settle(WriteVertexRows());
   ConsoleEndLine();
 
-  // 17 and 18. The face list.
+  // The face list.
   WriteSceneBlock(FaceListHeader, sizeof FaceListHeader, PlaceFaceListHeader);
   WriteSceneBlock(FaceCount, sizeof FaceCount, PlaceFaceCount);
   Settle(WriteFaceRows());
 
-  // 19 to 21. The camera, computed after its prologue is written.
+  // The camera, computed after its prologue is written.
   WriteSceneBlock(CameraPrologue, sizeof CameraPrologue, PlaceCameraPrologue);
   Settle(ComputeCamera(DemHeader, Camera));
   ReportCamera(Camera);
 
-  // 22. The camera record and ranges, the light's prologue.
+  // The camera record and ranges, the light's prologue.
   uint8_t record[CameraRecordBytes];
   PutCameraRecord(record, Camera);
   WriteSceneBlock(record, sizeof record, PlaceCameraRecord);
   WriteSceneBlock(CameraRanges, sizeof CameraRanges, PlaceCameraRanges);
   WriteSceneBlock(LightPrologue, sizeof LightPrologue, PlaceLightPrologue);
 
-  // 23 and 24. The light.
+  // The light, computed and shown between its prologue and its position.
   Settle(ComputeLight(DemHeader, Light));
   ReportLight(Light);
 
-  // 25. The light's position and settings; the file is complete.
+  // The light's position and settings; the file is complete.
   uint8_t position[LightPositionBytes];
   PutLightPosition(position, Light);
   WriteSceneBlock(position, sizeof position, PlaceLightPosition);
   WriteSceneBlock(LightSettings, sizeof LightSettings, PlaceLightSettings);
   CheckIo(CloseFile(), PlaceOutputClose);
 
-  // 26. An orderly end.
+  // An orderly end.
   ReleaseHeightBanks();
   EndRun(0);
 }

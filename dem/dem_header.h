@@ -1,6 +1,8 @@
 #pragma once
-// The DEM header: the 1024-byte block at the start of the file, kept in
-// memory byte for byte, its big-endian numbers converted at every use.
+// The converter's DEM input (dem/), beside the DEM writer of the programs
+// that make DEM files. The DEM header: the 1024-byte block at the start of
+// the file, kept in memory byte for byte, its big-endian numbers converted at
+// every use.
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -1,12 +1,14 @@
 #pragma once
-// The DEM writer: a 1024-byte header from named fields, then 258 row
-// records of 258 heights, each row delta-coded and packed into the fewest
-// token bytes. Everything it writes decodes back to exactly the heights it
-// was given, whatever an earlier row left in the reader's RowBuffer.
+// The DEM writer, for the programs that make DEM files (tervolk-import, the
+// sample maker, the tests); the converter only reads them. A 1024-byte header
+// from named fields, then 258 row records of 258 heights, each row
+// delta-coded and packed into the fewest token bytes. Everything it writes
+// decodes back to exactly the heights it was given, whatever an earlier row
+// left in the reader's RowBuffer.
 //
-// What it cannot write as given it refuses instead of changing: the
-// builders then return no bytes at all, and DemFieldsProblem or
-// DemFileProblem says why, in a sentence a tool can show its user.
+// What it cannot write as given it refuses instead of changing: the builders
+// then return no bytes at all, and DemFieldsProblem or DemFileProblem says
+// why, in a sentence a tool can show its user.
 #include <array>
 #include <cstdint>
 #include <string>

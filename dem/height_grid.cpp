@@ -1,5 +1,6 @@
 #include "dem/height_grid.h"
 
+#include <cassert>
 #include <cstdlib>
 #include <cstring>
 
@@ -57,7 +58,10 @@ StageOutcome UnpackRow(uint16_t row) {
 
 // Decodes RowBuffer by position alone: bytes this row did not unpack are
 // those an earlier row left. After the plain first height, 257 codes of at
-// most three bytes reach position 772 at the highest.
+// most three bytes reach position 772 at the highest, so no read passes
+// RowBuffer whatever its bytes.
+static_assert(2 + size_t{3} * (GridColumns - 1) <= RowBufferSize);
+
 void DecodeDeltas(int16_t* heights) {
   // The previous height stays in a register: a store to heights may alias
   // RowBuffer, so heights[column - 1] would be loaded again every column.
@@ -74,6 +78,7 @@ void DecodeDeltas(int16_t* heights) {
   }
   size_t read = 2;
   for (int column = 1; column < GridColumns; ++column) {
+    assert(read + 3 <= RowBufferSize);
     const uint8_t code = RowBuffer[read];
     if (code == EscapeByte) {
       height = static_cast<uint16_t>(BigEndianHeight(RowBuffer + read + 1));

@@ -1,5 +1,6 @@
 #include "export/camera_view.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,8 @@
 bool ViewOfCamera(const SceneBox& box, const SceneCamera& camera, bool honourRanges, CameraView& view,
                   std::vector<std::string>& notes) {
   if (!FrameOfCamera(camera, view.Frame)) {
-    notes.push_back("camera \"" + NameText(camera.Name) + "\" has no direction (its target is its position); left out");
+    notes.push_back("camera \"" + NameText(camera.Name) + "\" has no direction (" + CameraWithoutDirection(camera) +
+                    "); left out");
     return false;
   }
   const FieldOfView fov = UsableFieldOfView(camera.FieldOfViewDegrees);
@@ -16,6 +18,13 @@ bool ViewOfCamera(const SceneBox& box, const SceneCamera& camera, bool honourRan
     notes.push_back("camera \"" + NameText(camera.Name) + "\": a field of view of " +
                     std::to_string(camera.FieldOfViewDegrees) + " degrees is outside (0, 180); " +
                     std::to_string(static_cast<int>(FallbackFieldOfView)) + " degrees used");
+  }
+  if (FocalLengthWithoutView(camera)) {
+    char focal[32];
+    (void)std::snprintf(focal, sizeof focal, "%g", camera.FocalLength);
+    notes.push_back("camera \"" + NameText(camera.Name) + "\": a focal length of " + focal +
+                    " mm gives no field of view; " + std::to_string(static_cast<int>(FallbackFieldOfView)) +
+                    " degrees used");
   }
   view.HorizontalFieldOfViewDegrees = fov.Degrees;
   view.Depth = honourRanges ? ClampDepthRange(camera.NearRange, camera.FarRange) : DepthRangeOfBox(view.Frame, box);

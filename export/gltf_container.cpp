@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scene/little_endian.h"
+#include "platform/little_endian.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "export/camera_view.h"
 #include "export/gltf_container.h"
 #include "export/smooth_normals.h"
-#include "scene/little_endian.h"
+#include "platform/little_endian.h"
 #include "scene_read/conventions.h"
 #include "scene_read/name_text.h"
 #include "scene_read/vector3.h"

@@ -4,6 +4,7 @@
 // ExportScene, and the file is written all or nothing.
 #include <CLI/CLI.hpp>
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -105,6 +106,9 @@ int Run(int argc, char** argv) {
   if (baseOption->count() > 0) options.Print.Solid = true;
   options.Page.Title = std::filesystem::path(input).filename().string();
   options.Page.UnitIsMetres = metresOption->count() > 0;
+  if (SameFile(input, output)) {
+    return Fail(output + ": is the scene itself (the same file as " + input + "); nothing is written");
+  }
 
   Scene scene;
   std::string problem;
@@ -113,7 +117,7 @@ int Run(int argc, char** argv) {
   for (const std::string& note : result.Notes) std::cerr << ProgramName << ": " << input << ": " << note << "\n";
   if (!result.Error.empty()) return Fail(input + ": " + result.Error);
   if (const int error = WriteFileAtomically(output, result.Bytes); error != 0) {
-    return Fail(output + ": cannot write: " + std::strerror(error));
+    return Fail(output + ": cannot write: " + PlainFileProblem(error));
   }
   std::cout << output << ": " << result.Summary << ", " << result.Bytes.size() << " bytes\n" << std::flush;
   return std::cout ? 0 : 1;
@@ -122,6 +126,8 @@ int Run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file size limit then fails with EFBIG and a message.
+  (void)std::signal(SIGXFSZ, SIG_IGN);
   // A scene near the reading module's size bound needs some hundred
   // megabytes on the way to its file; without them nothing is written.
   try {

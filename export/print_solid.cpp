@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 #include <unordered_set>
@@ -49,6 +51,57 @@ PrintPoint Place(const Placement& placement, const Vector3& point) {
   const double z = placement.LowestZ + (point[2] - placement.LowestZ) * placement.Exaggeration;
   return {static_cast<float>(point[0] * placement.Scale), static_cast<float>(point[1] * placement.Scale),
           static_cast<float>(z * placement.Scale)};
+}
+
+// The largest magnitude an STL file's single-precision numbers hold.
+constexpr double LargestCoordinate = std::numeric_limits<float>::max();
+
+std::string Short(double value) {
+  char text[32];
+  (void)std::snprintf(text, sizeof text, "%.4g", value);
+  return text;
+}
+
+// A bound in four digits, rounded down so that the value shown still works.
+std::string ShortAtMost(double bound) {
+  if (!(bound > 0) || !std::isfinite(bound)) return Short(bound);
+  const double unit = std::pow(10.0, std::floor(std::log10(bound)) - 3);
+  return Short(std::floor(bound * (1 - 1e-12) / unit) * unit);
+}
+
+// The largest magnitude of any coordinate placed, worked out in double from
+// the extent's corners (placing is linear in each axis); bottom is the
+// solid's bottom in scene units, NAN for a surface.
+double LargestPlaced(const Extent& extent, const Placement& placement, double bottom) {
+  const double top = placement.LowestZ + (extent.High[2] - placement.LowestZ) * placement.Exaggeration;
+  double largest = std::max({std::fabs(extent.Low[0]), std::fabs(extent.High[0]), std::fabs(extent.Low[1]),
+                             std::fabs(extent.High[1]), std::fabs(extent.Low[2]), std::fabs(top)});
+  if (!std::isnan(bottom)) largest = std::max(largest, std::fabs(bottom));
+  return largest * placement.Scale;
+}
+
+// Why the placed model passes STL's number range, naming the option that
+// takes it there and the values that keep it inside.
+std::string BeyondTheRange(const Extent& extent, const Placement& placement, const PrintOptions& options,
+                           double bottom) {
+  const std::string beyond =
+      " would take the model past the largest number an STL file holds (" + Short(LargestCoordinate) + "); ";
+  Placement unscaled = placement;
+  unscaled.Scale = 1;
+  const double range = extent.High[2] - extent.Low[2];
+  if (LargestPlaced(extent, unscaled, bottom) > LargestCoordinate) {
+    if (options.Base > 0 && std::fabs(bottom) > LargestCoordinate) {
+      return "--base " + Short(options.Base) + beyond + "use at most " + ShortAtMost(LargestCoordinate + extent.Low[2]);
+    }
+    // Heights grow with the factor, and so does a default base.
+    double most = (LargestCoordinate - extent.Low[2]) / range;
+    if (options.Solid && options.Base == 0) most = std::min(most, (LargestCoordinate + extent.Low[2]) / (0.05 * range));
+    return "--vertical-exaggeration " + Short(options.VerticalExaggeration) + beyond + "use at most " +
+           ShortAtMost(most);
+  }
+  const double longerSide = std::max(extent.High[0] - extent.Low[0], extent.High[1] - extent.Low[1]);
+  return "--scale-mm " + Short(options.ScaleMillimetres) + beyond + "use at most " +
+         ShortAtMost(LargestCoordinate / LargestPlaced(extent, unscaled, bottom) * longerSide);
 }
 
 uint64_t EdgeKey(uint32_t from, uint32_t to) { return uint64_t{from} << 32 | to; }
@@ -110,6 +163,15 @@ PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options) {
     placement.Scale = options.ScaleMillimetres / longerSide;
   }
 
+  const double heightRange = (extent.High[2] - extent.Low[2]) * options.VerticalExaggeration;
+  double base = options.Base;
+  if (base == 0) base = heightRange > 0 ? 0.05 * heightRange : 0.05 * longerSide;
+  const double bottom = options.Solid ? extent.Low[2] - base : NAN;
+  if (!(LargestPlaced(extent, placement, bottom) <= LargestCoordinate)) {
+    result.Error = BeyondTheRange(extent, placement, options, bottom);
+    return result;
+  }
+
   if (!options.Solid) {
     for (const SceneMesh& mesh : scene.Meshes) {
       for (const auto& face : mesh.Faces) {
@@ -131,10 +193,7 @@ PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options) {
       return result;
     }
   }
-  const double heightRange = (extent.High[2] - extent.Low[2]) * options.VerticalExaggeration;
-  double base = options.Base;
-  if (base == 0) base = heightRange > 0 ? 0.05 * heightRange : 0.05 * longerSide;
-  const float bottomZ = static_cast<float>((extent.Low[2] - base) * placement.Scale);
+  const float bottomZ = static_cast<float>(bottom * placement.Scale);
   // Walls need a height: a base too thin to show in single precision would
   // leave degenerate triangles.
   const float lowestTop = static_cast<float>(extent.Low[2] * placement.Scale);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scene/little_endian.h"
+#include "platform/little_endian.h"
 
 namespace {
 

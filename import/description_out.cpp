@@ -30,7 +30,7 @@ DescriptionPath DescriptionPathFor(const std::string& demPath) {
 }
 
 std::vector<int16_t> SceneHeights(const std::vector<int16_t>& demHeights) {
-  assert(demHeights.size() == size_t{TerrainCells});
+  assert(demHeights.size() == size_t{TerrainPointCount});
   std::vector<int16_t> heights;
   heights.reserve(129 * 129);
   for (int row = 0; row < TerrainPoints - 1; row += 2) {

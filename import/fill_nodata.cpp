@@ -36,8 +36,8 @@ void FillFromNearest(TerrainGrid& grid) {
   // Breadth first from every valid point at once: each invalid point is
   // reached from a nearest valid one in chessboard steps.
   std::vector<int> queue;
-  queue.reserve(TerrainCells);
-  for (int i = 0; i < TerrainCells; ++i) {
+  queue.reserve(TerrainPointCount);
+  for (int i = 0; i < TerrainPointCount; ++i) {
     if (grid.Valid[static_cast<size_t>(i)]) queue.push_back(i);
   }
   for (size_t next = 0; next < queue.size(); ++next) {
@@ -58,11 +58,11 @@ void FillFromNearest(TerrainGrid& grid) {
 }
 
 long FillNoData(TerrainGrid& grid, std::string& error) {
-  const long missing = TerrainCells - ValidPoints(grid);
+  const long missing = TerrainPointCount - ValidPoints(grid);
   if (missing == 0) return 0;
   // Points GDAL leaves unfilled keep NaN, which marks them for the second
   // stage.
-  for (int i = 0; i < TerrainCells; ++i) {
+  for (int i = 0; i < TerrainPointCount; ++i) {
     if (!grid.Valid[static_cast<size_t>(i)]) grid.Heights[static_cast<size_t>(i)] = NAN;
   }
   GDALDatasetH heights = MemoryBand(GDT_Float64, grid.Heights.data());
@@ -81,7 +81,7 @@ long FillNoData(TerrainGrid& grid, std::string& error) {
   if (heights != nullptr) GDALClose(heights);
   if (mask != nullptr) GDALClose(mask);
   if (!filled) return 0;
-  for (int i = 0; i < TerrainCells; ++i) {
+  for (int i = 0; i < TerrainPointCount; ++i) {
     const auto at = static_cast<size_t>(i);
     if (!grid.Valid[at] && !std::isnan(grid.Heights[at])) grid.Valid[at] = 1;
   }

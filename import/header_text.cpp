@@ -44,12 +44,12 @@ std::string ShortNumber(double value) {
   const double size = std::fabs(value);
   if (size == 0.0 || (size >= 1e-4 && size < 1e15)) {
     for (int decimals = 0; decimals <= 20; ++decimals) {
-      std::snprintf(text, sizeof text, "%.*f", decimals, value);
+      (void)std::snprintf(text, sizeof text, "%.*f", decimals, value);
       if (std::strtod(text, nullptr) == value) return text;
     }
   }
   for (int digits = 1; digits <= 17; ++digits) {
-    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    (void)std::snprintf(text, sizeof text, "%.*g", digits, value);
     if (std::strtod(text, nullptr) == value) break;
   }
   return text;

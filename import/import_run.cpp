@@ -257,6 +257,10 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
 }
 
 std::string RunImport(const ImportOptions& options, std::vector<std::string>& report) {
+  if (SameFile(options.Source, options.Output)) {
+    return "cannot write '" + options.Output + "': it is the source itself (the same file as '" + options.Source +
+           "'); nothing is written";
+  }
   if (std::string error = CheckOptions(options); !error.empty()) return error;
   // A missing folder is found before a long read, not after it.
   const size_t slash = options.Output.find_last_of('/');
@@ -269,7 +273,7 @@ std::string RunImport(const ImportOptions& options, std::vector<std::string>& re
   report = result.Report;
   if (!error.empty()) return error;
   if (int code = WriteFileAtomically(options.Output, result.Dem); code != 0) {
-    return "cannot write '" + options.Output + "': " + std::strerror(code);
+    return "cannot write '" + options.Output + "': " + PlainFileProblem(code);
   }
   report.push_back("  written: " + options.Output + ", " + std::to_string(result.Dem.size()) + " bytes");
   return {};

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <csignal>
 #include <map>
 #include <cstdio>
 #include <optional>
@@ -35,6 +36,8 @@ std::optional<std::array<double, N>> Fixed(const std::vector<double>& values) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past a file size limit then fails with EFBIG and a message.
+  (void)std::signal(SIGXFSZ, SIG_IGN);
   ImportOptions options;
   std::vector<double> window, bounds;
   std::string name, comment;

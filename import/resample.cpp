@@ -34,12 +34,12 @@ int CPL_STDCALL ErrorProgress(double complete, const char*, void* state) {
   while (shown < reached) {
     ++shown;
     if (shown % 4 == 0) {
-      std::fprintf(stderr, "%d", shown / 4 * 10);
+      (void)std::fprintf(stderr, "%d", shown / 4 * 10);
     } else {
-      std::fputc('.', stderr);
+      (void)std::fputc('.', stderr);
     }
   }
-  if (complete >= 1.0) std::fputs(" - done.\n", stderr);
+  if (complete >= 1.0) (void)std::fputs(" - done.\n", stderr);
   return TRUE;
 }
 
@@ -59,7 +59,7 @@ void SetWindow(GDALRasterIOExtraArg& extra, const PixelRegion& region, int& x, i
 }  // namespace
 
 GDALRIOResampleAlg AutomaticResampling(const PixelRegion& region) {
-  return region.XSize * region.YSize >= double{TerrainCells} ? GRIORA_Average : GRIORA_Bilinear;
+  return region.XSize * region.YSize >= double{TerrainPointCount} ? GRIORA_Average : GRIORA_Bilinear;
 }
 
 bool ResamplingByName(const std::string& name, GDALRIOResampleAlg& method) {
@@ -81,7 +81,7 @@ const char* ResamplingName(GDALRIOResampleAlg method) {
 
 std::string ReadTerrain(const SourceRaster& source, const PixelRegion& region, const Orientation& orientation,
                         GDALRIOResampleAlg method, bool progress, TerrainGrid& grid) {
-  std::vector<double> values(TerrainCells);
+  std::vector<double> values(TerrainPointCount);
   GDALRasterIOExtraArg extra;
   INIT_RASTERIO_EXTRA_ARG(extra);
   extra.eResampleAlg = method;
@@ -105,7 +105,7 @@ std::string ReadTerrain(const SourceRaster& source, const PixelRegion& region, c
   std::vector<uint8_t> mask;
   const int flags = GDALGetMaskFlags(source.Band);
   if ((flags & (GMF_ALL_VALID | GMF_NODATA)) == 0) {
-    mask.resize(TerrainCells);
+    mask.resize(TerrainPointCount);
     GDALRasterIOExtraArg maskExtra;
     INIT_RASTERIO_EXTRA_ARG(maskExtra);
     maskExtra.eResampleAlg = GRIORA_NearestNeighbour;

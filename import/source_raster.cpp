@@ -13,7 +13,7 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string Number(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value);
+  (void)std::snprintf(text, sizeof text, "%.10g", value);
   return text;
 }
 

@@ -43,8 +43,8 @@ std::string Lower(std::string text) {
   return text;
 }
 
-}  // namespace
-
+// The metres of one unit of a vertical unit name ("m", "ft", "US survey
+// foot", ...); 0 when the name is not known.
 double MetresOfUnit(const std::string& name) {
   const std::string key = Lower(name);
   for (const NamedUnit& unit : VerticalUnits) {
@@ -52,6 +52,8 @@ double MetresOfUnit(const std::string& name) {
   }
   return 0.0;
 }
+
+}  // namespace
 
 HeightUnits BandHeightUnits(const SourceRaster& source, double userScale, double userOffset) {
   HeightUnits units;

@@ -14,10 +14,6 @@ struct HeightUnits {
   bool UnknownUnit = false;  // a unit named but not known: taken as metres
 };
 
-// The metres of one unit of a vertical unit name ("m", "ft", "US survey
-// foot", ...); 0 when the name is not known.
-double MetresOfUnit(const std::string& name);
-
 // The band's scale, offset and unit, then the user's own factor and offset
 // (for rasters that carry no unit) on top.
 HeightUnits BandHeightUnits(const SourceRaster& source, double userScale, double userOffset);

@@ -6,13 +6,16 @@
 
 #include "dem/dem_header.h"
 
-inline constexpr int TerrainPoints = DemGridSize;
-inline constexpr int TerrainCells = TerrainPoints * TerrainPoints;
+inline constexpr int TerrainPoints = DemGridSize;                        // along each side
+inline constexpr int TerrainPointCount = TerrainPoints * TerrainPoints;  // in the whole grid
+// The former name of TerrainPointCount, for the import run's uses until they
+// take the new one.
+inline constexpr int TerrainCells = TerrainPointCount;
 
 struct TerrainGrid {
-  std::vector<double> Heights = std::vector<double>(TerrainCells, 0.0);
+  std::vector<double> Heights = std::vector<double>(TerrainPointCount, 0.0);
   // 1 where the source had data for the point.
-  std::vector<uint8_t> Valid = std::vector<uint8_t>(TerrainCells, 1);
+  std::vector<uint8_t> Valid = std::vector<uint8_t>(TerrainPointCount, 1);
 };
 
 inline int PointIndex(int row, int column) { return row * TerrainPoints + column; }

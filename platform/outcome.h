@@ -1,9 +1,11 @@
 #pragma once
-// The one error vocabulary of the converter: the error codes that the input
-// logic finds, every run-time error number the program can show, the places
-// where a run-time error is detected, and the outcome that every procedure
-// below run control hands back. Only run control reports an outcome and ends
-// the process.
+// The platform layer under every program (platform/): console, files,
+// process, floating point and byte order. This header: the one error
+// vocabulary of the converter: the error codes that the input logic finds,
+// every run-time error number the program can show, the places where a
+// run-time error is detected, and the outcome that every procedure below run
+// control hands back. Only run control reports an outcome and ends the
+// process.
 #include <cstdint>
 
 // An error found in the input logic, shown as a message and used as the exit

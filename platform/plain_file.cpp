@@ -7,7 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <limits.h>
+#include <stdlib.h>
+
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 
@@ -150,49 +155,233 @@ std::string BaseOf(const std::string& path) {
 }
 
 mode_t CurrentUmask() {
-  // umask can only be read by setting it; the process is single-threaded.
+  // umask can only be read by setting it; no other thread creates files.
   mode_t mask = umask(022);
   umask(mask);
   return mask;
 }
 
-int WriteTemporary(int fd, const std::vector<uint8_t>& bytes) {
-  PlainFile file{fd};
-  if (int number = WritePlainFile(file, bytes.data(), bytes.size()); number != 0) return number;
-  if (fchmod(fd, static_cast<mode_t>(0666 & ~CurrentUmask())) != 0) return errno;
+// The temporary file a break removes, kept where a signal handler may read
+// it: a static buffer and a flag, no allocation.
+char PendingTemporary[PATH_MAX];
+volatile sig_atomic_t TemporaryPending = 0;
+
+constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction BreakActions[std::size(BreakSignals)];
+bool BreakHandled[std::size(BreakSignals)];
+
+// Removes the temporary file, then ends the process by the same signal at
+// its default disposition, so the status is 128 + its number.
+void RemoveTemporaryAndEnd(int signal) {
+  if (TemporaryPending != 0) unlink(PendingTemporary);
+  TemporaryPending = 0;
+  struct sigaction plain {};
+  plain.sa_handler = SIG_DFL;
+  sigemptyset(&plain.sa_mask);
+  sigaction(signal, &plain, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  (void)raise(signal);
+}
+
+sigset_t BreakSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : BreakSignals) sigaddset(&set, signal);
+  return set;
+}
+
+// Catches the break signals that would end the process as they stand; one
+// the process ignores or handles itself is left as it is.
+void CatchBreaks() {
+  for (size_t i = 0; i < std::size(BreakSignals); ++i) {
+    BreakHandled[i] = false;
+    if (sigaction(BreakSignals[i], nullptr, &BreakActions[i]) != 0) continue;
+    if ((BreakActions[i].sa_flags & SA_SIGINFO) != 0 || BreakActions[i].sa_handler != SIG_DFL) continue;
+    struct sigaction catcher {};
+    catcher.sa_handler = RemoveTemporaryAndEnd;
+    catcher.sa_mask = BreakSet();
+    BreakHandled[i] = sigaction(BreakSignals[i], &catcher, nullptr) == 0;
+  }
+}
+
+void ReleaseBreaks() {
+  for (size_t i = 0; i < std::size(BreakSignals); ++i) {
+    if (BreakHandled[i]) sigaction(BreakSignals[i], &BreakActions[i], nullptr);
+    BreakHandled[i] = false;
+  }
+}
+
+// The mode and owner the new file takes from the one it replaces, or the
+// mode a created file gets.
+struct Inherited {
+  mode_t Mode = 0;
+  bool Replacing = false;
+  uid_t Owner = 0;
+  gid_t Group = 0;
+};
+
+// A FIFO or a character device takes the bytes as they come: it cannot be
+// replaced, and renaming a file over it would take its name from whoever
+// reads it.
+int OpenThrough(const std::string& path, AtomicFile& file) {
+  if (int number = OpenDescriptor(path, O_WRONLY | O_NOCTTY, file.Output); number != 0) return number;
+  struct stat status {};
+  int number = fstat(file.Output.Descriptor, &status) == 0 ? 0 : errno;
+  // Something else took the name between the stat and the open: nothing is
+  // written into it, since it was opened without being emptied.
+  if (number == 0 && !S_ISFIFO(status.st_mode) && !S_ISCHR(status.st_mode)) number = EAGAIN;
+  if (number != 0) ClosePlainFile(file.Output);
+  return number;
+}
+
+// Gives the temporary file the mode and owner it is to have, and flushes it.
+int SettleTemporary(int fd, mode_t mode, bool replacing, uid_t owner, gid_t group) {
+  // The owner where the process may give it (root, or a group it is in);
+  // before the mode, since a change of owner clears set-id bits.
+  if (replacing && fchown(fd, owner, group) != 0) {
+    if (errno != EPERM) return errno;
+    if (fchown(fd, static_cast<uid_t>(-1), group) != 0 && errno != EPERM) return errno;
+  }
+  if (fchmod(fd, mode) != 0) return errno;
   if (fsync(fd) != 0 && errno != EINVAL && errno != EROFS) return errno;
   return 0;
 }
 
-}  // namespace
+// The temporary file's name: hidden, beside target, naming it, and marked
+// as a partial write of these tools, within a name's 255 bytes.
+std::string TemporaryName(const std::string& target) {
+  constexpr size_t LongestName = 255;
+  const std::string mark = ".tervolk-partial-XXXXXX";
+  std::string base = BaseOf(target);
+  if (base.size() + 1 + mark.size() > LongestName) base.resize(LongestName - 1 - mark.size());
+  return DirectoryOf(target) + "." + base + mark;
+}
 
-int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string base = BaseOf(path);
-  if (base.empty() || base == "." || base == "..") return EISDIR;
-  struct stat existing {};
-  if (stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) return EISDIR;
-
-  sigset_t held, previous;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGHUP);
-  sigaddset(&held, SIGTERM);
-  sigprocmask(SIG_BLOCK, &held, &previous);
-
-  std::string temporary = DirectoryOf(path) + "." + base + ".XXXXXX";
-  int number = 0;
-  int fd = mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) {
-    number = errno;
+int OpenTemporary(const std::string& target, const Inherited& inherited, AtomicFile& file) {
+  std::string temporary = TemporaryName(target);
+  if (temporary.size() >= sizeof PendingTemporary) return ENAMETOOLONG;
+  const sigset_t breaks = BreakSet();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &breaks, &previous);
+  CatchBreaks();
+  // Made and registered with the breaks held, so none comes between.
+  const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+  const int number = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    std::memcpy(PendingTemporary, temporary.c_str(), temporary.size() + 1);
+    TemporaryPending = 1;
+    file.Output.Descriptor = fd;
+    file.Target = target;
+    file.Temporary = temporary;
+    file.Mode = inherited.Mode;
+    file.Replacing = inherited.Replacing;
+    file.Owner = inherited.Owner;
+    file.Group = inherited.Group;
   } else {
-    number = WriteTemporary(fd, bytes);
-    PlainFile file{fd};
-    int closed = ClosePlainFile(file);
-    if (number == 0) number = closed;
-    if (number == 0 && rename(temporary.c_str(), path.c_str()) != 0) number = errno;
-    if (number != 0) unlink(temporary.c_str());
+    ReleaseBreaks();
   }
-
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   return number;
+}
+
+// Renames the temporary file over its target when number is 0, else
+// removes it; with the breaks held, so that a break comes before or after,
+// never between. Then the break signals act as before.
+int EndTemporary(AtomicFile& file, int number) {
+  const sigset_t breaks = BreakSet();
+  sigset_t previous;
+  sigprocmask(SIG_BLOCK, &breaks, &previous);
+  if (number == 0 && rename(file.Temporary.c_str(), file.Target.c_str()) != 0) number = errno;
+  if (number != 0) unlink(file.Temporary.c_str());
+  TemporaryPending = 0;
+  ReleaseBreaks();
+  sigprocmask(SIG_SETMASK, &previous, nullptr);
+  file = AtomicFile{};
+  return number;
+}
+
+}  // namespace
+
+int BeginAtomicFile(const std::string& path, AtomicFile& file) {
+  file = AtomicFile{};
+  const std::string base = BaseOf(path);
+  if (base.empty() || base == "." || base == "..") return EISDIR;
+  Inherited inherited;
+  inherited.Mode = static_cast<mode_t>(0666 & ~CurrentUmask());
+  struct stat existing {};
+  if (stat(path.c_str(), &existing) != 0) {
+    if (errno != ENOENT) return errno;
+    struct stat link {};
+    if (lstat(path.c_str(), &link) == 0) return OutputIsDanglingLink;
+    return OpenTemporary(path, inherited, file);
+  }
+  if (S_ISFIFO(existing.st_mode) || S_ISCHR(existing.st_mode)) return OpenThrough(path, file);
+  if (S_ISDIR(existing.st_mode)) return EISDIR;
+  if (S_ISSOCK(existing.st_mode)) return OutputIsSocket;
+  if (S_ISBLK(existing.st_mode)) return OutputIsBlockDevice;
+  if (!S_ISREG(existing.st_mode)) return EINVAL;
+
+  inherited.Replacing = true;
+  inherited.Mode = existing.st_mode & 0777;
+  inherited.Owner = existing.st_uid;
+  inherited.Group = existing.st_gid;
+  struct stat named {};
+  if (lstat(path.c_str(), &named) != 0) return errno;
+  if (!S_ISLNK(named.st_mode)) return OpenTemporary(path, inherited, file);
+  // A link stays a link: the file it leads to is replaced, beside itself.
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return errno;
+  const std::string target = real;
+  std::free(real);
+  return OpenTemporary(target, inherited, file);
+}
+
+int WriteAtomicFile(AtomicFile& file, const uint8_t* source, size_t count) {
+  return WritePlainFile(file.Output, source, count);
+}
+
+int FinishAtomicFile(AtomicFile& file) {
+  if (file.Temporary.empty()) {
+    const int closed = ClosePlainFile(file.Output);
+    file = AtomicFile{};
+    return closed;
+  }
+  int number = SettleTemporary(file.Output.Descriptor, file.Mode, file.Replacing, file.Owner, file.Group);
+  const int closed = ClosePlainFile(file.Output);
+  return EndTemporary(file, number != 0 ? number : closed);
+}
+
+void AbandonAtomicFile(AtomicFile& file) {
+  ClosePlainFile(file.Output);
+  if (!file.Temporary.empty()) EndTemporary(file, ECANCELED);
+  file = AtomicFile{};
+}
+
+int WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
+  AtomicFile file;
+  if (int number = BeginAtomicFile(path, file); number != 0) return number;
+  if (int number = WriteAtomicFile(file, bytes.data(), bytes.size()); number != 0) {
+    AbandonAtomicFile(file);
+    return number;
+  }
+  return FinishAtomicFile(file);
+}
+
+std::string PlainFileProblem(int number) {
+  switch (number) {
+    case OutputIsDanglingLink: return "Is a symbolic link to nothing";
+    case OutputIsSocket: return "Is a socket";
+    case OutputIsBlockDevice: return "Is a block device";
+    default: return std::strerror(number);
+  }
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+  struct stat one {};
+  struct stat other {};
+  if (stat(first.c_str(), &one) != 0 || stat(second.c_str(), &other) != 0) return false;
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }

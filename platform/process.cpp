@@ -15,6 +15,15 @@ volatile sig_atomic_t BreakFlag = 0;
 
 bool DescriptorIsOpen(int fd) { return fcntl(fd, F_GETFD) != -1 || errno != EBADF; }
 
+// SIGPIPE and SIGXFSZ are ignored: a write to a pipe without a reader, or past
+// the file-size limit, fails with EPIPE or EFBIG instead of ending the process.
+// A reader that went away, or a file-size limit, must not end the conversion
+// unannounced: the write fails and the run says so.
+void IgnoreWriteSignals() {
+  (void)signal(SIGPIPE, SIG_IGN);
+  (void)signal(SIGXFSZ, SIG_IGN);
+}
+
 }  // namespace
 
 std::vector<std::string> SplitArgumentWords(int argc, const char* const* argv) {
@@ -48,13 +57,6 @@ void OpenMissingStandardDescriptors() {
       close(opened);
     }
   }
-}
-
-void IgnoreWriteSignals() {
-  // A reader that went away, or a file-size limit, must not end the
-  // conversion unannounced: the write fails and the run says so.
-  (void)signal(SIGPIPE, SIG_IGN);
-  (void)signal(SIGXFSZ, SIG_IGN);
 }
 
 void ProcessStart(int argc, const char* const* argv) {

@@ -19,10 +19,6 @@ void ProcessStart(int argc, const char* const* argv);
 // report; a report to a closed output is then dropped like any failed write.
 void OpenMissingStandardDescriptors();
 
-// SIGPIPE and SIGXFSZ are ignored: a write to a pipe without a reader, or past
-// the file-size limit, fails with EPIPE or EFBIG instead of ending the process.
-void IgnoreWriteSignals();
-
 size_t ArgumentCount();
 // Argument word number 1 up to ArgumentCount().
 std::string_view ArgumentWord(size_t number);

@@ -2,6 +2,7 @@
 // Parses the options, runs the preview and reports; exit 0 or 1.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -13,6 +14,8 @@
 #endif
 
 int main(int argc, char** argv) {
+  // A write past a file size limit then fails with EFBIG and a message.
+  (void)std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{"Draws a 3DS scene as the scene's own camera sees it, lit by its light, into a PNG picture."};
   app.name("tervolk-preview");
   app.set_version_flag("--version", "tervolk-preview " TERVOLK_VERSION);
@@ -27,7 +30,7 @@ int main(int argc, char** argv) {
   app.add_option("--fov", options.FieldOfView, "Horizontal field of view in degrees, above 0 and below 180");
   app.add_flag("--honour-ranges", options.HonourRanges, "Clip at the camera's own near and far ranges");
   app.add_flag("--map", options.Map, "Draw a top view with the camera, its view and the light marked");
-  app.add_flag("--small", options.Small, "Compress the picture hard (slower) instead of storing it fast");
+  app.add_flag("--small", options.Small, "Compress the picture hard (slower) instead of fast");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -61,7 +64,8 @@ int main(int argc, char** argv) {
   try {
     status = RunPreview(options, output, errors);
   } catch (const std::bad_alloc&) {
-    // A picture of up to 16384 x 16384 pixels takes up to 1.9 GB.
+    // A picture of up to 16384 x 16384 pixels takes up to 7.5 GB while it is
+    // drawn, four samples a pixel.
     errors += "tervolk-preview: not enough memory for a picture of " + size + "\n";
     output.clear();
   }

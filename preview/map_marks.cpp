@@ -53,9 +53,13 @@ void Line(Picture& picture, Spot from, Spot to, const uint8_t (&colour)[3]) {
   if (!(t0 <= t1)) return;
   const Spot a = {from.X + dx * t0, from.Y + dy * t0};
   const Spot b = {from.X + dx * t1, from.Y + dy * t1};
-  const double steps = std::ceil(std::max(std::fabs(b.X - a.X), std::fabs(b.Y - a.Y)));
-  for (double step = 0; step <= steps; ++step) {
-    const double t = steps > 0 ? step / steps : 0;
+  // Cut to the picture, the line spans at most its size and margins; a
+  // line of no finite length draws nothing.
+  const double span = std::ceil(std::max(std::fabs(b.X - a.X), std::fabs(b.Y - a.Y)));
+  if (!(span >= 0 && span <= double{1 << 20})) return;
+  const auto steps = static_cast<long>(span);
+  for (long step = 0; step <= steps; ++step) {
+    const double t = steps > 0 ? static_cast<double>(step) / static_cast<double>(steps) : 0;
     const auto x = static_cast<long>(std::floor(a.X + (b.X - a.X) * t));
     const auto y = static_cast<long>(std::floor(a.Y + (b.Y - a.Y) * t));
     Plot(picture, x, y, colour);

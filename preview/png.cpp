@@ -2,53 +2,100 @@
 
 #include <spng.h>
 
-#include <cstdlib>
+#include <cstring>
 #include <memory>
 
+#include "platform/plain_file.h"
+
 namespace {
+
+constexpr int FastLevel = 1;
+constexpr int SmallLevel = 9;
 
 struct ContextDeleter {
   void operator()(spng_ctx* context) const { spng_ctx_free(context); }
 };
 
-}  // namespace
+// Where libspng's output goes: appended to bytes, or written to a file whose
+// first failure is kept.
+struct Sink {
+  std::vector<uint8_t>* Bytes = nullptr;
+  AtomicFile* File = nullptr;
+  int WriteError = 0;
+};
 
-bool EncodePng(const Picture& picture, PngPacking packing, std::vector<uint8_t>& png, std::string& problem) {
-  png.clear();
-  std::unique_ptr<spng_ctx, ContextDeleter> context(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!context) {
-    problem = "not enough memory to encode the picture";
-    return false;
+int Take(spng_ctx* /*context*/, void* user, void* data, size_t length) {
+  Sink& sink = *static_cast<Sink*>(user);
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (sink.Bytes != nullptr) {
+    sink.Bytes->insert(sink.Bytes->end(), bytes, bytes + length);
+    return 0;
   }
+  sink.WriteError = WriteAtomicFile(*sink.File, bytes, length);
+  return sink.WriteError == 0 ? 0 : SPNG_IO_ERROR;
+}
+
+// Encodes the picture row by row into the sink: 0 or libspng's error.
+int Encode(const Picture& picture, PngPacking packing, Sink& sink) {
+  std::unique_ptr<spng_ctx, ContextDeleter> context(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!context) return SPNG_EMEM;
   spng_ihdr header = {};
   header.width = static_cast<uint32_t>(picture.Width);
   header.height = static_cast<uint32_t>(picture.Height);
   header.bit_depth = 8;
   header.color_type = SPNG_COLOR_TYPE_TRUECOLOR;
-  int error = spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
   const bool small = packing == PngPacking::Small;
-  if (error == 0) error = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, small ? 9 : 0);
+  int error = spng_set_png_stream(context.get(), Take, &sink);
+  if (error == 0) error = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL, small ? SmallLevel : FastLevel);
   if (error == 0) {
     error =
         spng_set_option(context.get(), SPNG_FILTER_CHOICE, small ? SPNG_FILTER_CHOICE_ALL : SPNG_FILTER_CHOICE_NONE);
   }
   if (error == 0) error = spng_set_ihdr(context.get(), &header);
   if (error == 0) {
-    error =
-        spng_encode_image(context.get(), picture.Rgb.data(), picture.Rgb.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+    error = spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
   }
+  const size_t rowBytes = static_cast<size_t>(picture.Width) * 3;
+  for (size_t row = 0; error == 0 && row < static_cast<size_t>(picture.Height); ++row) {
+    error = spng_encode_row(context.get(), picture.Rgb.data() + row * rowBytes, rowBytes);
+  }
+  // The last row ends the image, and with it the file.
+  return error == SPNG_EOI ? 0 : error;
+}
+
+}  // namespace
+
+bool EncodePng(const Picture& picture, PngPacking packing, std::vector<uint8_t>& png, std::string& problem) {
+  png.clear();
+  Sink sink;
+  sink.Bytes = &png;
+  const int error = Encode(picture, packing, sink);
   if (error != 0) {
     problem = std::string("the picture cannot be encoded: ") + spng_strerror(error);
+    png.clear();
     return false;
   }
-  size_t size = 0;
-  void* buffer = spng_get_png_buffer(context.get(), &size, &error);
-  if (buffer == nullptr) {
-    problem = std::string("the picture cannot be encoded: ") + spng_strerror(error);
+  return true;
+}
+
+bool WritePngFile(const Picture& picture, PngPacking packing, const std::string& path, std::string& problem) {
+  AtomicFile file;
+  if (const int error = BeginAtomicFile(path, file); error != 0) {
+    problem = std::string("cannot be written: ") + PlainFileProblem(error);
     return false;
   }
-  const auto* bytes = static_cast<const uint8_t*>(buffer);
-  png.assign(bytes, bytes + size);
-  std::free(buffer);
+  Sink sink;
+  sink.File = &file;
+  const int error = Encode(picture, packing, sink);
+  if (error != 0) {
+    AbandonAtomicFile(file);
+    problem = sink.WriteError != 0 ? std::string("cannot be written: ") + PlainFileProblem(sink.WriteError)
+                                   : std::string("the picture cannot be encoded: ") + spng_strerror(error);
+    return false;
+  }
+  if (const int closed = FinishAtomicFile(file); closed != 0) {
+    problem = std::string("cannot be written: ") + PlainFileProblem(closed);
+    return false;
+  }
   return true;
 }

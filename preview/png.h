@@ -1,12 +1,12 @@
 #pragma once
-// The picture as PNG bytes: 8-bit RGB through libspng into memory, so that
-// the whole file can then be written at once.
+// The picture as PNG: 8-bit RGB through libspng, handed to libspng a row at a
+// time and written out as it is compressed, so that no copy of the whole
+// picture is made on the way to the file.
 //
-// By default for speed: zlib's stored blocks and no row filter. Even zlib's
-// fastest compression (level 1) took some 100 M instructions for a picture
-// of 1024 x 768, twice the reading and drawing together, and libspng's
-// filters another 60 M. Small: zlib level 9 with libspng's choice of filter
-// for each row, for pictures that are kept.
+// By default for speed: zlib's fastest level and no row filter, which keeps a
+// terrain picture to about a fifth of its raw size for less than the
+// drawing costs. Small: zlib level 9 with libspng's choice of filter for each
+// row, for pictures that are kept.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,5 +15,9 @@
 
 enum class PngPacking { Fast, Small };
 
-// False with libspng's reason when it cannot encode.
+// The PNG bytes in memory. False with libspng's reason when it cannot encode.
 bool EncodePng(const Picture& picture, PngPacking packing, std::vector<uint8_t>& png, std::string& problem);
+
+// The PNG as path's new content, all or nothing (platform/plain_file.h's
+// AtomicFile). False with the reason when it cannot be encoded or written.
+bool WritePngFile(const Picture& picture, PngPacking packing, const std::string& path, std::string& problem);

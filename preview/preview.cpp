@@ -1,12 +1,11 @@
 #include "preview/preview.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "platform/plain_file.h"
+#include "preview/cast_shadows.h"
 #include "preview/map_marks.h"
 #include "preview/png.h"
 #include "preview/shade.h"
@@ -57,12 +56,19 @@ void NoteHidingRanges(const Scene& scene, const SceneCamera& camera, const Camer
     }
   }
   if (ahead == 0 || hidden * 2 <= ahead) return;
-  std::string note = "note: camera " + Quoted(camera.Name) + " has the ranges " + Number(camera.NearRange) + " to " +
-                     Number(camera.FarRange) + ", which hide " +
-                     Number(std::round(1000.0 * static_cast<double>(hidden) / static_cast<double>(ahead)) / 10) +
-                     "% of the scene in front of it from viewers that honour them";
-  if (farthest > camera.FarRange) note += "; the far range would need to be at least " + Number(std::ceil(farthest));
-  if (nearest < camera.NearRange) note += "; the near range would need to be at most " + Number(std::floor(nearest));
+  // One line: what the ranges hide, and the ranges that would show it all.
+  const double share = std::round(1000.0 * static_cast<double>(hidden) / static_cast<double>(ahead)) / 10;
+  std::string note = "note: camera " + Quoted(camera.Name) + " ranges " + Number(camera.NearRange) + " to " +
+                     Number(camera.FarRange) + " hide " + Number(share) + "% of the scene in other viewers; set ";
+  const bool nearTooFar = nearest < camera.NearRange;
+  const bool farTooNear = farthest > camera.FarRange;
+  if (nearTooFar && farTooNear) {
+    note += "its ranges to " + Number(std::floor(nearest)) + " to " + Number(std::ceil(farthest));
+  } else if (farTooNear) {
+    note += "its far range to " + Number(std::ceil(farthest)) + " or more";
+  } else {
+    note += "its near range to " + Number(std::floor(nearest)) + " or less";
+  }
   notes.push_back(note);
 }
 
@@ -94,8 +100,8 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
     notes.push_back("note: the scene has no camera; drawing it from the south-west, above");
   }
   if (!FrameOfCamera(drawing.Camera, drawing.Frame)) {
-    notes.push_back("note: camera " + Quoted(drawing.Camera.Name) +
-                    " looks nowhere (its target is its position); drawing from the south-west, above");
+    notes.push_back("note: camera " + Quoted(drawing.Camera.Name) + " looks nowhere (" +
+                    CameraWithoutDirection(drawing.Camera) + "); drawing from the south-west, above");
     drawing.Camera = DefaultCamera(box, aspect);
     fromFile = false;
     FrameOfCamera(drawing.Camera, drawing.Frame);
@@ -107,6 +113,11 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
     if (fov.Replaced) {
       notes.push_back("note: camera " + Quoted(drawing.Camera.Name) + " has a field of view of " +
                       Number(drawing.Camera.FieldOfViewDegrees) + " degrees, outside 0 to 180; using " +
+                      Number(fov.Degrees));
+    }
+    if (FocalLengthWithoutView(drawing.Camera)) {
+      notes.push_back("note: camera " + Quoted(drawing.Camera.Name) + " has a focal length of " +
+                      Number(drawing.Camera.FocalLength) + " mm, which gives no field of view; using " +
                       Number(fov.Degrees));
     }
     drawing.FieldOfView = fov.Degrees;
@@ -124,8 +135,11 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
   drawing.Used = options.Map
                      ? MapView(box, drawing.Camera.Position, drawing.Camera.Target, options.Width, options.Height)
                      : CameraView(drawing.Frame, drawing.FieldOfView, depth, options.Width, options.Height);
+  drawing.Used.Samples = options.Samples;
+  const Shadows shadows = CastShadows(scene, box, lights, ShadowMapSide(options.Width, options.Height));
   drawing.Result = BlankPicture(drawing.Used, options.Background);
-  DrawScene(scene, box, drawing.Used, lights, drawing.Result);
+  DrawScene(scene, box, drawing.Used, lights, shadows, drawing.Result);
+  ResolvePicture(drawing.Result);
   drawing.CoveredPixels = CoveredPixels(drawing.Result);
   if (options.Map) {
     DrawMapMarks(drawing.Used, drawing.Camera, drawing.Frame, drawing.FieldOfView, lights, drawing.Result);
@@ -144,6 +158,11 @@ std::string DrawingLine(const Drawing& drawing, bool map) {
 
 int RunPreview(const PreviewOptions& options, std::string& output, std::string& errors) {
   const std::string program = "tervolk-preview: ";
+  if (SameFile(options.ScenePath, options.PicturePath)) {
+    errors += program + options.PicturePath + ": is the scene itself (the same file as " + options.ScenePath +
+              "); nothing is written\n";
+    return 1;
+  }
   Scene scene;
   std::string problem;
   if (!ReadSceneFile(options.ScenePath, scene, problem)) {
@@ -158,14 +177,9 @@ int RunPreview(const PreviewOptions& options, std::string& output, std::string& 
     errors += program + options.ScenePath + ": " + problem + "\n";
     return 1;
   }
-  std::vector<uint8_t> png;
-  if (!EncodePng(drawing.Result, options.Small ? PngPacking::Small : PngPacking::Fast, png, problem)) {
+  if (!WritePngFile(drawing.Result, options.Small ? PngPacking::Small : PngPacking::Fast, options.PicturePath,
+                    problem)) {
     errors += program + options.PicturePath + ": " + problem + "\n";
-    return 1;
-  }
-  const int error = WriteFileAtomically(options.PicturePath, png);
-  if (error != 0) {
-    errors += program + options.PicturePath + ": cannot be written: " + std::strerror(error) + "\n";
     return 1;
   }
   output += DrawingLine(drawing, options.Map);

@@ -27,6 +27,8 @@ struct PreviewOptions {
   bool Map = false;
   // Compress the picture hard instead of writing it fast.
   bool Small = false;
+  // Samples a pixel: AntiAliasSamples, or 1 for pixel centres alone.
+  int Samples = AntiAliasSamples;
 };
 
 // What was drawn and how, for the line on standard output and for tests.
@@ -36,7 +38,8 @@ struct Drawing {
   double FieldOfView = 45;
   View Used;
   Picture Result;
-  size_t CoveredPixels = 0;
+  // Pixels covered, each by the share of its samples covered.
+  double CoveredPixels = 0;
 };
 
 // Everything of a run but reading the file and writing the picture: notes

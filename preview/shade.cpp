@@ -13,8 +13,9 @@ bool Normalise(Vector3& v) {
   return true;
 }
 
-}  // namespace
-
+// Lit colour of a surface of base colour at point with unit normal, seen
+// from the viewer's side: a normal facing away from the viewer is turned
+// round, so both sides of a face are lit alike.
 Vector3 LitColour(const Vector3& base, const Vector3& point, Vector3 normal, const Vector3& towardsViewer,
                   const std::vector<SceneLight>& lights) {
   if (Dot(normal, towardsViewer) < 0) {
@@ -31,8 +32,18 @@ Vector3 LitColour(const Vector3& base, const Vector3& point, Vector3 normal, con
   return {base[0] * light[0], base[1] * light[1], base[2] * light[2]};
 }
 
+}  // namespace
+
 void DrawScene(const Scene& scene, const SceneBox& box, const View& view, const std::vector<SceneLight>& lights,
-               Picture& picture) {
+               const Shadows& shadows, Picture& picture) {
+  // The lights that light a point whatever lies between.
+  std::vector<SceneLight> unshadowed;
+  for (size_t l = 0; l < lights.size(); ++l) {
+    if (l >= shadows.Mapped.size() || !shadows.Mapped[l]) unshadowed.push_back(lights[l]);
+  }
+  const std::vector<ShadowProbe> probes = ProbesFor(view, shadows.Maps);
+  Shading shading;
+  if (!probes.empty()) shading.Probes = &probes;
   std::vector<ShadedCorner> corners;
   for (const SceneMesh& mesh : scene.Meshes) {
     const std::vector<Vector3> normals = PointNormals(mesh);
@@ -46,7 +57,10 @@ void DrawScene(const Scene& scene, const SceneBox& box, const View& view, const 
                        : Minus(view.Frame.Position, point);
       corners[i].At = ToCamera(view, point);
       corners[i].Colour = LitColour(base, point, normals[i], towardsViewer, lights);
+      if (shading.Probes != nullptr) {
+        corners[i].Shadowed = LitColour(base, point, normals[i], towardsViewer, unshadowed);
+      }
     }
-    DrawMesh(view, corners, mesh.Faces, picture);
+    DrawMesh(view, corners, mesh.Faces, picture, shading);
   }
 }

@@ -15,6 +15,8 @@ struct View {
   double Focal = 1;
   // Distances along Frame.Forward between which faces are drawn.
   DepthRange Depth;
+  // Samples a pixel: 1 (its centre) or AntiAliasSamples (preview/raster.h).
+  int Samples = 1;
 };
 
 // A point in camera space: along Right, along Up and along Forward from the

@@ -11,7 +11,7 @@
 
 #include "dem/dem_header.h"
 #include "platform/float_environment.h"
-#include "scene/little_endian.h"
+#include "platform/little_endian.h"
 
 CameraRecord Camera;
 LightPosition Light;

@@ -1,7 +1,8 @@
 #pragma once
-// The fixed parts of the 3DS scene file. Every chunk length is a constant,
-// so the file is written front to back with no seek and is always
-// OutputFileSize bytes long.
+// The converter's 3DS writer (scene/; the companion tools read 3DS files
+// through scene_read/). The fixed parts of the 3DS scene file. Every chunk
+// length is a constant, so the file is written front to back with no seek and
+// is always OutputFileSize bytes long.
 #include <cstddef>
 #include <cstdint>
 
@@ -50,13 +51,13 @@ inline constexpr uint8_t LightSettings[48] = {
 };
 
 // The parts that depend on the input, between the fixed blocks.
-inline constexpr size_t VertexRecordsBytes = size_t{16641} * 12;  // 129 x 129 vertices of three singles
-inline constexpr size_t FaceRecordsBytes = size_t{32768} * 8;     // four 16-bit values a face
-inline constexpr size_t CameraRecordBytes = 32;                   // eight singles
-inline constexpr size_t LightPositionBytes = 12;                  // three singles
+inline constexpr size_t VertexListBytes = size_t{16641} * 12;  // 129 x 129 vertices of three singles
+inline constexpr size_t FaceListBytes = size_t{32768} * 8;     // four 16-bit values a face
+inline constexpr size_t CameraRecordBytes = 32;                // eight singles
+inline constexpr size_t LightPositionBytes = 12;               // three singles
 
 // The file is the fixed blocks and the records in this order, front to back.
-static_assert(sizeof ScenePrologue + sizeof VertexCount + VertexRecordsBytes + sizeof FaceListHeader +
-                  sizeof FaceCount + FaceRecordsBytes + sizeof CameraPrologue + CameraRecordBytes +
-                  sizeof CameraRanges + sizeof LightPrologue + LightPositionBytes + sizeof LightSettings ==
+static_assert(sizeof ScenePrologue + sizeof VertexCount + VertexListBytes + sizeof FaceListHeader + sizeof FaceCount +
+                  FaceListBytes + sizeof CameraPrologue + CameraRecordBytes + sizeof CameraRanges +
+                  sizeof LightPrologue + LightPositionBytes + sizeof LightSettings ==
               OutputFileSize);

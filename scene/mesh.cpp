@@ -5,11 +5,11 @@
 #include "dem/height_grid.h"
 #include "platform/file.h"
 #include "scene/layout.h"
-#include "scene/little_endian.h"
+#include "platform/little_endian.h"
 
 // The rows make up the vertex and face records of the file.
-static_assert(VertexRowBytes * MeshSize == VertexRecordsBytes);
-static_assert(FaceRowBytes * CellRows == FaceRecordsBytes);
+static_assert(VertexRowBytes * MeshSize == VertexListBytes);
+static_assert(FaceRowBytes * CellRows == FaceListBytes);
 
 uint8_t VertexRow[VertexRowBytes];
 uint8_t FaceRow[FaceRowBytes];

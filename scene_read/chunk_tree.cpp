@@ -1,12 +1,66 @@
 #include "scene_read/chunk_tree.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 constexpr size_t ChunkHeaderSize = 6;  // id (16 bits), length (32 bits)
 constexpr int DeepestNesting = 32;     // lib3ds's own tree is 8 levels deep
+
+// Chunk ids, by what the chunk holds.
+constexpr uint16_t ListEndChunk = 0x0000;  // lib3ds ends every list of subchunks at an id of 0
 constexpr uint16_t MainChunk = 0x4D4D;
+constexpr uint16_t EditorChunk = 0x3D3D;
+constexpr uint16_t NamedObjectChunk = 0x4000;
+constexpr uint16_t TriangleMeshChunk = 0x4100;
+constexpr uint16_t PointsChunk = 0x4110;
+constexpr uint16_t PointFlagsChunk = 0x4111;
+constexpr uint16_t FacesChunk = 0x4120;
+constexpr uint16_t FaceMaterialChunk = 0x4130;
+constexpr uint16_t TextureCoordinatesChunk = 0x4140;
+constexpr uint16_t SmoothingGroupsChunk = 0x4150;
+constexpr uint16_t LightChunk = 0x4600;
+constexpr uint16_t SpotlightChunk = 0x4610;
+constexpr uint16_t CameraChunk = 0x4700;
+constexpr uint16_t MaterialChunk = 0xAFFF;
+constexpr uint16_t AmbientColourChunk = 0xA010;
+constexpr uint16_t DiffuseColourChunk = 0xA020;
+constexpr uint16_t SpecularColourChunk = 0xA030;
+constexpr uint16_t ShininessChunk = 0xA040;
+constexpr uint16_t ShininessStrengthChunk = 0xA041;
+constexpr uint16_t TransparencyChunk = 0xA050;
+constexpr uint16_t TransparencyFallOffChunk = 0xA052;
+constexpr uint16_t ReflectionBlurChunk = 0xA053;
+constexpr uint16_t SelfIlluminationChunk = 0xA084;
+constexpr uint16_t TextureMapChunk = 0xA200;
+constexpr uint16_t SecondTextureMapChunk = 0xA33A;
+constexpr uint16_t OpacityMapChunk = 0xA210;
+constexpr uint16_t BumpMapChunk = 0xA230;
+constexpr uint16_t SpecularMapChunk = 0xA204;
+constexpr uint16_t ShininessMapChunk = 0xA33C;
+constexpr uint16_t SelfIlluminationMapChunk = 0xA33D;
+constexpr uint16_t ReflectionMapChunk = 0xA220;
+constexpr uint16_t KeyframeChunk = 0xB000;
+constexpr uint16_t AmbientNodeChunk = 0xB001;
+constexpr uint16_t ObjectNodeChunk = 0xB002;
+constexpr uint16_t CameraNodeChunk = 0xB003;
+constexpr uint16_t CameraTargetNodeChunk = 0xB004;
+constexpr uint16_t LightNodeChunk = 0xB005;
+constexpr uint16_t LightTargetNodeChunk = 0xB006;
+constexpr uint16_t SpotlightNodeChunk = 0xB007;
+constexpr uint16_t NodeHeaderChunk = 0xB010;
+constexpr uint16_t PositionTrackChunk = 0xB020;
+constexpr uint16_t RotationTrackChunk = 0xB021;
+constexpr uint16_t ScaleTrackChunk = 0xB022;
+constexpr uint16_t FieldOfViewTrackChunk = 0xB023;
+constexpr uint16_t RollTrackChunk = 0xB024;
+constexpr uint16_t ColourTrackChunk = 0xB025;
+constexpr uint16_t MorphTrackChunk = 0xB026;
+constexpr uint16_t HotSpotTrackChunk = 0xB027;
+constexpr uint16_t FallOffTrackChunk = 0xB028;
+constexpr uint16_t HideTrackChunk = 0xB029;
+constexpr uint16_t NodeIdChunk = 0xB030;
 
 // How a chunk's body is laid out, as far as the check needs it. Only chunks
 // that lib3ds reads as containers are walked into: any other chunk is a leaf
@@ -33,55 +87,55 @@ struct ChunkRule {
 enum class Listed { None, Object, Material, Node };
 
 constexpr ChunkRule ChunkRules[] = {
-    {0x4D4D, Body::Children, 0},            // main chunk
-    {0x3D3D, Body::Children, 0},            // editor data
-    {0x4000, Body::NameThenChildren, 0},    // named object
-    {0x4100, Body::Children, 0},            // triangle mesh
-    {0x4110, Body::PointList, 12},          // points: x, y, z
-    {0x4111, Body::PointList, 2},           // point flags
-    {0x4140, Body::PointList, 8},           // texture coordinates: u, v
-    {0x4120, Body::FaceList, 8},            // faces: a, b, c, flags
-    {0x4130, Body::MaterialGroup, 2},       // faces of one material
-    {0x4150, Body::SmoothGroup, 4},         // smoothing groups
-    {0x4700, Body::FixedThenChildren, 32},  // camera: position, target, bank, focal
-    {0x4600, Body::FixedThenChildren, 12},  // light: position
-    {0x4610, Body::FixedThenChildren, 20},  // spotlight: target, hot spot, fall-off
-    {0xAFFF, Body::Children, 0},            // material
-    {0xA010, Body::Children, 0},            // material ambient colour
-    {0xA020, Body::Children, 0},            // material diffuse colour
-    {0xA030, Body::Children, 0},            // material specular colour
-    {0xA040, Body::Children, 0},            // shininess
-    {0xA041, Body::Children, 0},            // shininess strength
-    {0xA050, Body::Children, 0},            // transparency
-    {0xA052, Body::Children, 0},            // transparency fall-off
-    {0xA053, Body::Children, 0},            // reflection blur
-    {0xA084, Body::Children, 0},            // self-illumination
-    {0xA200, Body::Children, 0},            // texture map
-    {0xA33A, Body::Children, 0},            // second texture map
-    {0xA210, Body::Children, 0},            // opacity map
-    {0xA230, Body::Children, 0},            // bump map
-    {0xA204, Body::Children, 0},            // specular map
-    {0xA33C, Body::Children, 0},            // shininess map
-    {0xA33D, Body::Children, 0},            // self-illumination map
-    {0xA220, Body::Children, 0},            // reflection map
-    {0xB000, Body::Children, 0},            // keyframe data
-    {0xB001, Body::Children, 0},            // ambient node
-    {0xB002, Body::Children, 0},            // object node
-    {0xB003, Body::Children, 0},            // camera node
-    {0xB004, Body::Children, 0},            // camera target node
-    {0xB005, Body::Children, 0},            // light node
-    {0xB006, Body::Children, 0},            // light target node
-    {0xB007, Body::Children, 0},            // spotlight node
-    {0xB020, Body::Track, 12},              // position track
-    {0xB021, Body::Track, 16},              // rotation track: angle, axis
-    {0xB022, Body::Track, 12},              // scale track
-    {0xB023, Body::Track, 4},               // field-of-view track
-    {0xB024, Body::Track, 4},               // roll track
-    {0xB025, Body::Track, 12},              // colour track
-    {0xB026, Body::MorphTrack, 0},          // morph track
-    {0xB027, Body::Track, 4},               // hot-spot track
-    {0xB028, Body::Track, 4},               // fall-off track
-    {0xB029, Body::Track, 0},               // hide track
+    {MainChunk, Body::Children, 0},                 // main chunk
+    {EditorChunk, Body::Children, 0},               // editor data
+    {NamedObjectChunk, Body::NameThenChildren, 0},  // named object
+    {TriangleMeshChunk, Body::Children, 0},         // triangle mesh
+    {PointsChunk, Body::PointList, 12},             // points: x, y, z
+    {PointFlagsChunk, Body::PointList, 2},          // point flags
+    {TextureCoordinatesChunk, Body::PointList, 8},  // texture coordinates: u, v
+    {FacesChunk, Body::FaceList, 8},                // faces: a, b, c, flags
+    {FaceMaterialChunk, Body::MaterialGroup, 2},    // faces of one material
+    {SmoothingGroupsChunk, Body::SmoothGroup, 4},   // smoothing groups
+    {CameraChunk, Body::FixedThenChildren, 32},     // camera: position, target, bank, focal
+    {LightChunk, Body::FixedThenChildren, 12},      // light: position
+    {SpotlightChunk, Body::FixedThenChildren, 20},  // spotlight: target, hot spot, fall-off
+    {MaterialChunk, Body::Children, 0},             // material
+    {AmbientColourChunk, Body::Children, 0},        // material ambient colour
+    {DiffuseColourChunk, Body::Children, 0},        // material diffuse colour
+    {SpecularColourChunk, Body::Children, 0},       // material specular colour
+    {ShininessChunk, Body::Children, 0},            // shininess
+    {ShininessStrengthChunk, Body::Children, 0},    // shininess strength
+    {TransparencyChunk, Body::Children, 0},         // transparency
+    {TransparencyFallOffChunk, Body::Children, 0},  // transparency fall-off
+    {ReflectionBlurChunk, Body::Children, 0},       // reflection blur
+    {SelfIlluminationChunk, Body::Children, 0},     // self-illumination
+    {TextureMapChunk, Body::Children, 0},           // texture map
+    {SecondTextureMapChunk, Body::Children, 0},     // second texture map
+    {OpacityMapChunk, Body::Children, 0},           // opacity map
+    {BumpMapChunk, Body::Children, 0},              // bump map
+    {SpecularMapChunk, Body::Children, 0},          // specular map
+    {ShininessMapChunk, Body::Children, 0},         // shininess map
+    {SelfIlluminationMapChunk, Body::Children, 0},  // self-illumination map
+    {ReflectionMapChunk, Body::Children, 0},        // reflection map
+    {KeyframeChunk, Body::Children, 0},             // keyframe data
+    {AmbientNodeChunk, Body::Children, 0},          // ambient node
+    {ObjectNodeChunk, Body::Children, 0},           // object node
+    {CameraNodeChunk, Body::Children, 0},           // camera node
+    {CameraTargetNodeChunk, Body::Children, 0},     // camera target node
+    {LightNodeChunk, Body::Children, 0},            // light node
+    {LightTargetNodeChunk, Body::Children, 0},      // light target node
+    {SpotlightNodeChunk, Body::Children, 0},        // spotlight node
+    {PositionTrackChunk, Body::Track, 12},          // position track
+    {RotationTrackChunk, Body::Track, 16},          // rotation track: angle, axis
+    {ScaleTrackChunk, Body::Track, 12},             // scale track
+    {FieldOfViewTrackChunk, Body::Track, 4},        // field-of-view track
+    {RollTrackChunk, Body::Track, 4},               // roll track
+    {ColourTrackChunk, Body::Track, 12},            // colour track
+    {MorphTrackChunk, Body::MorphTrack, 0},         // morph track
+    {HotSpotTrackChunk, Body::Track, 4},            // hot-spot track
+    {FallOffTrackChunk, Body::Track, 4},            // fall-off track
+    {HideTrackChunk, Body::Track, 0},               // hide track
 };
 
 const ChunkRule* RuleOf(uint16_t id) {
@@ -92,9 +146,9 @@ const ChunkRule* RuleOf(uint16_t id) {
 }
 
 Listed ListOf(uint16_t id) {
-  if (id == 0x4000) return Listed::Object;
-  if (id == 0xAFFF) return Listed::Material;
-  if (id >= 0xB001 && id <= 0xB007) return Listed::Node;
+  if (id == NamedObjectChunk) return Listed::Object;
+  if (id == MaterialChunk) return Listed::Material;
+  if (id >= AmbientNodeChunk && id <= SpotlightNodeChunk) return Listed::Node;
   return Listed::None;
 }
 
@@ -106,6 +160,16 @@ uint32_t Dword(const std::vector<uint8_t>& bytes, size_t at) {
   return static_cast<uint32_t>(bytes[at]) | static_cast<uint32_t>(bytes[at + 1]) << 8 |
          static_cast<uint32_t>(bytes[at + 2]) << 16 | static_cast<uint32_t>(bytes[at + 3]) << 24;
 }
+
+float Single(const std::vector<uint8_t>& bytes, size_t at) {
+  const uint32_t word = Dword(bytes, at);
+  float value = 0;
+  std::memcpy(&value, &word, sizeof value);
+  return value;
+}
+
+// Where a camera chunk's focal length lies: after its position, target and bank.
+constexpr size_t CameraFocalAt = 28;
 
 std::string ChunkName(uint16_t id, size_t at) {
   char text[48];
@@ -123,7 +187,7 @@ struct MeshTally {
 
 struct Walk {
   const std::vector<uint8_t>& Bytes;
-  std::string Problem;
+  std::string Problem = {};
   size_t Objects = 0;
   size_t Materials = 0;
   size_t Nodes = 0;
@@ -132,6 +196,9 @@ struct Walk {
   // node of its parent id.
   uint32_t NodeNumber = 0;
   std::vector<bool> NodeIds = std::vector<bool>(65536, false);
+  // The name of the named object being walked, and the cameras met so far.
+  std::string ObjectName = {};
+  std::vector<CameraFocalLength> Cameras = {};
 };
 
 bool Refuse(Walk& walk, uint16_t id, size_t at, const std::string& what) {
@@ -162,19 +229,25 @@ constexpr uint16_t NoParent = 0xFFFF;
 
 // A node's parent must be a node read before it. lib3ds re-hangs nodes
 // whose parent comes later, and a parent chain that returns to itself makes
-// it recurse without end.
+// it recurse without end. Only the subchunks before a list end count: lib3ds
+// reads no further, so a node cut short keeps its number and parent 0.
 bool CheckNodeParent(Walk& walk, uint16_t id, size_t at, size_t end) {
   const std::vector<uint8_t>& bytes = walk.Bytes;
   uint32_t nodeId = walk.NodeNumber++;
   uint32_t parent = 0;  // lib3ds makes nodes zeroed: parent 0 until a header says otherwise
+  std::string cutShort;
   for (size_t child = at + ChunkHeaderSize; child < end; child += Dword(bytes, child + 2)) {
     const uint16_t kind = Word(bytes, child);
     const size_t childEnd = child + Dword(bytes, child + 2);
     const size_t body = child + ChunkHeaderSize;
-    if (kind == 0xB030) {  // node id
+    if (kind == ListEndChunk) {
+      cutShort = " (lib3ds stops reading the node at the chunk of id 0 at byte " + std::to_string(child) + ")";
+      break;
+    }
+    if (kind == NodeIdChunk) {
       if (childEnd - body < 2) return Refuse(walk, kind, child, "too short for a node id");
       nodeId = Word(bytes, body);
-    } else if (kind == 0xB010) {  // node header: name, two flag words, parent id
+    } else if (kind == NodeHeaderChunk) {  // name, two flag words, parent id
       const size_t zero = ZeroAt(bytes, body, childEnd);
       if (zero == childEnd || childEnd - zero - 1 < 6) {
         return Refuse(walk, kind, child, "too short for a node's name, flags and parent");
@@ -183,7 +256,7 @@ bool CheckNodeParent(Walk& walk, uint16_t id, size_t at, size_t end) {
     }
   }
   if (parent != NoParent && !walk.NodeIds[parent]) {
-    return Refuse(walk, id, at, "its parent node " + std::to_string(parent) + " does not come before it");
+    return Refuse(walk, id, at, "its parent node " + std::to_string(parent) + " does not come before it" + cutShort);
   }
   if (nodeId <= 0xFFFF) walk.NodeIds[nodeId] = true;
   return true;
@@ -211,6 +284,8 @@ bool CheckChildren(Walk& walk, size_t from, size_t end, int depth, MeshTally* me
                      " runs past the end of its parent at byte " + std::to_string(end);
       return false;
     }
+    // lib3ds skips to the parent's end here: what follows is never read.
+    if (Word(walk.Bytes, at) == ListEndChunk) return true;
     if (!CheckChunk(walk, at, at + length, depth, mesh, faces)) return false;
     at += length;
   }
@@ -279,7 +354,7 @@ bool CheckChunk(Walk& walk, size_t at, size_t end, int depth, MeshTally* mesh, u
   const size_t room = end - body;
   switch (rule->Kind) {
     case Body::Children:
-      if (id == 0x4100) {
+      if (id == TriangleMeshChunk) {
         MeshTally tally;
         if (!CheckChildren(walk, body, end, depth + 1, &tally, 0)) return false;
         if (tally.Faces > 0 && tally.HighestCorner >= tally.Points) {
@@ -289,24 +364,26 @@ bool CheckChunk(Walk& walk, size_t at, size_t end, int depth, MeshTally* mesh, u
         }
         return true;
       }
-      if (id == 0xB000) walk.NodeNumber = 0;
+      if (id == KeyframeChunk) walk.NodeNumber = 0;
       if (!CheckChildren(walk, body, end, depth + 1, nullptr, 0)) return false;
       if (ListOf(id) == Listed::Node) return CheckNodeParent(walk, id, at, end);
       return true;
     case Body::NameThenChildren: {
       const size_t zero = ZeroAt(bytes, body, end);
       if (zero == end) return Refuse(walk, id, at, "its name does not end inside the chunk");
+      walk.ObjectName.assign(bytes.begin() + static_cast<long>(body), bytes.begin() + static_cast<long>(zero));
       return CheckChildren(walk, zero + 1, end, depth + 1, nullptr, 0);
     }
     case Body::FixedThenChildren:
       if (room < rule->Size) {
         return Refuse(walk, id, at, "too short for its " + std::to_string(rule->Size) + " bytes of data");
       }
+      if (id == CameraChunk) walk.Cameras.push_back({walk.ObjectName, Single(bytes, body + CameraFocalAt)});
       return CheckChildren(walk, body + rule->Size, end, depth + 1, nullptr, 0);
     case Body::PointList: {
       uint16_t count = 0;
       if (!CountedRecords(walk, id, at, body, end, rule->Size, "records", count)) return false;
-      if (id == 0x4110 && mesh != nullptr) mesh->Points = count;
+      if (id == PointsChunk && mesh != nullptr) mesh->Points = count;
       return true;
     }
     case Body::FaceList: {
@@ -368,7 +445,14 @@ std::string CheckChunkTree(const std::vector<uint8_t>& bytes) {
     return "the main chunk says " + std::to_string(length) + " bytes, but the file has " +
            std::to_string(bytes.size()) + (length > bytes.size() ? ": it is cut off" : "");
   }
-  Walk walk{bytes, {}};
+  Walk walk{.Bytes = bytes};
   if (!CheckChildren(walk, 0, bytes.size(), 0, nullptr, 0)) return walk.Problem;
   return {};
+}
+
+std::vector<CameraFocalLength> CameraFocalLengths(const std::vector<uint8_t>& bytes) {
+  if (!CheckChunkTree(bytes).empty()) return {};
+  Walk walk{.Bytes = bytes};
+  CheckChildren(walk, 0, bytes.size(), 0, nullptr, 0);
+  return walk.Cameras;
 }

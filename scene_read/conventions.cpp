@@ -149,6 +149,24 @@ bool FrameOfCamera(const SceneCamera& camera, CameraFrame& frame) {
   return true;
 }
 
+std::string CameraWithoutDirection(const SceneCamera& camera) {
+  CameraFrame frame;
+  if (FrameOfCamera(camera, frame)) return {};
+  if (!Finite(camera.Position)) return "its position is not a finite point";
+  if (!Finite(camera.Target)) return "its target is not a finite point";
+  if (!std::isfinite(camera.BankDegrees)) return "its bank is not a finite angle";
+  if (camera.Target == camera.Position) return "its target is its position";
+  // lib3ds works the view out in single precision.
+  bool apart = false;
+  for (size_t axis = 0; axis < 3; ++axis) {
+    apart = apart || static_cast<float>(camera.Target[axis]) != static_cast<float>(camera.Position[axis]);
+  }
+  if (!apart) return "its target is its position in single precision";
+  return "its target is too far from its position for single precision";
+}
+
+bool FocalLengthWithoutView(const SceneCamera& camera) { return std::fabs(camera.FocalLength) < 1e-8; }
+
 DepthRange ClampDepthRange(double nearRange, double farRange) {
   DepthRange range;
   range.Far = std::isfinite(farRange) && farRange > 0 ? farRange : 1;

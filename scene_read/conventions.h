@@ -2,6 +2,8 @@
 // What the companion tools agree on when they show a scene: the colours of
 // heights, the camera and light of a scene that has none, how a camera's
 // fields become a view, and the depth range that keeps the scene in sight.
+#include <string>
+
 #include "scene_read/scene.h"
 
 // The box around every point of every mesh. Empty only for a scene without
@@ -60,6 +62,14 @@ struct CameraFrame {
 // False when the camera has no direction (target at its position, or a
 // coordinate that is not finite).
 bool FrameOfCamera(const SceneCamera& camera, CameraFrame& frame);
+
+// Why FrameOfCamera finds no direction for the camera, as a phrase ("its
+// target is its position"); "" when it finds one.
+std::string CameraWithoutDirection(const SceneCamera& camera);
+
+// True when the camera's focal length gives no field of view (it is 0, or
+// so near it that lib3ds put 45 degrees in its place).
+bool FocalLengthWithoutView(const SceneCamera& camera);
 
 // Distances along the camera's forward axis.
 struct DepthRange {

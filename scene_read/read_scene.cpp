@@ -7,6 +7,7 @@
 #include <lib3ds/material.h>
 #include <lib3ds/mesh.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -177,6 +178,13 @@ bool ReadCheckedScene(const std::vector<uint8_t>& bytes, Scene& scene, std::stri
     out.FieldOfViewDegrees = camera->fov;
     out.NearRange = camera->near_range;
     out.FarRange = camera->far_range;
+  }
+  std::vector<CameraFocalLength> focals = CameraFocalLengths(bytes);
+  for (SceneCamera& camera : scene.Cameras) {
+    const auto same = std::find_if(focals.begin(), focals.end(), [&](const auto& f) { return f.Name == camera.Name; });
+    if (same == focals.end()) continue;
+    camera.FocalLength = same->Millimetres;
+    focals.erase(same);
   }
   for (const Lib3dsLight* light = file->lights; light != nullptr; light = light->next) {
     SceneLight& out = scene.Lights.emplace_back();

@@ -1,7 +1,8 @@
 #pragma once
-// A 3DS scene as the companion tools see it: the file's static positions
-// (keyframes are not evaluated), read through lib3ds after our own check of
-// the chunk tree. Plain data; z is up, as in the file.
+// The companion tools' checked 3DS reader (scene_read/; the converter's 3DS
+// writer is scene/). A 3DS scene as the tools see it: the file's static
+// positions (keyframes are not evaluated), read through lib3ds after our own
+// check of the chunk tree. Plain data; z is up, as in the file.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -32,6 +33,9 @@ struct SceneCamera {
   double FieldOfViewDegrees = 45;
   double NearRange = 0;
   double FarRange = 1000;
+  // The focal length the file holds, in millimetres. lib3ds makes a field of
+  // view of 45 degrees of one within 1e-8 of 0, which has none.
+  double FocalLength = 2400.0 / 45;
 };
 
 struct SceneLight {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "tools/valley_terrain.h"
+#include "tests/fixtures/valley_terrain.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

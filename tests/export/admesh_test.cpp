@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <map>
@@ -13,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/readers/converted_sample.h"
+#include "tests/support/converted_sample.h"
 #include "tests/support/dem_builder.h"
-#include "tools/valley_terrain.h"
-#include "tests/readers/converted_sample.h"
+#include "tests/fixtures/valley_terrain.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/run_binary.h"
 
 namespace {
@@ -89,18 +88,13 @@ double SampleHeightRange() {
   return high - low;
 }
 
-float LittleFloat(const std::string& bytes, size_t at) {
-  return std::bit_cast<float>(uint32_t{uint8_t(bytes[at])} | uint32_t{uint8_t(bytes[at + 1])} << 8 |
-                              uint32_t{uint8_t(bytes[at + 2])} << 16 | uint32_t{uint8_t(bytes[at + 3])} << 24);
-}
-
 // The signed volume of the STL's facets, summed in double precision.
 double StlVolume(const std::string& stl) {
   double volume = 0;
   for (size_t at = 84; at + 50 <= stl.size(); at += 50) {
     double p[3][3];
     for (size_t k = 0; k < 3; ++k) {
-      for (size_t axis = 0; axis < 3; ++axis) p[k][axis] = LittleFloat(stl, at + 12 + 12 * k + 4 * axis);
+      for (size_t axis = 0; axis < 3; ++axis) p[k][axis] = LittleSingle(stl, at + 12 + 12 * k + 4 * axis);
     }
     volume += p[0][0] * (p[1][1] * p[2][2] - p[1][2] * p[2][1]) - p[0][1] * (p[1][0] * p[2][2] - p[1][2] * p[2][0]) +
               p[0][2] * (p[1][0] * p[2][1] - p[1][1] * p[2][0]);
@@ -164,9 +158,9 @@ TEST_F(AdmeshChecks, TheOpenSurfaceIsExactlyTheScenesTriangles) {
     for (int k = 0; k < 3; ++k) {
       const SceneVertex v = ExpectedVertex(corners[k]);
       const size_t at = 84 + 50 * size_t(f) + 12 + 12 * size_t(k);
-      ASSERT_EQ(LittleFloat(stl, at), v.X) << "facet " << f << " corner " << k;
-      ASSERT_EQ(LittleFloat(stl, at + 4), v.Y) << "facet " << f << " corner " << k;
-      ASSERT_EQ(LittleFloat(stl, at + 8), v.Z) << "facet " << f << " corner " << k;
+      ASSERT_EQ(LittleSingle(stl, at), v.X) << "facet " << f << " corner " << k;
+      ASSERT_EQ(LittleSingle(stl, at + 4), v.Y) << "facet " << f << " corner " << k;
+      ASSERT_EQ(LittleSingle(stl, at + 8), v.Z) << "facet " << f << " corner " << k;
     }
   }
 }

@@ -12,14 +12,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
 
-#include "tests/readers/converted_sample.h"
+#include "tests/support/converted_sample.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/run_binary.h"
 
 namespace {
@@ -188,11 +187,6 @@ TEST_F(AssimpReadsTheSample, TheLightIsASunShiningOnTheTerrainsCentre) {
   EXPECT_NEAR(light->mColorDiffuse.r, 3 * LightColour, 1e-5);
   EXPECT_NEAR(light->mColorDiffuse.g, 3 * LightColour, 1e-5);
   EXPECT_NEAR(light->mColorDiffuse.b, 3 * LightColour, 1e-5);
-}
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 unsigned TriangleCount(const aiScene* scene) {

@@ -2,7 +2,8 @@
 // wrote it: tinygltf reads the file, the node transforms and the
 // perspective give the matrices, and Mesa's OpenGL through EGL draws the
 // glb's own triangles. The pixels it covers must be those that
-// tervolk-preview covers when it draws the 3DS through its camera: banked
+// tervolk-preview covers when it draws the 3DS through its camera (its
+// anti-aliased edges counted as half covered): banked
 // and level cameras, far and near, to the side and looking down, several
 // lenses and two aspects.
 #include <gtest/gtest.h>
@@ -19,8 +20,11 @@
 
 namespace {
 
-// The preview's background: no face of the sample is drawn in it.
+// The preview's backgrounds: no face of the sample is drawn in either. A
+// pixel the same in both pictures is covered whole; one that differs blends
+// a face with the background at an edge.
 constexpr char Background[] = "FF00FF";
+constexpr char OtherBackground[] = "00FF00";
 
 struct CameraCase {
   const char* Name;
@@ -40,9 +44,14 @@ std::vector<CameraCase> CameraCases() {
   return cases;
 }
 
+// Coverage of a pixel, edges counted as half.
+constexpr uint8_t Uncovered = 0;
+constexpr uint8_t Edge = 1;
+constexpr uint8_t Whole = 2;
+
 struct Pictures {
-  std::vector<uint8_t> Preview;  // 1 where the preview drew the scene
-  std::vector<uint8_t> Glb;      // 1 where OpenGL covers a pixel through the glb's camera
+  std::vector<uint8_t> Preview;  // how the preview covers each pixel
+  std::vector<uint8_t> Glb;      // Whole where OpenGL covers a pixel through the glb's camera
   std::string Failure;
 };
 
@@ -59,21 +68,28 @@ Pictures Draw(const CameraCase& c, const DemCamera& camera) {
   setup.Files["scene.3ds"] = RunFile{converted.Bytes};
   setup.Arguments = {"--aspect", c.Aspect, "scene.3ds", "scene.glb"};
   const RunResult exported = RunBinary(TERVOLK_EXPORT_BINARY, setup);
-  setup.Arguments = {"--background", Background, "--size", std::to_string(c.Width) + "x" + std::to_string(c.Height),
-                     "scene.3ds",    "scene.png"};
-  const RunResult previewed = RunBinary(TERVOLK_PREVIEW_BINARY, setup);
-  if (exported.ExitStatus != 0 || previewed.ExitStatus != 0) {
-    pictures.Failure = "export: " + exported.Errors + "preview: " + previewed.Errors;
-    return pictures;
+  const std::string size = std::to_string(c.Width) + "x" + std::to_string(c.Height);
+  RgbPicture previews[2];
+  const char* backgrounds[2] = {Background, OtherBackground};
+  for (int k = 0; k < 2; ++k) {
+    setup.Arguments = {"--background", backgrounds[k], "--size", size, "scene.3ds", "scene.png"};
+    const RunResult previewed = RunBinary(TERVOLK_PREVIEW_BINARY, setup);
+    if (exported.ExitStatus != 0 || previewed.ExitStatus != 0) {
+      pictures.Failure = "export: " + exported.Errors + "preview: " + previewed.Errors;
+      return pictures;
+    }
+    previews[k] = DecodePng(previewed.Files.at("scene.png"));
+    if (!previews[k].Problem.empty()) {
+      pictures.Failure = "the preview's picture: " + previews[k].Problem;
+      return pictures;
+    }
   }
-  const RgbPicture png = DecodePng(previewed.Files.at("scene.png"));
-  if (!png.Problem.empty()) {
-    pictures.Failure = "the preview's picture: " + png.Problem;
-    return pictures;
-  }
-  for (size_t pixel = 0; pixel < size_t(png.Width) * png.Height; ++pixel) {
-    const uint8_t* rgb = &png.Rgb[3 * pixel];
-    pictures.Preview.push_back(rgb[0] == 0xFF && rgb[1] == 0x00 && rgb[2] == 0xFF ? 0 : 1);
+  for (size_t pixel = 0; pixel < size_t(previews[0].Width) * previews[0].Height; ++pixel) {
+    const uint8_t* rgb = &previews[0].Rgb[3 * pixel];
+    const uint8_t* other = &previews[1].Rgb[3 * pixel];
+    const bool background = rgb[0] == 0xFF && rgb[1] == 0x00 && rgb[2] == 0xFF;
+    const bool same = rgb[0] == other[0] && rgb[1] == other[1] && rgb[2] == other[2];
+    pictures.Preview.push_back(background ? Uncovered : same ? Whole : Edge);
   }
   const GltfView view = ViewThroughFirstCamera(exported.Files.at("scene.glb"));
   if (!view.Error.empty()) {
@@ -87,18 +103,24 @@ Pictures Draw(const CameraCase& c, const DemCamera& camera) {
     pictures.Failure = "OpenGL: " + gl.Problem;
     return pictures;
   }
-  pictures.Glb = gl.Covered;
+  for (uint8_t covered : gl.Covered) pictures.Glb.push_back(covered != 0 ? Whole : Uncovered);
   return pictures;
 }
 
-// Pixels both cover over pixels either covers; 1 when neither covers any.
-double Agreement(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t& both, size_t& either) {
-  both = either = 0;
+// One minus the share of pixels that one covers whole and the other not at
+// all, of the pixels either covers; 1 when neither covers any. The totals,
+// edges as halves, in total and other.
+double Agreement(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, size_t& opposite, size_t& either,
+                 double& total, double& other) {
+  opposite = either = 0;
+  total = other = 0;
   for (size_t pixel = 0; pixel < a.size() && pixel < b.size(); ++pixel) {
-    both += a[pixel] && b[pixel] ? 1 : 0;
-    either += a[pixel] || b[pixel] ? 1 : 0;
+    opposite += (a[pixel] == Whole && b[pixel] == Uncovered) || (a[pixel] == Uncovered && b[pixel] == Whole) ? 1 : 0;
+    either += a[pixel] != Uncovered || b[pixel] != Uncovered ? 1 : 0;
+    total += a[pixel] / 2.0;
+    other += b[pixel] / 2.0;
   }
-  return either == 0 ? 1 : double(both) / double(either);
+  return either == 0 ? 1 : 1 - double(opposite) / double(either);
 }
 
 class GlbCamera : public testing::TestWithParam<CameraCase> {};
@@ -109,11 +131,13 @@ TEST_P(GlbCamera, CoversThePixelsThePreviewOfThe3dsCovers) {
   ASSERT_EQ(pictures.Failure, "");
   ASSERT_EQ(pictures.Preview.size(), size_t(c.Width) * size_t(c.Height));
   ASSERT_EQ(pictures.Glb.size(), pictures.Preview.size());
-  size_t both = 0, either = 0;
-  EXPECT_GE(Agreement(pictures.Glb, pictures.Preview, both, either), 0.99)
-      << both << " pixels covered by both of " << either << " covered by either";
+  size_t apart = 0, either = 0;
+  double glb = 0, preview = 0;
+  EXPECT_GE(Agreement(pictures.Glb, pictures.Preview, apart, either, glb, preview), 0.99)
+      << apart << " pixels covered whole by one and not at all by the other, of " << either << " covered by either";
+  EXPECT_NEAR(preview, glb, 0.01 * glb) << "pixels covered, edges as halves";
   // Every camera looks at the terrain: two empty pictures would agree too.
-  EXPECT_GT(both, 0u);
+  EXPECT_GT(glb, 0);
   if (c.Camera.Bank == 0) return;
   // The bank turns the picture: the preview of the opposite bank must not
   // agree with the glb, or a bank written with the wrong sign would pass.
@@ -121,7 +145,7 @@ TEST_P(GlbCamera, CoversThePixelsThePreviewOfThe3dsCovers) {
   opposite.Bank = -c.Camera.Bank;
   const Pictures mirrored = Draw(c, opposite);
   ASSERT_EQ(mirrored.Failure, "");
-  EXPECT_LT(Agreement(pictures.Glb, mirrored.Preview, both, either), 0.95)
+  EXPECT_LT(Agreement(pictures.Glb, mirrored.Preview, apart, either, glb, preview), 0.95)
       << "the glb's camera agrees with the preview of bank " << opposite.Bank << " too";
 }
 

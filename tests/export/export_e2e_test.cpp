@@ -5,30 +5,20 @@
 
 #include <cctype>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <functional>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "tests/readers/converted_sample.h"
+#include "platform/version.h"
+#include "tests/support/converted_sample.h"
 #include "tests/support/dem_builder.h"
-#include "tools/valley_terrain.h"
+#include "tests/fixtures/valley_terrain.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/run_binary.h"
 
 namespace {
-
-uint32_t Little32(const std::string& bytes, size_t at) {
-  return uint32_t{uint8_t(bytes[at])} | uint32_t{uint8_t(bytes[at + 1])} << 8 | uint32_t{uint8_t(bytes[at + 2])} << 16 |
-         uint32_t{uint8_t(bytes[at + 3])} << 24;
-}
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 RunResult Export(const std::vector<std::string>& arguments, std::map<std::string, RunFile> files,
                  std::map<std::string, mode_t> directories = {}) {
@@ -82,7 +72,7 @@ TEST_P(ExportWrites, OneLineOnStandardOutputAndTheFileBesideTheScene) {
   if (lowered.ends_with(".glb")) {
     ASSERT_GE(bytes.size(), 20u);
     EXPECT_EQ(bytes.substr(0, 4), "glTF");
-    EXPECT_EQ(Little32(bytes, 8), bytes.size());
+    EXPECT_EQ(LittleU32(bytes, 8), bytes.size());
   } else if (lowered.ends_with(".html")) {
     EXPECT_TRUE(bytes.starts_with("<!DOCTYPE html>")) << bytes.substr(0, 100);
     EXPECT_TRUE(bytes.ends_with("</html>\n"));
@@ -92,7 +82,7 @@ TEST_P(ExportWrites, OneLineOnStandardOutputAndTheFileBesideTheScene) {
     EXPECT_NE(bytes.find("\"uri\":\"data:application/octet-stream;base64,"), std::string::npos);
   } else {
     ASSERT_GE(bytes.size(), 84u);
-    EXPECT_EQ(bytes.size(), 84 + 50 * size_t{Little32(bytes, 80)});
+    EXPECT_EQ(bytes.size(), 84 + 50 * size_t{LittleU32(bytes, 80)});
   }
 }
 
@@ -321,7 +311,7 @@ TEST(ExportNotes, AnImpossibleFieldOfViewIsReportedAndTheFileWritten) {
 TEST(ExportHelp, HelpAndVersionGoToStandardOutputWithStatusZero) {
   const RunResult version = Export({"--version"}, {});
   EXPECT_EQ(version.ExitStatus, 0);
-  EXPECT_EQ(version.Output, "tervolk-export 1.0\n");
+  EXPECT_EQ(version.Output, "tervolk-export " TERVOLK_VERSION "\n");
   EXPECT_EQ(version.Errors, "");
   const RunResult help = Export({"--help"}, {});
   EXPECT_EQ(help.ExitStatus, 0);

@@ -7,13 +7,9 @@
 #include <vector>
 
 #include "export/gltf_container.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
-
-uint32_t Little32(const std::vector<uint8_t>& bytes, size_t at) {
-  return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
-         uint32_t{bytes[at + 3]} << 24;
-}
 
 struct GlbCase {
   const char* Name;
@@ -31,15 +27,15 @@ TEST_P(GlbLayout, ChunksArePaddedToFourBytesWithTheirOwnFill) {
   const size_t expected = 12 + 8 + jsonPadded + (c.Binary.empty() ? 0 : 8 + binPadded);
   ASSERT_EQ(glb.size(), expected);
   EXPECT_EQ(std::string(glb.begin(), glb.begin() + 4), "glTF");
-  EXPECT_EQ(Little32(glb, 4), 2u);
-  EXPECT_EQ(Little32(glb, 8), expected);
-  EXPECT_EQ(Little32(glb, 12), jsonPadded);
+  EXPECT_EQ(LittleU32(glb, 4), 2u);
+  EXPECT_EQ(LittleU32(glb, 8), expected);
+  EXPECT_EQ(LittleU32(glb, 12), jsonPadded);
   EXPECT_EQ(std::string(glb.begin() + 16, glb.begin() + 20), "JSON");
   EXPECT_EQ(std::string(glb.begin() + 20, glb.begin() + 20 + static_cast<long>(c.Json.size())), c.Json);
   for (size_t i = 20 + c.Json.size(); i < 20 + jsonPadded; ++i) EXPECT_EQ(glb[i], ' ') << "JSON padding at " << i;
   if (c.Binary.empty()) return;
   const size_t bin = 20 + jsonPadded;
-  EXPECT_EQ(Little32(glb, bin), binPadded);
+  EXPECT_EQ(LittleU32(glb, bin), binPadded);
   EXPECT_EQ(std::string(glb.begin() + static_cast<long>(bin) + 4, glb.begin() + static_cast<long>(bin) + 8),
             std::string("BIN\0", 4));
   EXPECT_EQ(std::vector<uint8_t>(glb.begin() + static_cast<long>(bin) + 8,

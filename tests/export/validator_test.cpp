@@ -1,23 +1,17 @@
 // The Khronos glTF validator (npm gltf-validator, pinned in
-// tools/gltf-validate) finds no error and no warning in the glb and gltf
+// tests/harness/gltf-validate) finds no error and no warning in the glb and gltf
 // files of the sample and of every scene of assimp-testmodels. It runs
-// through tools/gltf-validate/validate.js under Node.js.
+// through tests/harness/gltf-validate/validate.js under Node.js.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "tests/readers/converted_sample.h"
+#include "tests/support/converted_sample.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/run_binary.h"
 
 namespace {
-
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 struct ValidatedCase {
   const char* Name;

@@ -1,7 +1,7 @@
 // Two glTF viewers a user turns to next load the sample's glb and find there
 // what doc/export.md promises: three.js's GLTFLoader (npm three, pinned in
-// tools/three-load), as a web page loads it, in its y-up world, and
-// Blender's own importer (Debian's blender, through tools/blender-load.py), in
+// tests/harness/three-load), as a web page loads it, in its y-up world, and
+// Blender's own importer (Debian's blender, through tests/harness/blender-load.py), in
 // its z-up world, where the scene stands exactly as in the 3DS file. Both see
 // the terrain upright and not mirrored, the camera where the 3DS camera
 // stands looking at its target with the vertical field of view the export
@@ -20,7 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "tests/readers/converted_sample.h"
+#include "tests/support/converted_sample.h"
 #include "tests/support/run_binary.h"
 
 namespace {

@@ -10,12 +10,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tests/import/dem_reading.h"
@@ -61,7 +62,8 @@ TEST_P(ConvertedImportTest, TervolkConvertsItAndLib3dsReadsTheTerrainBack) {
   EXPECT_EQ(converted.Files.at("TERRAIN.3DS").size(), SceneSize);
   const std::string scenePath = converted.Directory + "/TERRAIN.3DS";
   Lib3dsFile* scene = lib3ds_file_load(scenePath.c_str());
-  std::system(("rm -rf '" + converted.Directory + "'").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(converted.Directory, ignored);
   ASSERT_NE(scene, nullptr);
 
   const Lib3dsMesh* mesh = lib3ds_file_mesh_by_name(scene, "Landscape");

@@ -1,24 +1,13 @@
 #include "tests/import/dem_reading.h"
 
-#include <cstring>
-
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_format.h"
 
 namespace {
 
-uint32_t Word(const std::string& b, size_t at) {
-  return uint32_t{static_cast<uint8_t>(b[at])} << 24 | uint32_t{static_cast<uint8_t>(b[at + 1])} << 16 |
-         uint32_t{static_cast<uint8_t>(b[at + 2])} << 8 | uint32_t{static_cast<uint8_t>(b[at + 3])};
-}
+int32_t Long(const std::string& b, size_t at) { return static_cast<int32_t>(BigU32(b, at)); }
 
-int32_t Long(const std::string& b, size_t at) { return static_cast<int32_t>(Word(b, at)); }
-
-float Single(const std::string& b, size_t at) {
-  const uint32_t word = Word(b, at);
-  float value;
-  std::memcpy(&value, &word, sizeof value);
-  return value;
-}
+float Single(const std::string& b, size_t at) { return BigSingle(b, at); }
 
 std::string Text(const std::string& b, size_t at, size_t end) {
   std::string text;
@@ -38,7 +27,7 @@ ReadDem ReadDemBytes(const std::string& b) {
   dem.Comment = Text(b, CommentField, ColumnCountField);
   dem.Columns = Long(b, ColumnCountField);
   dem.Rows = Long(b, RowCountField);
-  dem.DataOffset = Word(b, DataOffsetField);
+  dem.DataOffset = BigU32(b, DataOffsetField);
   dem.SpacingX = Single(b, SpacingXField);
   dem.SpacingY = Single(b, SpacingYField);
   for (size_t i = 0; i < 3; ++i) {

@@ -35,13 +35,13 @@ TEST_F(FillNoDataTest, FillsABorderAndHolesWithinTheValidRange) {
     return r < 5 || c > 250 || (r >= 100 && r < 130 && c >= 60 && c < 90) || (r % 17 == 3 && c % 13 == 7);
   };
   TerrainGrid grid = Slope(invalid);
-  long missing = TerrainCells - ValidPoints(grid);
+  long missing = TerrainPointCount - ValidPoints(grid);
   std::string error;
   EXPECT_EQ(FillNoData(grid, error), missing);
   EXPECT_EQ(error, "");
-  EXPECT_EQ(ValidPoints(grid), TerrainCells);
+  EXPECT_EQ(ValidPoints(grid), TerrainPointCount);
   const double lowest = 100.0 + 5, highest = 100.0 + 257 + 2.0 * 250;
-  for (int i = 0; i < TerrainCells; ++i) {
+  for (int i = 0; i < TerrainPointCount; ++i) {
     ASSERT_GE(grid.Heights[static_cast<size_t>(i)], lowest) << "point " << i;
     ASSERT_LE(grid.Heights[static_cast<size_t>(i)], highest) << "point " << i;
   }
@@ -61,9 +61,9 @@ TEST_F(FillNoDataTest, PointsFarFromDataTakeTheNearestValidHeight) {
   // height too.
   TerrainGrid grid = Slope([](int r, int c) { return r > 0 || c > 0; });
   std::string error;
-  EXPECT_EQ(FillNoData(grid, error), TerrainCells - 1);
+  EXPECT_EQ(FillNoData(grid, error), TerrainPointCount - 1);
   EXPECT_EQ(error, "");
-  for (int i = 0; i < TerrainCells; ++i) ASSERT_EQ(grid.Heights[static_cast<size_t>(i)], 100.0) << "point " << i;
+  for (int i = 0; i < TerrainPointCount; ++i) ASSERT_EQ(grid.Heights[static_cast<size_t>(i)], 100.0) << "point " << i;
 }
 
 TEST_F(FillNoDataTest, AGridWithoutGapsIsLeftAsItWas) {
@@ -84,7 +84,7 @@ TEST(FillFromNearest, TakesTheHeightOfTheClosestValidPoint) {
   FillFromNearest(grid);
   EXPECT_EQ(grid.Heights[static_cast<size_t>(PointIndex(10, 200))], 7.0);
   EXPECT_EQ(grid.Heights[static_cast<size_t>(PointIndex(250, 100))], -3.0);
-  EXPECT_EQ(ValidPoints(grid), TerrainCells);
+  EXPECT_EQ(ValidPoints(grid), TerrainPointCount);
 }
 
 }  // namespace

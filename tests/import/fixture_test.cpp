@@ -1,5 +1,5 @@
 // The rasters the import tests start from, checked on their own so that a
-// wrong flip in tools/npz-to-raster cannot hide behind the same flip in the
+// wrong flip in contrib/npz-to-raster cannot hide behind the same flip in the
 // importer: known heights at known places, read back through GDAL.
 #include <gdal.h>
 #include <gtest/gtest.h>

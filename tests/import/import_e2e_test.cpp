@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "tests/import/dem_reading.h"
 #include "tests/import/real_rasters.h"
 #include "tests/support/run_binary.h"

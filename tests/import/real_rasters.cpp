@@ -4,144 +4,24 @@
 
 #include <array>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+#include <filesystem>
+#include <system_error>
 #include <vector>
+
+#include "tests/support/file_bytes.h"
 
 namespace {
 
 const std::string SampleData = "/usr/share/matplotlib/mpl-data/sample_data/";
 const std::string Python = "/usr/bin/python3";
-
-// Jacksboro with a NoData border four pixels wide, a hole of 30 x 20 pixels
-// inside and single pixels knocked out on a lattice.
-const char* NoDataScript = R"(
-import sys
-from osgeo import gdal
-gdal.UseExceptions()
-source = gdal.Open(sys.argv[1])
-heights = source.GetRasterBand(1).ReadAsArray()
-heights[:4, :] = -32768; heights[-4:, :] = -32768; heights[:, :4] = -32768; heights[:, -4:] = -32768
-heights[150:170, 200:230] = -32768
-heights[10::37, 10::41] = -32768
-out = gdal.GetDriverByName('GTiff').CreateCopy(sys.argv[2], source)
-band = out.GetRasterBand(1)
-band.SetNoDataValue(-32768)
-band.WriteArray(heights)
-)";
-
-// The same holes marked by a mask band of the file instead of a NoData
-// value: the heights under the mask stay -32768, a cliff if read as data.
-const char* MaskScript = R"(
-import sys
-from osgeo import gdal
-gdal.UseExceptions()
-gdal.SetConfigOption('GDAL_TIFF_INTERNAL_MASK', 'YES')
-source = gdal.Open(sys.argv[1])
-heights = source.GetRasterBand(1).ReadAsArray()
-out = gdal.GetDriverByName('GTiff').CreateCopy(sys.argv[2], source)
-band = out.GetRasterBand(1)
-band.DeleteNoDataValue()
-band.WriteArray(heights)
-out.CreateMaskBand(gdal.GMF_PER_DATASET)
-band.GetMaskBand().WriteArray(((heights != -32768) * 255).astype('uint8'))
-)";
-
-// Jacksboro as a country's DEM is published: NoData outside an irregular
-// outline that reaches the raster's edge nowhere, and a lake-sized hole of
-// NoData inside it.
-const char* OutlineScript = R"(
-import sys
-import numpy
-from osgeo import gdal
-gdal.UseExceptions()
-source = gdal.Open(sys.argv[1])
-heights = source.GetRasterBand(1).ReadAsArray()
-rows, columns = heights.shape
-y, x = numpy.mgrid[0:rows, 0:columns]
-angle = numpy.arctan2(y - rows / 2.0, x - columns / 2.0)
-radius = numpy.hypot((x - columns / 2.0) / (columns * 0.36), (y - rows / 2.0) / (rows * 0.36))
-outside = radius * (1.0 + 0.18 * numpy.sin(5.0 * angle) + 0.07 * numpy.cos(11.0 * angle)) > 1.0
-heights[outside] = -32768
-heights[140:165, 180:215] = -32768
-out = gdal.GetDriverByName('GTiff').CreateCopy(sys.argv[2], source)
-band = out.GetRasterBand(1)
-band.SetNoDataValue(-32768)
-band.WriteArray(heights)
-)";
-
-// Jacksboro whose every pixel is NoData.
-const char* EmptyScript = R"(
-import sys
-from osgeo import gdal
-gdal.UseExceptions()
-out = gdal.GetDriverByName('GTiff').CreateCopy(sys.argv[2], gdal.Open(sys.argv[1]))
-band = out.GetRasterBand(1)
-band.SetNoDataValue(483)
-band.Fill(483)
-)";
-
-// Jacksboro with a geotransform turned by a small angle.
-const char* RotatedScript = R"(
-import sys
-from osgeo import gdal
-gdal.UseExceptions()
-out = gdal.GetDriverByName('GTiff').CreateCopy(sys.argv[2], gdal.Open(sys.argv[1]))
-g = list(out.GetGeoTransform())
-g[2] = 0.0001; g[4] = 0.0001
-out.SetGeoTransform(g)
-)";
-
-// Jacksboro stored the other ways round: rows from the south (a positive
-// pixel height), and also columns from the east (a negative pixel width).
-const char* TurnedScript = R"(
-import sys
-from osgeo import gdal
-gdal.UseExceptions()
-source = gdal.Open(sys.argv[1])
-heights = source.GetRasterBand(1).ReadAsArray()
-g = source.GetGeoTransform()
-south = g[3] + g[5] * source.RasterYSize
-east = g[0] + g[1] * source.RasterXSize
-for name, rows, columns, transform in (
-    (sys.argv[2], heights[::-1, :], None, (g[0], g[1], 0.0, south, 0.0, -g[5])),
-    (sys.argv[3], heights[::-1, ::-1], None, (east, -g[1], 0.0, south, 0.0, -g[5]))):
-    out = gdal.GetDriverByName('GTiff').CreateCopy(name, source)
-    out.SetGeoTransform(transform)
-    out.GetRasterBand(1).WriteArray(rows.copy())
-)";
-
-// Jacksboro in feet, and in tenths of a metre above 100 m through the band's
-// scale and offset.
-const char* UnitsScript = R"(
-import sys
-import numpy
-from osgeo import gdal
-gdal.UseExceptions()
-source = gdal.Open(sys.argv[1])
-metres = source.GetRasterBand(1).ReadAsArray().astype(numpy.float64)
-feet = gdal.GetDriverByName('GTiff').Create(sys.argv[2], source.RasterXSize, source.RasterYSize, 1, gdal.GDT_Float32)
-tenths = gdal.GetDriverByName('GTiff').Create(sys.argv[3], source.RasterXSize, source.RasterYSize, 1, gdal.GDT_Int32)
-for out in (feet, tenths):
-    out.SetGeoTransform(source.GetGeoTransform())
-    out.SetProjection(source.GetProjection())
-feet.GetRasterBand(1).WriteArray(metres / 0.3048)
-feet.GetRasterBand(1).SetUnitType('ft')
-tenths.GetRasterBand(1).WriteArray(numpy.rint((metres - 100.0) * 10.0).astype(numpy.int32))
-tenths.GetRasterBand(1).SetScale(0.1)
-tenths.GetRasterBand(1).SetOffset(100.0)
-)";
-
-std::string WriteScript(const std::string& directory, const std::string& name, const char* text) {
-  const std::string path = directory + "/" + name;
-  std::ofstream(path) << text;
-  return path;
-}
+// The rasters GDAL's own programs cannot make.
+const std::string MakeRasters = std::string(TERVOLK_SOURCE_DIR) + "/tests/import/make_rasters.py";
 
 struct Made {
   RealRasters Rasters;
   ~Made() {
-    if (!Rasters.Directory.empty()) std::system(("rm -rf '" + Rasters.Directory + "'").c_str());
+    std::error_code ignored;
+    if (!Rasters.Directory.empty()) std::filesystem::remove_all(Rasters.Directory, ignored);
   }
 };
 
@@ -170,7 +50,7 @@ const RealRasters& MakeRealRasters() {
   }
   const std::string d = pattern;
   made.Rasters.Directory = d;
-  const std::string tool = std::string(TERVOLK_SOURCE_DIR) + "/tools/npz-to-raster";
+  const std::string tool = std::string(TERVOLK_SOURCE_DIR) + "/contrib/npz-to-raster";
   const std::string quiet = "gdal_translate -q ";
   const std::vector<std::string> commands = {
       tool + " " + SampleData + "jacksboro_fault_dem.npz " + d + "/jacksboro.tif",
@@ -184,17 +64,16 @@ const RealRasters& MakeRealRasters() {
           "/jacksboro.tif " + d + "/padded.tif",
       quiet + "--config GDAL_PAM_ENABLED NO -of SRTMHGT " + d + "/padded.tif " + d + "/N36W085.hgt",
       quiet + "-outsize 258 258 -r average " + d + "/jacksboro.tif " + d + "/gdal_average.tif",
-      Python + " " + WriteScript(d, "nodata.py", NoDataScript) + " " + d + "/jacksboro.tif " + d + "/holes.tif",
-      Python + " " + WriteScript(d, "mask.py", MaskScript) + " " + d + "/holes.tif " + d + "/masked.tif",
-      Python + " " + WriteScript(d, "outline.py", OutlineScript) + " " + d + "/jacksboro.tif " + d + "/outline.tif",
-      Python + " " + WriteScript(d, "empty.py", EmptyScript) + " " + d + "/jacksboro.tif " + d + "/empty.tif",
-      Python + " " + WriteScript(d, "rotated.py", RotatedScript) + " " + d + "/jacksboro.tif " + d + "/rotated.tif",
-      Python + " " + WriteScript(d, "turned.py", TurnedScript) + " " + d + "/jacksboro.tif " + d + "/southfirst.tif " +
-          d + "/eastsouthfirst.tif",
-      Python + " " + WriteScript(d, "units.py", UnitsScript) + " " + d + "/jacksboro.tif " + d + "/feet.tif " + d +
-          "/tenths.tif",
+      Python + " " + MakeRasters + " nodata " + d + "/jacksboro.tif " + d + "/holes.tif",
+      Python + " " + MakeRasters + " mask " + d + "/holes.tif " + d + "/masked.tif",
+      Python + " " + MakeRasters + " outline " + d + "/jacksboro.tif " + d + "/outline.tif",
+      Python + " " + MakeRasters + " empty " + d + "/jacksboro.tif " + d + "/empty.tif",
+      Python + " " + MakeRasters + " rotated " + d + "/jacksboro.tif " + d + "/rotated.tif",
+      Python + " " + MakeRasters + " turned " + d + "/jacksboro.tif " + d + "/southfirst.tif " + d +
+          "/eastsouthfirst.tif",
+      Python + " " + MakeRasters + " units " + d + "/jacksboro.tif " + d + "/feet.tif " + d + "/tenths.tif",
       quiet + "-srcwin 40 30 201 172 -outsize 258 258 -r bilinear " + d + "/jacksboro.tif " + d + "/gdal_window.tif",
-      "rm -f " + d + "/*.aux.xml " + d + "/*.py",
+      "rm -f " + d + "/*.aux.xml",
   };
   for (const std::string& command : commands) {
     made.Rasters.Failure = RunCommand(command);
@@ -203,12 +82,7 @@ const RealRasters& MakeRealRasters() {
   return made.Rasters;
 }
 
-std::string RasterBytes(const std::string& name) {
-  std::ifstream in(MakeRealRasters().Directory + "/" + name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string RasterBytes(const std::string& name) { return FileBytes(MakeRealRasters().Directory + "/" + name); }
 
 std::map<std::string, RunFile> RasterFiles(const std::string& name) {
   std::map<std::string, RunFile> files;

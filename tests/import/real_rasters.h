@@ -1,6 +1,6 @@
 #pragma once
 // Rasters made once per test program from Debian's matplotlib sample DEMs,
-// through tools/npz-to-raster and GDAL's own programs, in a directory of
+// through contrib/npz-to-raster and GDAL's own programs, in a directory of
 // their own: the same Jacksboro data as a GeoTIFF, an ESRI ASCII grid, a
 // 16-bit PNG without georeference and a padded SRTM tile, the bathymetry,
 // GDAL's own 258 x 258 average of Jacksboro, Jacksboro stored south first

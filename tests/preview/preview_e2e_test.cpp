@@ -3,13 +3,16 @@
 // every refusal with its exact message, its status and no picture left.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "tests/preview/scenes.h"
 #include "tests/support/chunk_builder.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
@@ -17,11 +20,6 @@
 namespace {
 
 const std::string ModelDirectory = "/usr/share/assimp/models/";
-
-std::string FileText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 const std::string& SampleScene() { return ConvertedSample().Bytes; }
 
@@ -33,8 +31,8 @@ RunResult Preview(const std::vector<std::string>& arguments, std::map<std::strin
 }
 
 const std::string SampleNote =
-    "tervolk-preview: VALLEY.3DS: note: camera \"Camera01\" has the ranges 0 to 1000, which hide 100% of the scene in "
-    "front of it from viewers that honour them; the far range would need to be at least 9760\n";
+    "tervolk-preview: VALLEY.3DS: note: camera \"Camera01\" ranges 0 to 1000 hide 100% of the scene in other viewers; "
+    "set its far range to 9760 or more\n";
 
 TEST(PreviewRun, DrawsTheSample) {
   ASSERT_FALSE(SampleScene().empty());
@@ -55,20 +53,61 @@ TEST(PreviewRun, DrawsTheSample) {
   EXPECT_EQ(picture.Rgb[(512) * 3], 0x87);
 
   // Every pixel no face covers has the background colour, and no other:
-  // another background marks exactly the same pixels.
+  // another background marks exactly the same pixels. The two pictures
+  // differ only where an edge blends a face with the background: next to
+  // the background.
   const RunResult magenta =
       Preview({"--background", "FF00FF", "VALLEY.3DS", "VALLEY.png"}, {{"VALLEY.3DS", {SampleScene()}}});
   ASSERT_EQ(magenta.ExitStatus, 0) << magenta.Errors;
   const RgbPicture other = DecodePng(magenta.Files.at("VALLEY.png"));
   ASSERT_EQ(other.Rgb.size(), picture.Rgb.size());
-  for (size_t pixel = 0; pixel < picture.Rgb.size(); pixel += 3) {
-    const bool skyHere = picture.Rgb[pixel] == 0x87 && picture.Rgb[pixel + 1] == 0xCE && picture.Rgb[pixel + 2] == 0xEB;
-    const bool magentaHere = other.Rgb[pixel] == 0xFF && other.Rgb[pixel + 1] == 0 && other.Rgb[pixel + 2] == 0xFF;
-    ASSERT_EQ(skyHere, magentaHere) << "pixel " << pixel / 3;
-    if (!skyHere) {
-      ASSERT_EQ(picture.Rgb[pixel], other.Rgb[pixel]) << "pixel " << pixel / 3;
+  const auto skyAt = [&](size_t x, size_t y) {
+    const uint8_t* rgb = &picture.Rgb[(y * 1024 + x) * 3];
+    return rgb[0] == 0x87 && rgb[1] == 0xCE && rgb[2] == 0xEB;
+  };
+  size_t blended = 0;
+  for (size_t y = 0; y < 768; ++y) {
+    for (size_t x = 0; x < 1024; ++x) {
+      const size_t pixel = (y * 1024 + x) * 3;
+      const bool skyHere = skyAt(x, y);
+      const bool magentaHere = other.Rgb[pixel] == 0xFF && other.Rgb[pixel + 1] == 0 && other.Rgb[pixel + 2] == 0xFF;
+      ASSERT_EQ(skyHere, magentaHere) << "pixel " << x << ", " << y;
+      if (skyHere || std::equal(&picture.Rgb[pixel], &picture.Rgb[pixel + 3], &other.Rgb[pixel])) continue;
+      ++blended;
+      bool besideSky = false;
+      for (size_t ny = y == 0 ? 0 : y - 1; ny <= std::min<size_t>(767, y + 1); ++ny) {
+        for (size_t nx = x == 0 ? 0 : x - 1; nx <= std::min<size_t>(1023, x + 1); ++nx) besideSky |= skyAt(nx, ny);
+      }
+      ASSERT_TRUE(besideSky || y == 0) << "pixel " << x << ", " << y << " blends with the background inside the scene";
     }
   }
+  // The sky's edge, some 200 pixels across, blends.
+  EXPECT_GT(blended, 100u);
+}
+
+TEST(PreviewRun, CompressesThePictureAtBothLevels) {
+  const std::map<std::string, RunFile> files = {{"VALLEY.3DS", {SampleScene()}}};
+  const RunResult fast = Preview({"VALLEY.3DS", "F.png"}, files);
+  const RunResult small = Preview({"--small", "VALLEY.3DS", "S.png"}, files);
+  ASSERT_EQ(fast.ExitStatus, 0) << fast.Errors;
+  ASSERT_EQ(small.ExitStatus, 0) << small.Errors;
+  const std::string& fastBytes = fast.Files.at("F.png");
+  const std::string& smallBytes = small.Files.at("S.png");
+  const double raw = 1024.0 * 768.0 * 3.0;
+  EXPECT_LE(static_cast<double>(fastBytes.size()), 0.4 * raw);
+  EXPECT_LT(smallBytes.size(), fastBytes.size());
+  const RgbPicture fastPicture = DecodePng(fastBytes);
+  const RgbPicture smallPicture = DecodePng(smallBytes);
+  ASSERT_EQ(fastPicture.Problem, "");
+  ASSERT_EQ(smallPicture.Problem, "");
+  EXPECT_EQ(fastPicture.Width, 1024u);
+  EXPECT_EQ(fastPicture.Height, 768u);
+  EXPECT_TRUE(fastPicture.Rgb == smallPicture.Rgb);
+
+  const RunResult full = Preview({"--size", "64x48", "VALLEY.3DS", "/dev/full"}, files);
+  EXPECT_EQ(full.ExitStatus, 1);
+  EXPECT_EQ(full.Errors, SampleNote + "tervolk-preview: /dev/full: cannot be written: No space left on device\n");
+  EXPECT_EQ(full.Output, "");
 }
 
 TEST(PreviewRun, SameSceneSameBytes) {
@@ -187,7 +226,7 @@ TEST(PreviewRun, DrawsTheTestModels) {
   };
   for (const ModelCase& model : cases) {
     const RunResult run =
-        Preview({"--size", "160x120", "MODEL.3DS", "P.png"}, {{"MODEL.3DS", {FileText(ModelDirectory + model.Path)}}});
+        Preview({"--size", "160x120", "MODEL.3DS", "P.png"}, {{"MODEL.3DS", {FileBytes(ModelDirectory + model.Path)}}});
     ASSERT_EQ(run.ExitStatus, 0) << model.Path << ": " << run.Errors;
     EXPECT_EQ(run.Errors, *model.Note ? "tervolk-preview: MODEL.3DS: " + std::string(model.Note) + "\n" : "")
         << model.Path;
@@ -225,7 +264,7 @@ TEST(PreviewRun, RefusesWithAMessageAndLeavesNoPicture) {
        "tervolk-preview: NONE.3DS: cannot be read: No such file or directory\n"},
       {"EmptyTestModel",
        {"EMPTY.3DS", "P.png"},
-       {{"EMPTY.3DS", {FileText(ModelDirectory + "invalid/empty.3ds")}}},
+       {{"EMPTY.3DS", {FileBytes(ModelDirectory + "invalid/empty.3ds")}}},
        "tervolk-preview: EMPTY.3DS: is empty\n"},
       {"CutOff",
        {"CUT.3DS", "P.png"},
@@ -300,7 +339,7 @@ TEST(PreviewRun, KeepsTheOldPictureOnFailure) {
 TEST(PreviewRun, HelpAndVersion) {
   const RunResult version = Preview({"--version"});
   EXPECT_EQ(version.ExitStatus, 0);
-  EXPECT_EQ(version.Output, "tervolk-preview 1.0\n");
+  EXPECT_EQ(version.Output, "tervolk-preview " TERVOLK_VERSION "\n");
   EXPECT_EQ(version.Errors, "");
   const RunResult help = Preview({"--help"});
   EXPECT_EQ(help.ExitStatus, 0);
@@ -354,7 +393,7 @@ TEST(PreviewRun, ChoosesTheCameraAndItsFieldOfView) {
       {"FirstByDefault",
        {},
        "camera \"First\": position (0, 0, 0), target (0, 5, 0), field of view 60 degrees, near 5, far 5; the scene "
-       "covers 5.8% of the picture\n",
+       "covers 6% of the picture\n",
        ""},
       {"SecondByName",
        {"--camera", "Second"},
@@ -365,7 +404,7 @@ TEST(PreviewRun, ChoosesTheCameraAndItsFieldOfView) {
       {"FieldOfViewGiven",
        {"--camera", "Second", "--fov", "30"},
        "camera \"Second\": position (0, -5, 0), target (0, 5, 0), field of view 30 degrees, near 10, far 10; the scene "
-       "covers 7.2% of the picture\n",
+       "covers 7% of the picture\n",
        ""},
   };
   for (const Case& test : cases) {

@@ -4,7 +4,7 @@
 #include <numbers>
 
 #include "tests/support/run_binary.h"
-#include "tools/valley_terrain.h"
+#include "tests/fixtures/valley_terrain.h"
 
 const std::vector<PlacedCamera> PlacedCameras = {
     {"Sample", {}},

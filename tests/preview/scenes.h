@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "scene_read/scene.h"
-#include "tests/readers/converted_sample.h"
+#include "tests/support/converted_sample.h"
 #include "tests/support/dem_builder.h"
 #include "tests/support/gl_render.h"
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -118,6 +121,11 @@ std::vector<TreeCase> TreeCases() {
        ""},
       {"NodeWithoutHeader", KeyframeScene({Chunk(0xB002, {})}),
        "chunk 0xB002 at byte 18: its parent node 0 does not come before it"},
+      {"NodeCutShortByAListEnd",
+       KeyframeScene({Chunk(0xB002, Join({Chunk(0x0000, LittleWord(7)), NodeHeader(0xFFFF)}))}),
+       "chunk 0xB002 at byte 18: its parent node 0 does not come before it (lib3ds stops reading the node at the "
+       "chunk of id 0 at byte 24)"},
+      {"NothingAfterAListEndIsRead", SceneFile({Chunk(0x0000, {}), ChunkWithLength(0x4000, 0, {})}), ""},
       {"ParentAfterChild", KeyframeScene({Chunk(0xB002, NodeHeader(1)), Chunk(0xB002, NodeHeader(0xFFFF))}),
        "chunk 0xB002 at byte 18: its parent node 1 does not come before it"},
       {"NodeHeaderTooShort", KeyframeScene({Chunk(0xB002, Chunk(0xB010, Join({ZeroEnded("N"), LittleWord(0)})))}),
@@ -129,6 +137,36 @@ std::vector<TreeCase> TreeCases() {
 TEST(ChunkTree, FindsWhatIsWrongAndWhere) {
   for (const TreeCase& test : TreeCases()) {
     EXPECT_EQ(CheckChunkTree(test.Bytes), test.Problem) << test.Name;
+  }
+}
+
+// Debian's test models with the id of their first keyframe node's node-id
+// chunk overwritten by 0: lib3ds stops reading the node there and, left
+// with node 0 as its own parent, recursed without end.
+TEST(ChunkTree, RefusesTestModelsWhoseFirstNodeIsCutShort) {
+  struct ModelCase {
+    const char* File;
+    size_t NodeId;
+    size_t Node;
+  };
+  const ModelCase cases[] = {
+      {"RotatingCube.3DS", 865, 859},
+      {"CameraRollAnimWithChildObject.3ds", 1698, 1692},
+      {"TargetCameraAnim.3ds", 932, 926},
+      {"cubes_with_alpha.3DS", 5108, 5102},
+  };
+  for (const ModelCase& test : cases) {
+    std::ifstream in(std::string("/usr/share/assimp/models/3DS/") + test.File, std::ios::binary);
+    ChunkBytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), test.NodeId + 2) << test.File;
+    ASSERT_EQ(CheckChunkTree(bytes), "") << test.File;
+    ASSERT_EQ(bytes[test.NodeId] | bytes[test.NodeId + 1] << 8, 0xB030) << test.File;
+    bytes[test.NodeId] = bytes[test.NodeId + 1] = 0;
+    EXPECT_EQ(CheckChunkTree(bytes), "chunk 0xB002 at byte " + std::to_string(test.Node) +
+                                         ": its parent node 0 does not come before it (lib3ds stops reading the node "
+                                         "at the chunk of id 0 at byte " +
+                                         std::to_string(test.NodeId) + ")")
+        << test.File;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -109,6 +110,52 @@ TEST(CameraFrame, RefusesACameraWithoutDirection) {
   ASSERT_TRUE(FrameOfCamera(camera, frame));
   ExpectNear(frame.Forward, {0, 0, -1}, "forward");
   ExpectNear(frame.Up, {-1, 0, 0}, "up");
+}
+
+// What is wrong with a camera without direction, said as it is: a point
+// that is not finite, a bank that is not, or a target that single precision
+// cannot tell from the position or cannot reach.
+TEST(CameraFrame, SaysWhyACameraHasNoDirection) {
+  struct Case {
+    const char* Name;
+    Vector3 Position;
+    Vector3 Target;
+    double Bank;
+    const char* Why;
+  };
+  const Case cases[] = {
+      {"Sound", {0, 0, 10}, {5, 5, 0}, 0, ""},
+      {"SamePoint", {5, 5, 5}, {5, 5, 5}, 0, "its target is its position"},
+      {"NanPosition", {NAN, 0, 0}, {5, 5, 0}, 0, "its position is not a finite point"},
+      {"InfiniteTarget", {0, 0, 10}, {INFINITY, 0, 0}, 0, "its target is not a finite point"},
+      {"NanBank", {0, 0, 10}, {5, 5, 0}, NAN, "its bank is not a finite angle"},
+      {"FarPosition", {3e38, 0, 0}, {100, 28, 0}, 0, "its target is too far from its position for single precision"},
+      {"FarTarget", {-65, 16, -2}, {1e38, 28, 0}, 0, "its target is too far from its position for single precision"},
+      {"OneFloatApart", {1, 1, 1}, {1 + 1e-12, 1, 1}, 0, "its target is its position in single precision"},
+  };
+  for (const Case& c : cases) {
+    SceneCamera camera;
+    camera.Position = c.Position;
+    camera.Target = c.Target;
+    camera.BankDegrees = c.Bank;
+    EXPECT_EQ(CameraWithoutDirection(camera), c.Why) << c.Name;
+    CameraFrame frame;
+    EXPECT_EQ(FrameOfCamera(camera, frame), std::string(c.Why).empty()) << c.Name;
+  }
+}
+
+// lib3ds puts 45 degrees in place of a focal length within 1e-8 of 0.
+TEST(FieldOfView, TellsAFocalLengthThatGivesNone) {
+  for (double focal : {0.0, 1e-30, -1e-9}) {
+    SceneCamera camera;
+    camera.FocalLength = focal;
+    EXPECT_TRUE(FocalLengthWithoutView(camera)) << focal;
+  }
+  for (double focal : {1e-7, 53.3, -5.0}) {
+    SceneCamera camera;
+    camera.FocalLength = focal;
+    EXPECT_FALSE(FocalLengthWithoutView(camera)) << focal;
+  }
 }
 
 TEST(DefaultCamera, FramesTheBoxFromTheSouthWestAbove) {

@@ -6,24 +6,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
-#include "tests/readers/converted_sample.h"
+#include "tests/support/converted_sample.h"
 #include "tests/support/chunk_builder.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
 const std::string ModelDirectory = "/usr/share/assimp/models/";
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 TEST(ReadScene, ReadsTheConvertedSample) {
   const ConvertedScene& sample = ConvertedSample();
@@ -106,6 +101,23 @@ TEST(ReadScene, ReadsTheTestModels) {
   }
 }
 
+// The focal length comes from the file's bytes, which lib3ds does not keep:
+// TargetCameraAnim's camera has 53.33 mm, and 0 once its four bytes are 0.
+TEST(ReadScene, KeepsTheFocalLengthOfEachCamera) {
+  std::vector<uint8_t> bytes = FileByteVector(ModelDirectory + "3DS/TargetCameraAnim.3ds");
+  Scene scene;
+  std::string problem;
+  ASSERT_TRUE(ReadScene(bytes, scene, problem)) << problem;
+  ASSERT_EQ(scene.Cameras.size(), 1u);
+  EXPECT_NEAR(scene.Cameras[0].FocalLength, 2400.0 / 45, 1e-5);
+  constexpr size_t FocalAt = 823 + 6 + 28;
+  ASSERT_GT(bytes.size(), FocalAt + 4);
+  std::fill(bytes.begin() + FocalAt, bytes.begin() + FocalAt + 4, 0);
+  ASSERT_TRUE(ReadScene(bytes, scene, problem)) << problem;
+  EXPECT_EQ(scene.Cameras[0].FocalLength, 0);
+  EXPECT_EQ(scene.Cameras[0].FieldOfViewDegrees, 45);
+}
+
 TEST(ReadScene, RefusesTheEmptyTestModel) {
   Scene scene;
   std::string problem;
@@ -175,7 +187,7 @@ TEST(ReadScene, SurvivesRandomByteChangesOfTheTestModels) {
   constexpr int Refused = 10;
   constexpr int Read = 11;
   for (const ModelCase& model : ModelCases) {
-    const std::vector<uint8_t> original = FileBytes(ModelDirectory + model.Path);
+    const std::vector<uint8_t> original = FileByteVector(ModelDirectory + model.Path);
     ASSERT_FALSE(original.empty()) << model.Path;
     size_t read = 0;
     for (int round = 0; round < 300; ++round) {

@@ -199,6 +199,7 @@ struct ChildSetup {
   const std::vector<int>* closed;
   const char* outputFile;  // nullptr: output is standard output
   bool breakKeyAtStart;
+  bool fileSizeSignalIgnored;
 };
 
 [[noreturn]] void RunChild(const ChildSetup& child) {
@@ -231,7 +232,7 @@ struct ChildSetup {
   umask(022);
   signal(SIGPIPE, SIG_DFL);
   signal(SIGINT, SIG_DFL);
-  signal(SIGXFSZ, SIG_DFL);
+  signal(SIGXFSZ, child.fileSizeSignalIgnored ? SIG_IGN : SIG_DFL);
   sigset_t mask;
   sigemptyset(&mask);
   if (child.breakKeyAtStart) {
@@ -435,9 +436,10 @@ StartedRun StartBinary(const std::string& binary, const RunSetup& setup) {
                      static_cast<rlim_t>(setup.FileSizeLimitBytes),
                      &setup.ClosedDescriptors,
                      setup.OutputFile.empty() ? nullptr : setup.OutputFile.c_str(),
-                     setup.BreakKeyAtStart};
+                     setup.BreakKeyAtStart,
+                     setup.FileSizeSignalIgnored};
     if (!child.terminal && !child.nobody && child.dataLimit == 0 && child.fileSizeLimit == 0 && child.closed->empty() &&
-        child.outputFile == nullptr && !child.breakKeyAtStart) {
+        child.outputFile == nullptr && !child.breakKeyAtStart && !child.fileSizeSignalIgnored) {
       pid = SpawnPlain(child);
       if (pid < 0) result.SetupFailure = ErrnoText("posix_spawn");
     } else {

@@ -42,6 +42,9 @@ struct RunSetup {
   // SIGXFSZ is at its default disposition in the binary, as a shell leaves
   // it: unless the binary ignores it, a write past the limit kills it.
   unsigned long FileSizeLimitBytes = 0;
+  // SIGXFSZ ignored in the binary, as a program that handles a full file
+  // itself has it: a write past the limit then fails with EFBIG.
+  bool FileSizeSignalIgnored = false;
   // Standard descriptors (0, 1, 2) that are closed when the binary starts.
   // With 1 closed, Output stays empty.
   std::vector<int> ClosedDescriptors;

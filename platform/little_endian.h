@@ -1,6 +1,6 @@
 #pragma once
-// The 3DS file is little-endian whatever the host: values go out byte by
-// byte, by shifts.
+// Little-endian values written byte by byte, by shifts, whatever the host:
+// the converter's 3DS file, and the export's GLB and STL files.
 #include <bit>
 #include <cstdint>
 #include <cstring>

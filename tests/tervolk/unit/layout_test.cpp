@@ -7,6 +7,7 @@
 
 #include "scene/layout.h"
 #include "tests/support/bytes_text.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
@@ -116,15 +117,6 @@ std::ostream& operator<<(std::ostream& out, const Chunk& chunk) {
              << ", length " << chunk.Length << "}";
 }
 
-uint16_t U16(const std::vector<uint8_t>& file, size_t at) {
-  return static_cast<uint16_t>(file[at] | file[at + 1] << 8);
-}
-
-uint32_t U32(const std::vector<uint8_t>& file, size_t at) {
-  return static_cast<uint32_t>(file[at]) | static_cast<uint32_t>(file[at + 1]) << 8 |
-         static_cast<uint32_t>(file[at + 2]) << 16 | static_cast<uint32_t>(file[at + 3]) << 24;
-}
-
 // How many bytes of own data come before a chunk's nested chunks, or -1 for
 // a leaf, whose data fills the chunk. Named objects begin with a zero-ended
 // name (-2).
@@ -146,7 +138,7 @@ void Walk(const std::vector<uint8_t>& file, size_t begin, size_t end, int depth,
   size_t at = begin;
   while (at < end) {
     ASSERT_LE(at + 6, end) << "chunk header passes its parent at " << at;
-    const Chunk chunk{depth, U16(file, at), at, U32(file, at + 2)};
+    const Chunk chunk{depth, LittleU16(file, at), at, LittleU32(file, at + 2)};
     ASSERT_GE(chunk.Length, 6u) << chunk;
     ASSERT_LE(at + chunk.Length, end) << chunk << " passes its parent's end " << end;
     found.push_back(chunk);
@@ -193,8 +185,8 @@ TEST(SceneLayout, ObjectNamesAndCounts) {
         c.Name);
     EXPECT_EQ(file[c.Offset + length], 0) << c.Name << " is not followed by a zero byte";
   }
-  EXPECT_EQ(U16(file, 40), 16641);
-  EXPECT_EQ(U16(file, 199740), 32768);
+  EXPECT_EQ(LittleU16(file, 40), 16641);
+  EXPECT_EQ(LittleU16(file, 199740), 32768);
 }
 
 TEST(SceneLayout, FixedFloatValues) {
@@ -209,7 +201,7 @@ TEST(SceneLayout, FixedFloatValues) {
         FloatCase{"red 180/255", 461991, 0x3F34B4B5}, FloatCase{"green 180/255", 461995, 0x3F34B4B5},
         FloatCase{"blue 180/255", 461999, 0x3F34B4B5}, FloatCase{"outer range 100.0", 462009, 0x42C80000},
         FloatCase{"inner range 10.0", 462019, 0x41200000}, FloatCase{"multiplier 1.0", 462029, 0x3F800000}}) {
-    EXPECT_EQ(U32(file, c.Offset), c.Bits) << c.Name << " at " << c.Offset;
+    EXPECT_EQ(LittleU32(file, c.Offset), c.Bits) << c.Name << " at " << c.Offset;
   }
 }
 

@@ -4,7 +4,7 @@
 // file has an error or a warning, 1 when one has, 2 when a file cannot be
 // read or validated. Infos and hints are counted, not failed.
 //
-//   NODE_PATH=DIR/node_modules node tools/gltf-validate/validate.js FILE...
+//   NODE_PATH=DIR/node_modules node tests/harness/gltf-validate/validate.js FILE...
 'use strict';
 const fs = require('fs');
 const path = require('path');

@@ -2,9 +2,9 @@
 # importer, as File > Import > glTF 2.0 does, and prints as JSON what Blender
 # made of it, in Blender's world space (z up): each camera, light and mesh
 # with its world placement, and the bounding box of the meshes, in the terms
-# tools/three-load/load.mjs uses. Exit status 1 when the import fails.
+# tests/harness/three-load/load.mjs uses. Exit status 1 when the import fails.
 #
-#   blender -b --factory-startup --python tools/blender-load.py -- FILE [SHADING]
+#   blender -b --factory-startup --python tests/harness/blender-load.py -- FILE [SHADING]
 #
 # SHADING is the importer's Shading option: NORMALS (its default), SMOOTH or
 # FLAT. Debian 12's Blender 3.4 fails under NORMALS on every mesh with
@@ -50,7 +50,7 @@ def placement(item):
     }
 
 
-# The same terms as tools/three-load/load.mjs prints.
+# The same terms as tests/harness/three-load/load.mjs prints.
 found = {"cameras": [], "lights": [], "meshes": []}
 low = [float("inf")] * 3
 high = [float("-inf")] * 3

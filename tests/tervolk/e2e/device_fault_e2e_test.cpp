@@ -9,13 +9,12 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_format.h"
 #include "tests/support/fresh_directory.h"
 #include "tests/support/run_binary.h"
@@ -179,8 +178,7 @@ TEST(FullFileSystem, ARegularFileEndsWithAShortWrite) {
   RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, 101));
-  std::ifstream stream(full.Directory + "/OUT.3DS", std::ios::binary);
-  const std::string written((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  const std::string written = FileBytes(full.Directory + "/OUT.3DS");
   ASSERT_TRUE(written.size() > FaceRecords.Begin && written.size() < FaceRecords.End)
       << "the file system filled up at " << written.size() << " bytes, not inside the face rows";
   EXPECT_TRUE(written == SampleScene().substr(0, written.size())) << "the bytes written before the failure differ";

@@ -11,12 +11,13 @@
 
 #include "dem/height_grid.h"
 #include "platform/file.h"
-#include "tests/readers/converted_sample.h"
+#include "tests/support/converted_sample.h"
 #include "tests/support/bytes_text.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
 #include "tests/support/terminal.h"
-#include "tools/valley_terrain.h"
+#include "tests/fixtures/valley_terrain.h"
 
 namespace {
 
@@ -48,12 +49,6 @@ TEST(Sample, MakeSampleWithoutAPathWritesNothing) {
   EXPECT_TRUE(result.Files.empty());
 }
 
-uint32_t BigEndianWord(const std::string& bytes, size_t offset) {
-  uint32_t word = 0;
-  for (size_t i = 0; i < 4; ++i) word = word << 8 | static_cast<unsigned char>(bytes[offset + i]);
-  return word;
-}
-
 // The header fields at their offsets, as big-endian words: integers, and the
 // bits of 30.0 for the spacings.
 TEST(Sample, HeaderIsTheValleyHeader) {
@@ -81,7 +76,7 @@ TEST(Sample, HeaderIsTheValleyHeader) {
                 {"light azimuth", 0x130, 45},
                 {"light elevation", 0x134, 30}};
   for (const auto& field : fields) {
-    EXPECT_EQ(BigEndianWord(dem, field.Offset), field.Word) << field.Field << " at " << field.Offset;
+    EXPECT_EQ(BigU32(dem, field.Offset), field.Word) << field.Field << " at " << field.Offset;
   }
 }
 

@@ -1,11 +1,11 @@
-#include "tests/readers/converted_sample.h"
+#include "tests/support/converted_sample.h"
 
 #include <vector>
 
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
 #include "tests/support/terminal.h"
-#include "tools/valley_terrain.h"
+#include "tests/fixtures/valley_terrain.h"
 
 ConvertedScene ConvertDem(const std::vector<uint8_t>& dem) {
   ConvertedScene scene;

@@ -6,8 +6,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,19 +16,13 @@
 #include "platform/console.h"
 #include "platform/file.h"
 #include "scene/mesh.h"
+#include "tests/support/file_bytes.h"
 
 namespace {
 
-uint32_t LittleWord(const uint8_t* bytes) {
-  return static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-         static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24;
-}
-
-uint16_t LittleHalf(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | bytes[1] << 8); }
-
 // Field 0, 1, 2 (x, y, z) of vertex record j of a row of records.
 float VertexField(const uint8_t* row, int j, int field) {
-  return std::bit_cast<float>(LittleWord(row + 12 * j + 4 * field));
+  return std::bit_cast<float>(LittleU32(row + 12 * j + 4 * field));
 }
 
 uint32_t Bits(float value) { return std::bit_cast<uint32_t>(value); }
@@ -47,7 +39,7 @@ std::ostream& operator<<(std::ostream& out, const Face& face) {
 
 Face FaceAt(const uint8_t* records, int record) {
   const uint8_t* at = records + 8 * record;
-  return Face{LittleHalf(at), LittleHalf(at + 2), LittleHalf(at + 4), LittleHalf(at + 6)};
+  return Face{LittleU16(at), LittleU16(at + 2), LittleU16(at + 4), LittleU16(at + 6)};
 }
 
 // The grid in memory with every height set; heights are written straight
@@ -321,10 +313,7 @@ class MeshFile : public MeshGrid {
     StoreSingle(DemHeader + DemSpacingYOffset, y);
   }
 
-  std::vector<uint8_t> Written() const {
-    std::ifstream in(path_, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  std::vector<uint8_t> Written() const { return FileByteVector(path_); }
 
   int null_ = -1;
   std::string directory_;

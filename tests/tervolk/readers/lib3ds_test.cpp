@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/readers/converted_sample.h"
+#include "tests/support/converted_sample.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // in package.json) as a web page would, and prints as JSON what three.js made
 // of it, in its own world space (y up): each camera, light and mesh with its
 // world placement, and the bounding box of the meshes, in the terms
-// tools/blender-load.py uses. Exits 1 when the file
+// tests/harness/blender-load.py uses. Exits 1 when the file
 // cannot be read or loaded.
 //
 //   node DIR/load.mjs FILE    (DIR holding node_modules/three)
@@ -36,7 +36,7 @@ function placement(object) {
   };
 }
 
-// The same terms as tools/blender-load.py prints.
+// The same terms as tests/harness/blender-load.py prints.
 new GLTFLoader().parse(buffer, '', (gltf) => {
   gltf.scene.updateMatrixWorld(true);
   const found = { cameras: [], lights: [], meshes: [] };

@@ -20,6 +20,7 @@
 
 #include "tests/support/bytes_text.h"
 #include "tests/support/dem_builder.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_format.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/screen.h"
@@ -226,15 +227,6 @@ std::vector<std::string> ValleyScreen() {
 
 const std::regex RunTimeErrorPattern("Runtime error (\\d{3}) at [0-9A-F]{4}:[0-9A-F]{4}\\.");
 
-uint32_t U32At(const std::string& bytes, size_t offset) {
-  uint32_t value = 0;
-  for (size_t k = 0; k < 4; ++k)
-    value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[offset + k])) << (8 * k);
-  return value;
-}
-
-float SingleAt(const std::string& bytes, size_t offset) { return std::bit_cast<float>(U32At(bytes, offset)); }
-
 // The screen of the sample run, row for row, in both renderings, and its file.
 class ValleyRunTest : public testing::TestWithParam<bool> {};
 
@@ -251,10 +243,10 @@ TEST_P(ValleyRunTest, ShowsTheWholeReportAndWritesTheScene) {
   EXPECT_TRUE(SameBytes(scene, ExpectedScene(DemFields{}, ValleyGrid())));
   ASSERT_EQ(scene.size(), SceneFileSize);
   // The values the report shows, as the file holds them.
-  EXPECT_EQ(SingleAt(scene, CameraRecordBytes.Begin + 28), 67.6259307861328125f) << "focal";
-  EXPECT_EQ(SingleAt(scene, LightPositionBytes.Begin), -61237.2421875f) << "light x";
-  EXPECT_EQ(SingleAt(scene, LightPositionBytes.Begin + 4), 61237.2421875f) << "light y";
-  EXPECT_EQ(SingleAt(scene, LightPositionBytes.Begin + 8), 50000.0f) << "light z";
+  EXPECT_EQ(LittleSingle(scene, CameraRecordBytes.Begin + 28), 67.6259307861328125f) << "focal";
+  EXPECT_EQ(LittleSingle(scene, LightPositionBytes.Begin), -61237.2421875f) << "light x";
+  EXPECT_EQ(LittleSingle(scene, LightPositionBytes.Begin + 4), 61237.2421875f) << "light y";
+  EXPECT_EQ(LittleSingle(scene, LightPositionBytes.Begin + 8), 50000.0f) << "light z";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scene, ValleyRunTest, testing::Values(false, true),
@@ -374,13 +366,13 @@ TEST(SceneBytes, HoldTheStatedValues) {
     ASSERT_LT(probe.Case, cases.size()) << probe.Name;
     std::string scene = ExpectedScene(cases[probe.Case].Fields, cases[probe.Case].Heights);
     ASSERT_EQ(scene.size(), SceneFileSize);
-    EXPECT_EQ(SingleAt(scene, probe.Offset), probe.Value) << probe.Name << " at offset " << probe.Offset;
+    EXPECT_EQ(LittleSingle(scene, probe.Offset), probe.Value) << probe.Name << " at offset " << probe.Offset;
   }
   std::string zeroAzimuth =
       ExpectedScene(cases[caseNamed("CameraRoundingAndLightAtAzimuthZero")].Fields, UniformGrid(0));
-  EXPECT_EQ(U32At(zeroAzimuth, LightPositionBytes.Begin), 0x80000000u) << "light x at azimuth 0 is negative zero";
+  EXPECT_EQ(LittleU32(zeroAzimuth, LightPositionBytes.Begin), 0x80000000u) << "light x at azimuth 0 is negative zero";
   std::string overTheTop = ExpectedScene(cases[caseNamed("NegativeLensAndHighElevation")].Fields, UniformGrid(0));
-  EXPECT_EQ(U32At(overTheTop, LightPositionBytes.Begin), 0u) << "light x at elevation 135 is positive zero";
+  EXPECT_EQ(LittleU32(overTheTop, LightPositionBytes.Begin), 0u) << "light x at elevation 135 is positive zero";
 }
 
 // The fixed blocks as the file layout lists them, independent of the chunk

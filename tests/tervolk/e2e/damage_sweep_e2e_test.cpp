@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/file_format.h"
 #include "tests/support/run_binary.h"
 #include "tests/support/sample_run.h"
@@ -25,17 +26,10 @@
 
 namespace {
 
-uint8_t ByteAt(const std::string& bytes, uint64_t at) { return static_cast<uint8_t>(bytes[static_cast<size_t>(at)]); }
-
-uint32_t BigEndian32(const std::string& bytes, size_t at) {
-  return static_cast<uint32_t>(ByteAt(bytes, at)) << 24 | static_cast<uint32_t>(ByteAt(bytes, at + 1)) << 16 |
-         static_cast<uint32_t>(ByteAt(bytes, at + 2)) << 8 | ByteAt(bytes, at + 3);
-}
-
 bool IsNanBits(uint32_t bits) { return (bits & 0x7FFF'FFFFu) > 0x7F80'0000u; }
 
 uint64_t DataOffsetOf(const std::string& file) {
-  const uint32_t offset = BigEndian32(file, DataOffsetField);
+  const uint32_t offset = BigU32(file, DataOffsetField);
   return offset == 0 ? DefaultRowsOffset : offset;
 }
 
@@ -175,7 +169,7 @@ Outcome Predict(const SweepCase& sweep) {
   };
 
   if (file.size() < DemHeaderBytes) return fail(100, {RunTimeErrorRow(100, HeaderReadPlace)});
-  if (BigEndian32(file, ColumnCountField) != 258 || BigEndian32(file, RowCountField) != 258)
+  if (BigU32(file, ColumnCountField) != 258 || BigU32(file, RowCountField) != 258)
     return fail(5, {"This is not a 258x258 DEM file"});
   // The name and comment rows, compared when their bytes are the sample's.
   outcome.TextsChanged = ChangedWithin(sweep, NameField, ColumnCountField);
@@ -186,8 +180,8 @@ Outcome Predict(const SweepCase& sweep) {
       outcome.Rows.emplace_back(row);
     }
   }
-  if (IsNanBits(BigEndian32(file, SpacingXField))) return fail(207, {RunTimeErrorRow(207, SpacingXPlace)});
-  if (IsNanBits(BigEndian32(file, SpacingYField))) return fail(207, {RunTimeErrorRow(207, SpacingYPlace)});
+  if (IsNanBits(BigU32(file, SpacingXField))) return fail(207, {RunTimeErrorRow(207, SpacingXPlace)});
+  if (IsNanBits(BigU32(file, SpacingYField))) return fail(207, {RunTimeErrorRow(207, SpacingYPlace)});
 
   const RowsVerdict rows = WalkRows(file, DataOffsetOf(file));
   const std::string counter = "  Line : " + std::to_string(rows.RowsDone);
@@ -203,7 +197,7 @@ Outcome Predict(const SweepCase& sweep) {
   // The output stage: the rows of a complete run, less those that show a
   // changed field. A lens of 0 stops after the face counter.
   std::vector<std::string> complete = CompleteRows("VALLEY.DEM", "VALLEY.3DS");
-  const bool lensZero = BigEndian32(file, LensField) == 0;
+  const bool lensZero = BigU32(file, LensField) == 0;
   const size_t last = lensZero ? FacesRow : complete.size() - 1;
   if (lensZero) complete[FacesRow] += RunTimeErrorRow(200, CameraArithmeticPlace);
   outcome.Status = lensZero ? 200 : 0;

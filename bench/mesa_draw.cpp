@@ -1,0 +1,56 @@
+// The mesh of a 3DS scene drawn by Mesa's OpenGL (llvmpipe through EGL, as
+// the preview's agreement tests draw it) through the scene's first camera,
+// at the size given, with the depth range the preview uses: the other
+// renderer whose whole process bench/run times beside tervolk-preview's.
+//
+//   mesa_draw SCENE.3DS WIDTH HEIGHT
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "scene_read/conventions.h"
+#include "scene_read/read_scene.h"
+#include "tests/support/gl_render.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    (void)std::fputs("usage: mesa_draw SCENE.3DS WIDTH HEIGHT\n", stderr);
+    return 2;
+  }
+  const long width = std::strtol(argv[2], nullptr, 10);
+  const long height = std::strtol(argv[3], nullptr, 10);
+  Scene scene;
+  std::string problem;
+  if (width < 1 || height < 1 || width > 16384 || height > 16384 || !ReadSceneFile(argv[1], scene, problem) ||
+      scene.Cameras.empty()) {
+    (void)std::fprintf(stderr, "mesa_draw: %s: %s\n", argv[1],
+                       problem.empty() ? "no camera or no size" : problem.c_str());
+    return 1;
+  }
+  const SceneCamera& camera = scene.Cameras.front();
+  CameraFrame frame;
+  if (!FrameOfCamera(camera, frame)) return 1;
+  const DepthRange depth = DepthRangeOfBox(frame, BoxOfScene(scene));
+  std::vector<std::array<float, 3>> corners;
+  for (const SceneMesh& mesh : scene.Meshes) {
+    for (const auto& face : mesh.Faces) {
+      for (uint32_t corner : face) {
+        const Vector3& p = mesh.Points[corner];
+        corners.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
+      }
+    }
+  }
+  const GlPicture picture =
+      RenderWithGl(corners, LookAlong(frame.Position, frame.Forward, frame.Up),
+                   PerspectiveAcross(UsableFieldOfView(camera.FieldOfViewDegrees).Degrees, static_cast<double>(width),
+                                     static_cast<double>(height), depth.Near, depth.Far),
+                   static_cast<int>(width), static_cast<int>(height));
+  if (!picture.Problem.empty()) {
+    (void)std::fprintf(stderr, "mesa_draw: %s\n", picture.Problem.c_str());
+    return 1;
+  }
+  size_t covered = 0;
+  for (uint8_t c : picture.Covered) covered += c;
+  (void)std::printf("%zu of %ld x %ld pixels covered\n", covered, width, height);
+  return 0;
+}

@@ -1,0 +1,88 @@
+#include "preview/cast_shadows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "preview/raster.h"
+#include "scene_read/vector3.h"
+
+namespace {
+
+// The widest a light's view may be to frame the box.
+constexpr double WidestLightDegrees = 150;
+
+double Strength(const SceneLight& light) {
+  return std::fabs(light.Multiplier) *
+         (std::fabs(light.Colour[0]) + std::fabs(light.Colour[1]) + std::fabs(light.Colour[2]));
+}
+
+// The light's view of the whole box, or false when it has none.
+bool LightView(const SceneBox& box, const SceneLight& light, int side, View& view) {
+  SceneCamera camera;
+  camera.Position = light.Position;
+  camera.Target = {(box.Low[0] + box.High[0]) / 2, (box.Low[1] + box.High[1]) / 2, (box.Low[2] + box.High[2]) / 2};
+  CameraFrame frame;
+  if (!FrameOfCamera(camera, frame)) return false;
+  view.Width = side;
+  view.Height = side;
+  view.Frame = frame;
+  double nearest = std::numeric_limits<double>::infinity();
+  double farthest = 0;
+  double spread = 0;
+  for (int corner = 0; corner < 8; ++corner) {
+    const Vector3 point = {(corner & 1) != 0 ? box.High[0] : box.Low[0], (corner & 2) != 0 ? box.High[1] : box.Low[1],
+                           (corner & 4) != 0 ? box.High[2] : box.Low[2]};
+    const CameraPoint at = ToCamera(view, point);
+    if (!(at.Depth > 0)) return false;
+    nearest = std::min(nearest, at.Depth);
+    farthest = std::max(farthest, at.Depth);
+    spread = std::max({spread, std::fabs(at.X) / at.Depth, std::fabs(at.Y) / at.Depth});
+  }
+  if (!(spread < std::tan(WidestLightDegrees * std::numbers::pi / 360)) || !std::isfinite(farthest)) return false;
+  // A texel of margin on each side, so that the box's corners fall inside.
+  view.Focal = (side / 2.0 - 1) / std::max(spread, 1e-12);
+  view.Depth = ClampDepthRange(nearest * 0.99, farthest * 1.01);
+  return true;
+}
+
+}  // namespace
+
+int ShadowMapSide(int width, int height) { return std::clamp(std::max(width, height), 512, 4096); }
+
+Shadows CastShadows(const Scene& scene, const SceneBox& box, const std::vector<SceneLight>& lights, int side) {
+  Shadows shadows;
+  shadows.Mapped.assign(lights.size(), false);
+  std::vector<ShadowMap>& maps = shadows.Maps;
+  if (box.Empty || side < 1) return shadows;
+  double strength = 0;
+  for (size_t l = 0; l < lights.size(); ++l) {
+    ShadowMap map;
+    if (!LightView(box, lights[l], side, map.From)) continue;
+    DepthLayers layers = BlankLayers(map.From);
+    std::vector<ShadedCorner> corners;
+    for (const SceneMesh& mesh : scene.Meshes) {
+      corners.resize(mesh.Points.size());
+      for (size_t i = 0; i < mesh.Points.size(); ++i) corners[i].At = ToCamera(map.From, mesh.Points[i]);
+      DrawMeshLayers(map.From, corners, mesh.Faces, layers);
+    }
+    map.Shadowed.resize(layers.Nearest.size());
+    for (size_t t = 0; t < layers.Nearest.size(); ++t) {
+      const float first = layers.Nearest[t];
+      const float second = layers.Second[t];
+      if (std::isfinite(second)) {
+        map.Shadowed[t] = first + (second - first) / 2;
+      } else {
+        // A texel spans depth / Focal across at its depth.
+        map.Shadowed[t] = static_cast<float>(first + LoneSurfaceSlack * first / map.From.Focal);
+      }
+    }
+    map.Share = Strength(lights[l]);
+    strength += map.Share;
+    shadows.Mapped[l] = true;
+    maps.push_back(std::move(map));
+  }
+  for (ShadowMap& map : maps) map.Share = strength > 0 ? map.Share / strength : 1.0 / static_cast<double>(maps.size());
+  return shadows;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Shadow maps, and how a picture reads them: the scene drawn from a light,
+// keeping for every texel the depth beyond which a point is in that light's
+// shadow (preview/cast_shadows.h draws them).
+// Where the light's ray passes through two surfaces, that depth is halfway
+// between them (Woo's midpoint), so a lit surface never shadows itself
+// whatever its slope; where it meets one surface only, a few texels beyond
+// it. A point that no texel covers is lit.
+#include <cstddef>
+#include <vector>
+
+#include "preview/view.h"
+
+// Texels of slack beyond a lone surface, as the surface's depth changes
+// within a texel by up to 1 / tan of the light's angle over it: a sun 7
+// degrees over flat ground.
+inline constexpr double LoneSurfaceSlack = 8;
+
+struct ShadowMap {
+  // The light's view: from its position towards the middle of the scene,
+  // framing the whole box.
+  View From;
+  // For each texel, rows from the top: the depth beyond which points are in
+  // shadow; infinity where nothing blocks the light.
+  std::vector<float> Shadowed;
+  // The light's share of the strength of every light that has a map.
+  double Share = 1;
+};
+
+// A shadow map as a picture reads it: the position in the map (its column
+// and row, each times the depth along the light's view) and that depth, as
+// affine functions of (depth, s, t, 1), where s and t are the picture
+// position times the depth in perspective, the position itself on the map.
+struct MapPlace {
+  double Column = 0;
+  double Row = 0;
+  double Along = 0;
+};
+
+struct ShadowProbe {
+  const ShadowMap* Map = nullptr;
+  bool TopDown = false;
+  MapPlace Offset, ByDepth, ByS, ByT;
+};
+
+std::vector<ShadowProbe> ProbesFor(const View& picture, const std::vector<ShadowMap>& maps);
+
+// The share of the mapped lights' strength that reaches the point the
+// picture shows at (x, y) and depth: 1 where none is blocked.
+inline double UnblockedShare(const std::vector<ShadowProbe>& probes, double x, double y, double depth) {
+  double share = 1;
+  for (const ShadowProbe& probe : probes) {
+    const double s = probe.TopDown ? x : x * depth;
+    const double t = probe.TopDown ? y : y * depth;
+    const double along = probe.Offset.Along + depth * probe.ByDepth.Along + s * probe.ByS.Along + t * probe.ByT.Along;
+    if (!(along > 0)) continue;
+    const double inverse = 1 / along;
+    const double column =
+        (probe.Offset.Column + depth * probe.ByDepth.Column + s * probe.ByS.Column + t * probe.ByT.Column) * inverse;
+    const double row = (probe.Offset.Row + depth * probe.ByDepth.Row + s * probe.ByS.Row + t * probe.ByT.Row) * inverse;
+    const View& light = probe.Map->From;
+    if (!(column >= 0 && row >= 0 && column < light.Width && row < light.Height)) continue;
+    const size_t texel = static_cast<size_t>(row) * static_cast<size_t>(light.Width) + static_cast<size_t>(column);
+    if (along > probe.Map->Shadowed[texel]) share -= probe.Map->Share;
+  }
+  return share > 0 ? share : 0;
+}
