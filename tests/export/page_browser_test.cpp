@@ -1,6 +1,6 @@
 // The .html page in a real browser: Debian's headless Chromium, WebGL
 // through SwiftShader, offline, driven over the DevTools protocol by
-// tests/export/page_browser.mjs. Through its #still view the page must cover
+// tests/harness/page-browser.mjs. Through its #still view the page must cover
 // the pixels tervolk-preview covers when it draws the 3DS through the same
 // camera, in nearly the same colours; it must make no request and log no
 // error; and as a user opens it, orbiting must move the view and the C key

@@ -1,7 +1,7 @@
 // Opens a tervolk-export .html page in headless Chromium, offline, and
 // drives it through the DevTools protocol on a pipe (fds 3 and 4, no port):
 //
-//   node page_browser.mjs CHROMIUM PAGE.html OUT_DIR WIDTH HEIGHT still|interact
+//   node page-browser.mjs CHROMIUM PAGE.html OUT_DIR WIDTH HEIGHT still|interact
 //
 // still:    OUT_DIR/still.png, the page's #still view.
 // interact: the page as a user opens it: home.png at first, orbit.png after
