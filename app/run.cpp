@@ -49,7 +49,7 @@ void RunConversion(int argc, const char* const* argv) {
 
   // The output file, created by the converter's name rules.
   WriteLabelledLine(WritingLabel, OutputName);
-  CheckIo(CreateOutputFile(FileSystemName(OutputName)), PlaceOutputCreate);
+  CheckIo(CreateOutputFile(FileSystemName(OutputName, RunDirectoryReads)), PlaceOutputCreate);
 
   ReportSizeLines(SwapLong(DemHeader + DemColumnCountOffset), SwapSingle(DemHeader + DemSpacingXOffset),
                   SwapLong(DemHeader + DemRowCountOffset), SwapSingle(DemHeader + DemSpacingYOffset));

@@ -8,8 +8,13 @@
 #include "platform/names.h"
 #include "scene/mesh.h"
 
+DirectoryReads RunDirectoryReads;
+
 StageOutcome ReadDemHeader() {
-  if (StageOutcome outcome = OpenDemFile(FileSystemName(InputName)); Failed(outcome)) return outcome;
+  // The input's lookup is the first of a run; what an earlier one read may
+  // have changed since.
+  RunDirectoryReads = DirectoryReads{};
+  if (StageOutcome outcome = OpenDemFile(FileSystemName(InputName, RunDirectoryReads)); Failed(outcome)) return outcome;
   return ReadOpenedDemHeader();
 }
 

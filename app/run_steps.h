@@ -3,10 +3,16 @@
 // counters around it. Each hands back the outcome of the first failure, with
 // the console showing what it showed up to that point; the run sequence
 // settles it.
+#include "platform/names.h"
 #include "platform/outcome.h"
 
-// Opens InputName (by the converter's name rules), then
-// ReadOpenedDemHeader.
+// What the run's name lookups have read of the file system: the input's
+// lookup starts it, the output's takes what that read, so that no directory
+// is read twice in a run.
+extern DirectoryReads RunDirectoryReads;
+
+// Opens InputName (by the converter's name rules, with RunDirectoryReads
+// started afresh), then ReadOpenedDemHeader.
 StageOutcome ReadDemHeader();
 
 // From the open input: "Reading DEM file : ", the header block, the name and

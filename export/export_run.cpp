@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "export/gltf_container.h"
+#include "export/simplify_scene.h"
 #include "export/stl.h"
 #include "scene_read/vector3.h"
 
@@ -64,8 +65,19 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
     result.Error = "the scene holds a coordinate that is not a finite number";
     return result;
   }
+  // The bound and the report are in scene units until a description of the
+  // terrain gives the scene's unit in metres; until it tells which points
+  // lie outside the data, every point is inside.
+  const TerrainUnit unit;
+  SimplifiedScene simplified;
+  if (options.MaxError) {
+    simplified = SimplifyScene(scene, *options.MaxError, unit, {});
+    result.Notes = simplified.Notes;
+    if (simplified.Simplified > 0) result.Simplification = SimplificationReport(simplified, unit);
+  }
+  const Scene& written = options.MaxError ? simplified.Written : scene;
   if (format == ExportFormat::Stl) {
-    const PrintMesh print = BuildPrintMesh(scene, options.Print);
+    const PrintMesh print = BuildPrintMesh(written, options.Print, simplified.Facing);
     if (!print.Error.empty()) {
       result.Error = print.Error;
       return result;
@@ -82,12 +94,12 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
   }
   GltfOptions gltf = options.Gltf;
   gltf.EmbedBuffer = format == ExportFormat::Gltf;
-  GltfDocument document = BuildGltfDocument(scene, gltf);
+  GltfDocument document = BuildGltfDocument(written, gltf);
   if (!document.Error.empty()) {
     result.Error = document.Error;
     return result;
   }
-  result.Notes = document.Notes;
+  result.Notes.insert(result.Notes.end(), document.Notes.begin(), document.Notes.end());
   if (format == ExportFormat::Glb) {
     result.Bytes = GlbBytes(document.Json, document.Binary);
   } else if (format == ExportFormat::Html) {
@@ -96,7 +108,7 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
     result.Bytes.assign(document.Json.begin(), document.Json.end());
   }
   size_t vertices = 0, triangles = 0, meshes = 0;
-  for (const SceneMesh& mesh : scene.Meshes) {
+  for (const SceneMesh& mesh : written.Meshes) {
     if (mesh.Faces.empty()) continue;
     ++meshes;
     vertices += mesh.Points.size();

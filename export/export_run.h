@@ -2,6 +2,7 @@
 // One export: the format from the output name, the scene turned into that
 // file's bytes, and a line saying what they hold.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct ExportOptions {
   PrintOptions Print;
   // The .html page around the glb.
   HtmlPageOptions Page;
+  // Simplify the height-field grids so that no point of theirs lies farther
+  // than this (finite, >= 0) above or below the written surface.
+  std::optional<double> MaxError;
 };
 
 struct ExportResult {
@@ -28,6 +32,10 @@ struct ExportResult {
   std::string Summary;
   // Lines for standard error about what was changed on the way.
   std::vector<std::string> Notes;
+  // With MaxError, for standard output: the error measured on the written
+  // surface and the counts, "max vertical error 4.97 units; ..."; "" when no
+  // mesh was simplified.
+  std::string Simplification;
   // Why the scene cannot be written in this format; "" on success.
   std::string Error;
 };

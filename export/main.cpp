@@ -38,6 +38,19 @@ std::string Positive(const std::string& text) {
   return "";
 }
 
+// A finite number of at least 0.
+std::string NotNegative(const std::string& text) {
+  double value = 0;
+  size_t used = 0;
+  try {
+    value = std::stod(text, &used);
+  } catch (const std::exception&) {
+    return "not a number: " + text;
+  }
+  if (used != text.size() || !std::isfinite(value) || !(value >= 0)) return "must be 0 or a positive number: " + text;
+  return "";
+}
+
 }  // namespace
 
 namespace {
@@ -76,6 +89,12 @@ int Run(int argc, char** argv) {
                                             "STL: stretch the heights by F about the lowest point (default 1)")
                                  ->check(Positive)
                                  ->type_name("F");
+  double maxError = 0;
+  auto* maxErrorOption = app.add_option("--max-error", maxError,
+                                        "fewer triangles: keep every point of a height-field grid within E (scene "
+                                        "units) above or below the written surface; 0 keeps only what exactness needs")
+                             ->check(NotNegative)
+                             ->type_name("E");
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
@@ -106,6 +125,7 @@ int Run(int argc, char** argv) {
   if (baseOption->count() > 0) options.Print.Solid = true;
   options.Page.Title = std::filesystem::path(input).filename().string();
   options.Page.UnitIsMetres = metresOption->count() > 0;
+  if (maxErrorOption->count() > 0) options.MaxError = maxError;
   if (SameFile(input, output)) {
     return Fail(output + ": is the scene itself (the same file as " + input + "); nothing is written");
   }
@@ -119,7 +139,9 @@ int Run(int argc, char** argv) {
   if (const int error = WriteFileAtomically(output, result.Bytes); error != 0) {
     return Fail(output + ": cannot write: " + PlainFileProblem(error));
   }
-  std::cout << output << ": " << result.Summary << ", " << result.Bytes.size() << " bytes\n" << std::flush;
+  std::cout << output << ": " << result.Summary << ", " << result.Bytes.size() << " bytes\n";
+  if (!result.Simplification.empty()) std::cout << output << ": " << result.Simplification << "\n";
+  std::cout << std::flush;
   return std::cout ? 0 : 1;
 }
 

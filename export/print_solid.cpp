@@ -109,7 +109,8 @@ uint64_t EdgeKey(uint32_t from, uint32_t to) { return uint64_t{from} << 32 | to;
 // The mesh's top as placed, turned to face up, its walls down to bottomZ
 // along every edge that only one triangle has, and its bottom: the top's own
 // triangulation flattened and turned over, so the bottom meets the walls at
-// exactly the top's boundary points.
+// exactly the top's boundary points. Only the grid's facing is used, so a
+// height field that is not a grid closes the same way.
 void CloseHeightField(const SceneMesh& mesh, const HeightFieldGrid& grid, const Placement& placement, float bottomZ,
                       std::vector<PrintTriangle>& out) {
   std::vector<PrintPoint> top(mesh.Points.size());
@@ -144,7 +145,7 @@ void CloseHeightField(const SceneMesh& mesh, const HeightFieldGrid& grid, const 
 
 }  // namespace
 
-PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options) {
+PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options, const std::vector<int>& heightFieldFacing) {
   PrintMesh result;
   const Extent extent = FacePointExtent(scene);
   if (extent.Empty) {
@@ -186,6 +187,10 @@ PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options) {
   for (size_t m = 0; m < scene.Meshes.size(); ++m) {
     const SceneMesh& mesh = scene.Meshes[m];
     if (mesh.Faces.empty()) continue;
+    if (m < heightFieldFacing.size() && heightFieldFacing[m] != 0) {
+      grids[m].Facing = heightFieldFacing[m];
+      continue;
+    }
     if (!FindHeightFieldGrid(mesh, grids[m])) {
       result.Error = "mesh \"" + NameText(mesh.Name) +
                      "\" is not a height field (a grid of points with one height each), so it cannot be closed "

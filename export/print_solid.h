@@ -33,4 +33,9 @@ struct PrintMesh {
 
 // Every corner of a mesh point is the same float triple wherever it occurs,
 // so readers that join corners by their coordinates find the shared edges.
-PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options);
+// For a solid every mesh must be a height-field grid, or be known to the
+// caller as a height field: heightFieldFacing[m], when there and not 0, is
+// the turning sense seen from +z (+1 counter-clockwise) of mesh m, a height
+// field the caller made (a simplified grid).
+PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options,
+                         const std::vector<int>& heightFieldFacing = {});

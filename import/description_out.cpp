@@ -32,7 +32,7 @@ DescriptionPath DescriptionPathFor(const std::string& demPath) {
 std::vector<int16_t> SceneHeights(const std::vector<int16_t>& demHeights) {
   assert(demHeights.size() == size_t{TerrainPointCount});
   std::vector<int16_t> heights;
-  heights.reserve(129 * 129);
+  heights.reserve(size_t{129} * 129);
   for (int row = 0; row < TerrainPoints - 1; row += 2) {
     for (int column = 0; column < TerrainPoints - 1; column += 2) {
       heights.push_back(demHeights[static_cast<size_t>(PointIndex(row, column))]);

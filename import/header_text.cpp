@@ -55,6 +55,20 @@ std::string ShortNumber(double value) {
   return text;
 }
 
+std::string BriefNumber(double value, bool decimals) {
+  const double size = std::fabs(value);
+  char text[32];
+  if (size != 0.0 && (size < 0.01 || size >= 1e15 || !std::isfinite(value))) {
+    (void)std::snprintf(text, sizeof text, "%.4g", value);
+    return text;
+  }
+  if (decimals) {
+    (void)std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+  }
+  return ShortNumber(std::round(value * 100.0) / 100.0);
+}
+
 std::string DefaultComment(const std::string& format, double metresPerUnit, double exaggeration) {
   std::string comment = format + ", 1 unit = " + ShortNumber(metresPerUnit) + " m";
   if (exaggeration != 1.0) comment += ", heights x" + ShortNumber(exaggeration);

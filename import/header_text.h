@@ -20,3 +20,8 @@ std::string DefaultComment(const std::string& format, double metresPerUnit, doub
 
 // A number as short as it reads: 2.5, 0.025, 1e-06.
 std::string ShortNumber(double value);
+
+// A measure for a message, to two decimals ("116.35", "1233.00" with
+// decimals true) and in four digits with an exponent when that would show
+// nothing or too much ("1.562e+300", "3.478e-294").
+std::string BriefNumber(double value, bool decimals = false);

@@ -34,7 +34,7 @@ std::string Format(const char* format, double value) {
   return text;
 }
 
-std::string Metres(double value) { return ShortNumber(std::round(value * 100.0) / 100.0) + " m"; }
+std::string Metres(double value) { return BriefNumber(value) + " m"; }
 
 bool Finite(double value) { return std::isfinite(value); }
 
@@ -59,6 +59,33 @@ bool ToField(double value, int32_t& field) {
   return true;
 }
 
+// The options that shape the heights, as given: "--height-scale 0.1", or ""
+// when none is.
+std::string HeightOptions(const ImportOptions& options, bool exaggeration) {
+  std::vector<std::string> given;
+  if (options.HeightScale != 1.0) given.push_back("--height-scale " + ShortNumber(options.HeightScale));
+  if (options.HeightOffset != 0.0) given.push_back("--height-offset " + ShortNumber(options.HeightOffset));
+  if (exaggeration && options.VerticalExaggeration != 1.0) {
+    given.push_back("--vertical-exaggeration " + ShortNumber(options.VerticalExaggeration));
+  }
+  std::string text;
+  for (size_t i = 0; i < given.size(); ++i) text += (i == 0 ? " with " : " and ") + given[i];
+  return text;
+}
+
+// What sets the ground size of a point: the option, or the source's pixels.
+std::string PixelSizeOrigin(const ImportOptions& options, const std::string& path) {
+  std::string text;
+  if (options.Spacing.empty()) {
+    text.append("the pixels of '").append(path).append("' put");
+    return text;
+  }
+  text = "--spacing";
+  for (double spacing : options.Spacing) text.append(" ").append(ShortNumber(spacing));
+  text.append(" puts");
+  return text;
+}
+
 struct ImportState {
   SourceRaster Source;
   ~ImportState() { CloseSourceRaster(Source); }
@@ -76,8 +103,8 @@ std::string CheckOptions(const ImportOptions& options) {
              options.Resample + "'";
     }
   }
-  if (!Finite(options.HeightScale) || options.HeightScale == 0.0) return "--height-scale must be a number other than 0";
-  if (!Finite(options.HeightOffset)) return "--height-offset must be a number";
+  if (!Finite(options.HeightScale) || options.HeightScale == 0.0) return "--height-scale must be finite and not 0";
+  if (!Finite(options.HeightOffset)) return "--height-offset must be finite";
   if (options.Spacing.size() > 2) return "--spacing takes one or two values";
   for (double spacing : options.Spacing) {
     if (!Finite(spacing) || spacing <= 0.0) return "--spacing must be above 0 metres";
@@ -90,14 +117,14 @@ std::string CheckOptions(const ImportOptions& options) {
   }
   if (std::string error = CheckText(options.Name, "--name", LongestName); !error.empty()) return error;
   if (std::string error = CheckText(options.Comment, "--comment", LongestComment); !error.empty()) return error;
-  if (!Finite(options.Camera.Azimuth)) return "--camera-azimuth must be a number";
+  if (!Finite(options.Camera.Azimuth)) return "--camera-azimuth must be finite";
   if (!(options.Camera.Elevation >= -89.0 && options.Camera.Elevation <= 89.0)) {
     return "--camera-elevation must lie from -89 to 89 degrees";
   }
   if (options.Camera.Lens < 1 || options.Camera.Lens > LongestLens) {
     return "--lens must lie from 1 to " + std::to_string(LongestLens) + " mm";
   }
-  if (!Finite(options.LightAzimuth)) return "--light-azimuth must be a number";
+  if (!Finite(options.LightAzimuth)) return "--light-azimuth must be finite";
   if (!(options.LightElevation >= 0.0 && options.LightElevation <= 90.0)) {
     return "--light-elevation must lie from 0 to 90 degrees";
   }
@@ -108,7 +135,8 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
   auto& report = result.Report;
   ImportState state;
   SourceRaster& source = state.Source;
-  if (std::string error = OpenSourceRaster(options.Source, options.Band, source); !error.empty()) return error;
+  if (std::string error = OpenSourceRaster(options.Source, options.Band, options.TrustSource, source); !error.empty())
+    return error;
   report.push_back(source.Path + ": " + source.Format + ", " + std::to_string(source.Width) + " x " +
                    std::to_string(source.Height) + " pixels, band " + std::to_string(source.BandNumber) + " of " +
                    std::to_string(source.BandCount) + " (" + GDALGetDataTypeName(source.Type) + ")");
@@ -168,20 +196,32 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
   std::vector<double> metres(TerrainCells);
   double lowest = INFINITY, highest = -INFINITY;
   for (int i = 0; i < TerrainCells; ++i) {
+    if (std::isinf(grid.Heights[static_cast<size_t>(i)])) return "'" + source.Path + "' holds infinite heights";
     const double height = grid.Heights[static_cast<size_t>(i)] * units.Scale + units.Offset;
     lowest = std::min(lowest, height);
     highest = std::max(highest, height);
     metres[static_cast<size_t>(i)] = height * options.VerticalExaggeration;
   }
-  if (!Finite(lowest) || !Finite(highest)) return "'" + source.Path + "' holds heights that are not numbers";
+  if (!Finite(lowest) || !Finite(highest)) {
+    return "the heights of '" + source.Path + "' become infinite" +
+           (HeightOptions(options, false).empty() ? " by its own scale and offset" : HeightOptions(options, false));
+  }
+  if (!std::all_of(metres.begin(), metres.end(), Finite)) {
+    return "the heights of '" + source.Path + "' become infinite" + HeightOptions(options, true);
+  }
 
   const double exaggeration = options.VerticalExaggeration;
   double unit = 0.0;
   if (options.MetresPerUnit) {
     unit = *options.MetresPerUnit;
     if (!SpacingFits(ground.X, unit) || !SpacingFits(ground.Y, unit)) {
-      return "--metres-per-unit " + ShortNumber(unit) + " makes the spacings " + Format("%.2f", ground.X / unit) +
-             " x " + Format("%.2f", ground.Y / unit) + " units; the DEM holds at most 200";
+      return "--metres-per-unit " + ShortNumber(unit) + " makes the spacings " + BriefNumber(ground.X / unit, true) +
+             " x " + BriefNumber(ground.Y / unit, true) + " units; the DEM holds at most 200";
+    }
+    if (SpacingTooSmall(ground.X, unit) || SpacingTooSmall(ground.Y, unit)) {
+      return "--metres-per-unit " + ShortNumber(unit) + " makes the spacings " + BriefNumber(ground.X / unit, true) +
+             " x " + BriefNumber(ground.Y / unit, true) + " units; the DEM holds " + BriefNumber(SmallestSpacingUnits) +
+             " to 200";
     }
   } else {
     unit = ChooseMetresPerUnit(ground.X, ground.Y, std::min(lowest * exaggeration, highest * exaggeration),
@@ -189,8 +229,18 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
     // The coarsest unit of the series, when even that leaves a spacing past
     // what the converter keeps.
     if (!SpacingFits(ground.X, unit) || !SpacingFits(ground.Y, unit)) {
-      return "the points lie " + Metres(ground.X) + " x " + Metres(ground.Y) + " apart: more than 200 units even at " +
-             ShortNumber(unit) + " m a unit";
+      return PixelSizeOrigin(options, source.Path) + " the points " + Metres(ground.X) + " x " + Metres(ground.Y) +
+             " apart: more than 200 units even at " + ShortNumber(unit) + " m a unit";
+    }
+    if (SpacingTooSmall(ground.X, unit) || SpacingTooSmall(ground.Y, unit)) {
+      return PixelSizeOrigin(options, source.Path) + " the points " + Metres(ground.X) + " x " + Metres(ground.Y) +
+             " apart: less than " + BriefNumber(SmallestSpacingUnits) + " units even at " + ShortNumber(unit) +
+             " m a unit";
+    }
+    const double reach = std::max(std::fabs(lowest * exaggeration), std::fabs(highest * exaggeration));
+    if (!HeightFits(reach, unit)) {
+      return "the heights of '" + source.Path + "' reach " + Metres(reach) + HeightOptions(options, true) +
+             ": more than 32767 units even at " + ShortNumber(unit) + " m a unit";
     }
   }
   const ScaledHeights scaled = ScaleHeights(metres, unit);
@@ -216,8 +266,12 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
   }
   report.push_back("  heights clamped: " + std::to_string(scaled.Clamped));
 
-  const CameraPlacement camera = PlaceCamera(box, options.Camera);
-  const LightAngles light = PlaceLight(box, options.LightAzimuth, options.LightElevation);
+  // A bearing a whole number of turns away is the same bearing, and its
+  // radians stay finite.
+  CameraRequest request = options.Camera;
+  request.Azimuth = std::fmod(request.Azimuth, 360.0);
+  const CameraPlacement camera = PlaceCamera(box, request);
+  const LightAngles light = PlaceLight(box, std::fmod(options.LightAzimuth, 360.0), options.LightElevation);
   DemFields fields;
   fields.Name = options.Name ? *options.Name : NameFromPath(source.Path);
   fields.Comment = options.Comment ? *options.Comment : DefaultComment(source.Format, unit, exaggeration);
@@ -237,7 +291,7 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
   fields.LightAzimuth = light.Azimuth;
   fields.LightElevation = light.Elevation;
   const Bearing seen = BearingFrom(TerrainCentre(box), ConverterLight(light));
-  report.push_back("  camera: bearing " + ShortNumber(options.Camera.Azimuth) + ", elevation " +
+  report.push_back("  camera: bearing " + ShortNumber(request.Azimuth) + ", elevation " +
                    ShortNumber(options.Camera.Elevation) + ", " + Format("%.0f", camera.Distance) +
                    " units from the centre, lens " + std::to_string(options.Camera.Lens));
   report.push_back("  light: bearing " + Format("%.1f", seen.Azimuth) + ", elevation " +

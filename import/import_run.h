@@ -27,7 +27,8 @@ struct ImportOptions {
   CameraRequest Camera;
   double LightAzimuth = 315.0, LightElevation = 45.0;
   OutsideData Outside = OutsideData::Apron;
-  bool Progress = false;  // GDAL's progress for a large source
+  bool Progress = false;     // GDAL's progress for a large source
+  bool TrustSource = false;  // let GDAL read whatever the source names
 };
 
 // The ranges the options must lie in. Returns an empty text, or the message.

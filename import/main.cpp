@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "import/import_run.h"
+#include "import/source_check.h"
 
 #ifndef TERVOLK_VERSION
 #define TERVOLK_VERSION "unknown"
@@ -76,6 +77,8 @@ int main(int argc, char** argv) {
   app.add_option("--lens", options.Camera.Lens, "the camera's lens in mm (default 50)");
   app.add_option("--light-azimuth", options.LightAzimuth, "where the light stands, compass degrees (default 315)");
   app.add_option("--light-elevation", options.LightElevation, "the light's angle above the horizon (default 45)");
+  app.add_flag("--trust-source", options.TrustSource,
+               "let GDAL read what the source names: the network, other files' raw bytes, any format, Python");
   app.footer("Exit status: 0 when the DEM file is written, 1 on any failure.");
 
   try {
@@ -96,7 +99,7 @@ int main(int argc, char** argv) {
   // GDAL's messages would print themselves; the failures come back here and
   // are told once, in the program's words.
   CPLSetErrorHandler(CPLQuietErrorHandler);
-  GDALAllRegister();
+  PrepareGdal(options.TrustSource);
   std::vector<std::string> report;
   const std::string error = RunImport(options, report);
   if (!error.empty()) {

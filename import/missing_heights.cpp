@@ -102,8 +102,8 @@ void RimRanges(const TerrainGrid& grid, const std::vector<PointKind>& kinds, std
     double low = std::numeric_limits<double>::infinity(), high = -low;
     for (size_t next = 0; next < hole.size(); ++next) {
       const int row = hole[next] / TerrainPoints, column = hole[next] % TerrainPoints;
-      for (const auto& step : Steps) {
-        const size_t to = At(row + step[0], column + step[1]);
+      for (size_t s = 0; s < 4; ++s) {
+        const size_t to = At(row + Steps[s][0], column + Steps[s][1]);
         if (kinds[to] == PointKind::Data) {
           low = std::min(low, grid.Heights[to]);
           high = std::max(high, grid.Heights[to]);
@@ -137,8 +137,8 @@ std::vector<PointKind> ClassifyPoints(const TerrainGrid& grid) {
   }
   for (size_t next = 0; next < queue.size(); ++next) {
     const int row = queue[next] / TerrainPoints, column = queue[next] % TerrainPoints;
-    for (const auto& step : Steps) {
-      const int r = row + step[0], c = column + step[1];
+    for (size_t s = 0; s < 4; ++s) {
+      const int r = row + Steps[s][0], c = column + Steps[s][1];
       if (!Inside(r, c) || kinds[At(r, c)] != PointKind::Hole) continue;
       kinds[At(r, c)] = PointKind::Outside;
       queue.push_back(PointIndex(r, c));

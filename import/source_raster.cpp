@@ -7,33 +7,39 @@
 #include <cmath>
 #include <cstring>
 
+#include "import/header_text.h"
+#include "import/source_check.h"
+
 namespace {
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
-std::string Number(double value) {
-  char text[32];
-  (void)std::snprintf(text, sizeof text, "%.10g", value);
-  return text;
-}
+std::string Number(double value) { return ShortNumber(value); }
 
 }  // namespace
 
-std::string OpenSourceRaster(const std::string& path, int band, SourceRaster& source) {
-  // GDAL would name the file in its own words; the system's reason reads
-  // better for a file that is not there at all.
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) {
-    if (path.rfind("/vsi", 0) != 0) return "cannot open " + Quoted(path) + ": " + std::strerror(errno);
-  } else if (S_ISDIR(status.st_mode)) {
-    return "cannot open " + Quoted(path) + ": " + std::strerror(EISDIR);
+std::string OpenSourceRaster(const std::string& path, int band, bool trusted, SourceRaster& source) {
+  if (!trusted) {
+    if (std::string problem = UntrustedSourceProblem(path); !problem.empty()) return problem;
+  } else if (path.rfind("/vsi", 0) != 0 && path.find("://") == std::string::npos) {
+    // A name GDAL takes as a file is still never a pipe, a device or a
+    // folder; GDAL would name a missing file in its own words, the system's
+    // reason reads better.
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 || errno != ENOENT || path.find(':') == std::string::npos) {
+      if (std::string problem = LocalFileProblem(path); !problem.empty()) {
+        return "cannot open " + Quoted(path) + ": " + problem;
+      }
+      if (std::string problem = TrustedSourceProblem(path); !problem.empty()) return problem;
+    }
   }
   CPLErrorReset();
-  GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, nullptr, nullptr, nullptr);
+  GDALDatasetH dataset = GDALOpenEx(path.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
+                                    trusted ? nullptr : LocalRasterDrivers(), nullptr, nullptr);
   if (dataset == nullptr) {
     std::string reason = CPLGetLastErrorMsg();
     if (reason.empty() || reason.find("not recognized as a supported file format") != std::string::npos) {
-      reason = "not a raster that GDAL reads";
+      reason = trusted ? "not a raster that GDAL reads" : NotALocalFormat;
     }
     return "cannot open " + Quoted(path) + ": " + reason;
   }
@@ -48,6 +54,10 @@ std::string OpenSourceRaster(const std::string& path, int band, SourceRaster& so
     const std::string count = std::to_string(source.BandCount) + (source.BandCount == 1 ? " band" : " bands");
     CloseSourceRaster(source);
     return Quoted(path) + " has " + count + "; there is no band " + std::to_string(band);
+  }
+  if (std::string problem = BlockProblem(dataset, band); !problem.empty()) {
+    CloseSourceRaster(source);
+    return "cannot open " + Quoted(path) + ": " + problem;
   }
   source.BandNumber = band;
   source.Band = GDALGetRasterBand(dataset, band);

@@ -18,8 +18,11 @@ struct SourceRaster {
   std::array<double, 6> GeoTransform{0, 1, 0, 0, 0, 1};
 };
 
-// Opens path and takes band (from 1). Returns an empty text, or the message.
-std::string OpenSourceRaster(const std::string& path, int band, SourceRaster& source);
+// Opens path and takes band (from 1): untrusted, only after the checks of
+// UntrustedSourceProblem and by the local raster drivers; in any case only a
+// source whose blocks fit LargestBlockBytes. Returns an empty text, or the
+// message.
+std::string OpenSourceRaster(const std::string& path, int band, bool trusted, SourceRaster& source);
 void CloseSourceRaster(SourceRaster& source);
 
 // A part of the raster in pixels, fractions allowed, within the raster.

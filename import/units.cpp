@@ -16,12 +16,12 @@ constexpr int StepsPerDecade = 4;
 constexpr int FinestStep = -24;
 constexpr int CoarsestStep = 20;
 
+}  // namespace
+
 bool HeightFits(double metres, double metresPerUnit) {
   const double units = std::round(metres / metresPerUnit);
   return units >= std::numeric_limits<int16_t>::min() && units <= std::numeric_limits<int16_t>::max();
 }
-
-}  // namespace
 
 double MetresPerUnitStep(int k) {
   // Floor division, so that negative k walk down through lower decades.
@@ -36,6 +36,10 @@ double MetresPerUnitStep(int k) {
 
 bool SpacingFits(double metres, double metresPerUnit) {
   return std::fabs(static_cast<float>(metres / metresPerUnit)) <= LargestSpacingUnits;
+}
+
+bool SpacingTooSmall(double metres, double metresPerUnit) {
+  return !(std::fabs(static_cast<float>(metres / metresPerUnit)) >= static_cast<float>(SmallestSpacingUnits));
 }
 
 double ChooseMetresPerUnit(double spacingX, double spacingY, double lowestHeight, double highestHeight) {

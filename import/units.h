@@ -15,9 +15,20 @@ inline constexpr double LargestSpacingUnits = SpacingLimit;
 // the k-th value counted from 1 metre (k may be negative).
 double MetresPerUnitStep(int k);
 
+// The least spacing the header's 32-bit float holds as a normal number: below
+// it the spacing is stored as 0 or nearly, and the converter builds a terrain
+// of no size.
+inline constexpr double SmallestSpacingUnits = 1.17549435e-38;  // FLT_MIN
+
 // Whether a spacing, as the 32-bit float the header stores, stays within the
 // converter's range.
 bool SpacingFits(double metres, double metresPerUnit);
+
+// Whether a spacing, as the header stores it, is below SmallestSpacingUnits.
+bool SpacingTooSmall(double metres, double metresPerUnit);
+
+// Whether a height in metres rounds into the 16-bit range of units.
+bool HeightFits(double metres, double metresPerUnit);
 
 // The finest value of the series at which both spacings (metres per grid
 // step) fit and every height (metres, exaggeration applied) rounds into the

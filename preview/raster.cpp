@@ -119,6 +119,7 @@ int64_t EdgeBias(const Projected& a, const Projected& b) {
 // Project puts corner colours from 0 to 255; interpolation keeps a value
 // inside that range but for rounding far below a half, so adding a half and
 // truncating rounds to the nearest byte.
+// NOLINTNEXTLINE(bugprone-incorrect-roundings): never negative, see above.
 uint8_t ChannelByte(double value) { return static_cast<uint8_t>(value + 0.5); }
 
 // What a pixel interpolates, each as a plane over the picture: the sum of
@@ -562,7 +563,7 @@ void ResolvePicture(Picture& picture) {
   for (size_t p = 0; p < pixels; ++p) {
     const uint8_t* from = rgb + p * Count * 3;
     const float* depth = depths + p * Count;
-    unsigned sums[3];
+    unsigned sums[3] = {0, 0, 0};
     int covered = 0;
     float mean = Uncovered;
     if (depth[0] != Uncovered && depth[1] != Uncovered && depth[2] != Uncovered && depth[3] != Uncovered) {

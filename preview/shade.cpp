@@ -13,9 +13,8 @@ bool Normalise(Vector3& v) {
   return true;
 }
 
-// Lit colour of a surface of base colour at point with unit normal, seen
-// from the viewer's side: a normal facing away from the viewer is turned
-// round, so both sides of a face are lit alike.
+}  // namespace
+
 Vector3 LitColour(const Vector3& base, const Vector3& point, Vector3 normal, const Vector3& towardsViewer,
                   const std::vector<SceneLight>& lights) {
   if (Dot(normal, towardsViewer) < 0) {
@@ -31,8 +30,6 @@ Vector3 LitColour(const Vector3& base, const Vector3& point, Vector3 normal, con
   }
   return {base[0] * light[0], base[1] * light[1], base[2] * light[2]};
 }
-
-}  // namespace
 
 void DrawScene(const Scene& scene, const SceneBox& box, const View& view, const std::vector<SceneLight>& lights,
                const Shadows& shadows, Picture& picture) {

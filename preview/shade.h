@@ -13,6 +13,13 @@
 inline constexpr double AmbientLight = 0.4;
 inline constexpr double DiffuseLight = 0.8;
 
+// The lit colour of a surface of base colour at point with unit normal,
+// seen from the viewer's side: a normal facing away from the viewer is
+// turned round, so both sides of a face are lit alike, and a light behind
+// the surface adds nothing (it never darkens below the ambient term).
+Vector3 LitColour(const Vector3& base, const Vector3& point, Vector3 normal, const Vector3& towardsViewer,
+                  const std::vector<SceneLight>& lights);
+
 // Draws every mesh of the scene. Heights are spread over the box's lowest
 // to highest point. A light with a shadow map lights only the points its
 // map does not shadow; the others light every point.

@@ -173,7 +173,7 @@ constexpr size_t CameraFocalAt = 28;
 
 std::string ChunkName(uint16_t id, size_t at) {
   char text[48];
-  std::snprintf(text, sizeof text, "chunk 0x%04X at byte %zu", static_cast<unsigned>(id), at);
+  (void)std::snprintf(text, sizeof text, "chunk 0x%04X at byte %zu", static_cast<unsigned>(id), at);
   return text;
 }
 
@@ -264,7 +264,9 @@ bool CheckNodeParent(Walk& walk, uint16_t id, size_t at, size_t end) {
 
 bool CheckChunk(Walk& walk, size_t at, size_t end, int depth, MeshTally* mesh, uint32_t faces);
 
-// The subchunks from `from` up to `end`, the end of their parent.
+// The subchunks from `from` up to `end`, the end of their parent. The walk
+// recurses once a level, and refuses a tree deeper than DeepestNesting.
+// NOLINTNEXTLINE(misc-no-recursion)
 bool CheckChildren(Walk& walk, size_t from, size_t end, int depth, MeshTally* mesh, uint32_t faces) {
   size_t at = from;
   while (at < end) {
@@ -326,7 +328,7 @@ bool CheckTrack(Walk& walk, uint16_t id, size_t at, size_t end, const ChunkRule&
     const uint16_t spline = Word(bytes, cursor + 4);
     cursor += 6;
     size_t value = 0;
-    for (int bit = 0; bit < 5; ++bit) value += (spline >> bit & 1u) * 4;
+    for (int bit = 0; bit < 5; ++bit) value += size_t{(spline >> bit & 1u)} * 4;
     if (end - cursor < value) return Refuse(walk, id, at, tooMany);
     if (rule.Kind == Body::Track) {
       value += rule.Size;
@@ -341,6 +343,7 @@ bool CheckTrack(Walk& walk, uint16_t id, size_t at, size_t end, const ChunkRule&
   return true;
 }
 
+// NOLINTNEXTLINE(misc-no-recursion): bounded by DeepestNesting, as above.
 bool CheckChunk(Walk& walk, size_t at, size_t end, int depth, MeshTally* mesh, uint32_t faces) {
   const std::vector<uint8_t>& bytes = walk.Bytes;
   const uint16_t id = Word(bytes, at);

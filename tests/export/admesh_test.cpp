@@ -182,4 +182,31 @@ TEST_F(AdmeshChecks, AMirroredTerrainFacingDownIsClosedFacingOut) {
   EXPECT_EQ(report.Figures.at("Min X"), -7680) << report.Text;
 }
 
+// Simplified solids: closed, one part, walls along the simplified border,
+// at every bound and facing either way, the bottom the base below the
+// lowest point kept. (The bound holds at the vertices: even at 0 another
+// choice of diagonals changes the volume between them.)
+TEST_F(AdmeshChecks, SimplifiedSolidsAreClosed) {
+  DemFields fields;
+  fields.SpacingX = -30;
+  const ConvertedScene mirrored = ConvertDem(BuildDemFile(fields, ValleyHeights()));
+  ASSERT_EQ(mirrored.Failure, "");
+  double lowest = 1e300;
+  for (int i = 0; i < MeshVertexCount; ++i) lowest = std::min(lowest, double(ExpectedVertex(i).Z));
+  for (const std::string& scene : {ConvertedSample().Bytes, mirrored.Bytes}) {
+    for (const double bound : {0.0, 1.0, 5.0, 20.0}) {
+      const std::string stl = SceneStl(scene, {"--base", "100", "--max-error", std::to_string(bound)});
+      ASSERT_GE(stl.size(), 84u);
+      uint32_t facets = 0;
+      for (size_t k = 0; k < 4; ++k) facets |= uint32_t{uint8_t(stl[80 + k])} << (8 * k);
+      EXPECT_LT(facets, 66560u) << "bound " << bound;
+      const AdmeshReport report = Admesh(stl);
+      ExpectClosed(report, facets);
+      // The lowest point kept is within the bound of the lowest of all.
+      EXPECT_GE(report.Figures.at("Min Z"), lowest - 100) << report.Text;
+      EXPECT_LE(report.Figures.at("Min Z"), lowest - 100 + bound) << report.Text;
+    }
+  }
+}
+
 }  // namespace

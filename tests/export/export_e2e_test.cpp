@@ -3,8 +3,13 @@
 // failure leaves no file and an existing output as it was.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <bit>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <set>
@@ -12,6 +17,7 @@
 #include <vector>
 
 #include "platform/version.h"
+#include "tests/export/surface_model.h"
 #include "tests/support/converted_sample.h"
 #include "tests/support/dem_builder.h"
 #include "tests/fixtures/valley_terrain.h"
@@ -107,6 +113,90 @@ INSTANTIATE_TEST_SUITE_P(
                     "valley.stl",
                     "STL solid, 66560 triangles"}),
     [](const testing::TestParamInfo<WrittenCase>& info) { return info.param.Name; });
+
+struct SimplifiedCase {
+  const char* Name;
+  std::vector<std::string> Options;
+  std::string Output;
+  // The first line on standard output, before the byte count.
+  std::string Summary;
+};
+
+class ExportSimplified : public ExportSample, public testing::WithParamInterface<SimplifiedCase> {};
+
+// The same surface in every format, and the error measured on it.
+TEST_P(ExportSimplified, TheSummaryAndThenTheMeasuredErrorWithTheCounts) {
+  const SimplifiedCase& c = GetParam();
+  std::vector<std::string> arguments = c.Options;
+  for (const char* more : {"--max-error", "5", "VALLEY.3DS"}) arguments.emplace_back(more);
+  arguments.push_back(c.Output);
+  const RunResult result = Export(arguments, WithSample());
+  ASSERT_EQ(result.SetupFailure, "");
+  EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+  EXPECT_EQ(result.Errors, "");
+  ASSERT_EQ(Names(result), (std::set<std::string>{c.Output, "VALLEY.3DS"}));
+  EXPECT_EQ(result.Output, c.Output + ": " + c.Summary + ", " + std::to_string(result.Files.at(c.Output).size()) +
+                               " bytes\n" + c.Output +
+                               ": max vertical error 5 units; 6316 of 16641 vertices, 12355 triangles\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportSimplified,
+    testing::Values(
+        SimplifiedCase{
+            "Glb", {}, "valley.glb", "glTF binary, 1 mesh, 6316 vertices, 12355 triangles, 1 camera, 1 light"},
+        SimplifiedCase{"Gltf", {}, "valley.gltf", "glTF, 1 mesh, 6316 vertices, 12355 triangles, 1 camera, 1 light"},
+        SimplifiedCase{"StlSurface", {}, "valley.stl", "STL surface, 12355 triangles"},
+        // Top and bottom 12355 each, two wall triangles along each of the
+        // simplified border's 275 edges (12355 = 2 x 6316 - 275 - 2).
+        SimplifiedCase{"StlSolid", {"--solid"}, "valley.stl", "STL solid, 25260 triangles"}),
+    [](const testing::TestParamInfo<SimplifiedCase>& info) { return info.param.Name; });
+
+// The written STL surface read back and checked by the test's own model:
+// every vertex of the sample located in the written triangles, by its grid
+// place, and its height interpolated; the triangles cover the ground once,
+// facing up. The report says the largest distance found.
+TEST_F(ExportSample, EveryVertexOfTheSampleWithinTheBoundOfTheWrittenSurface) {
+  std::map<std::pair<float, float>, uint32_t> gridPoint;
+  std::vector<double> heights;
+  for (int i = 0; i < MeshVertexCount; ++i) {
+    const SceneVertex v = ExpectedVertex(i);
+    gridPoint[{v.X, v.Y}] = static_cast<uint32_t>(i);
+    heights.push_back(v.Z);
+  }
+  for (const double bound : {0.0, 1.0, 5.0, 20.0}) {
+    char text[32];
+    (void)std::snprintf(text, sizeof text, "%g", bound);
+    const RunResult result = Export({"--max-error", text, "VALLEY.3DS", "v.stl"}, WithSample());
+    ASSERT_EQ(result.ExitStatus, 0) << result.Errors;
+    const std::string& stl = result.Files.at("v.stl");
+    ASSERT_GE(stl.size(), 84u);
+    const uint32_t count = LittleU32(stl, 80);
+    ASSERT_EQ(stl.size(), 84 + 50 * size_t{count});
+    std::vector<std::array<uint32_t, 3>> triangles;
+    for (size_t t = 0; t < count; ++t) {
+      std::array<uint32_t, 3> corners{};
+      for (size_t k = 0; k < 3; ++k) {
+        const size_t at = 84 + 50 * t + 12 + 12 * k;
+        const auto found = gridPoint.find({LittleSingle(stl, at), LittleSingle(stl, at + 4)});
+        ASSERT_NE(found, gridPoint.end()) << "triangle " << t << " corner " << k << " is no vertex of the sample";
+        ASSERT_EQ(LittleSingle(stl, at + 8), float(heights[found->second]));
+        corners[k] = found->second;
+      }
+      triangles.push_back(corners);
+    }
+    const SurfaceCheck check = CheckGridSurface(MeshSide, MeshSide, heights, {}, triangles);
+    EXPECT_EQ(check.Problem, "");
+    EXPECT_LE(check.LargestError, bound) << "bound " << bound;
+    EXPECT_EQ(check.Uncovered, 0u) << "bound " << bound;
+    EXPECT_EQ(check.Flat, 0u) << "bound " << bound;
+    EXPECT_EQ(check.DoubledArea, check.GridDoubledArea) << "bound " << bound;
+    char measured[32];
+    (void)std::snprintf(measured, sizeof measured, "%.3g", check.LargestError);
+    EXPECT_NE(result.Output.find(std::string("v.stl: max vertical error ") + measured + " units; "), std::string::npos)
+        << result.Output;
+  }
+}
 
 TEST_F(ExportSample, ReplacesAnExistingOutputWhole) {
   const RunResult result =
@@ -255,6 +345,26 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return WithSample(); },
                     "tervolk-export: --base: must be a positive number: -1\nTry 'tervolk-export --help' for more "
                     "information.\n"},
+        FailureCase{"NegativeMaxError",
+                    {"--max-error", "-1", "VALLEY.3DS", "OUT.glb"},
+                    [] { return WithSample(); },
+                    "tervolk-export: --max-error: must be 0 or a positive number: -1\nTry 'tervolk-export --help' "
+                    "for more information.\n"},
+        FailureCase{"InfiniteMaxError",
+                    {"--max-error", "inf", "VALLEY.3DS", "OUT.stl"},
+                    [] { return WithSample(); },
+                    "tervolk-export: --max-error: must be 0 or a positive number: inf\nTry 'tervolk-export --help' "
+                    "for more information.\n"},
+        FailureCase{"MaxErrorNotANumber",
+                    {"--max-error", "nan", "VALLEY.3DS", "OUT.glb"},
+                    [] { return WithSample(); },
+                    "tervolk-export: --max-error: must be 0 or a positive number: nan\nTry 'tervolk-export --help' "
+                    "for more information.\n"},
+        FailureCase{"MaxErrorText",
+                    {"--max-error", "5m", "VALLEY.3DS", "OUT.glb"},
+                    [] { return WithSample(); },
+                    "tervolk-export: --max-error: must be 0 or a positive number: 5m\nTry 'tervolk-export --help' "
+                    "for more information.\n"},
         FailureCase{"ZeroScale",
                     {"--metres-per-unit", "0", "VALLEY.3DS", "OUT.glb"},
                     [] { return WithSample(); },
@@ -292,6 +402,17 @@ TEST(ExportModels, SolidRefusesAMeshThatIsNotAHeightField) {
   EXPECT_EQ(surface.Output, "cube.stl: STL surface, 12 triangles, 684 bytes\n");
 }
 
+TEST(ExportModels, AMeshThatIsNotAGridIsWrittenAsItIsWithANote) {
+  const std::string cube = FileBytes("/usr/share/assimp/models/3DS/RotatingCube.3DS");
+  ASSERT_FALSE(cube.empty()) << "assimp-testmodels is not installed";
+  const RunResult result = Export({"--max-error", "1", "cube.3ds", "cube.stl"}, {{"cube.3ds", {cube}}});
+  EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+  EXPECT_EQ(result.Errors,
+            "tervolk-export: cube.3ds: mesh \"Box01\" is not an evenly spaced height-field grid: written as it is, not "
+            "simplified\n");
+  EXPECT_EQ(result.Output, "cube.stl: STL surface, 12 triangles, 684 bytes\n");
+}
+
 TEST(ExportNotes, AnImpossibleFieldOfViewIsReportedAndTheFileWritten) {
   DemFields fields;
   fields.Lens = -50;  // focal -67.62593: a field of view of -35.49 degrees
@@ -317,7 +438,7 @@ TEST(ExportHelp, HelpAndVersionGoToStandardOutputWithStatusZero) {
   EXPECT_EQ(help.ExitStatus, 0);
   EXPECT_EQ(help.Errors, "");
   for (const char* option : {"--aspect", "--honour-ranges", "--point-light", "--metres-per-unit", "--solid", "--base",
-                             "--scale-mm", "--vertical-exaggeration", "SCENE", "OUTPUT"}) {
+                             "--scale-mm", "--vertical-exaggeration", "--max-error", "SCENE", "OUTPUT"}) {
     EXPECT_NE(help.Output.find(option), std::string::npos) << option << " in\n" << help.Output;
   }
 }

@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(ValidatedCase{"Sample", "", {}},
                     ValidatedCase{
                         "SampleWithPointLightAndRanges", "", {"--point-light", "--honour-ranges", "--aspect", "21:9"}},
+                    ValidatedCase{"SampleSimplified", "", {"--max-error", "5"}},
+                    ValidatedCase{"SampleSimplifiedExactly", "", {"--max-error", "0"}},
                     ValidatedCase{"CameraRollAnim", "CameraRollAnim.3ds", {}},
                     ValidatedCase{"CameraRollAnimWithChildObject", "CameraRollAnimWithChildObject.3ds", {}},
                     ValidatedCase{"RotatingCube", "RotatingCube.3DS", {}},

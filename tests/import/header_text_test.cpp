@@ -2,6 +2,7 @@
 // printable-ASCII rule the converter's console needs.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "import/header_text.h"
@@ -49,6 +50,23 @@ TEST(HeaderText, NumbersReadAsShortAsTheyAre) {
   } cases[] = {{1.0, "1"},      {2.5, "2.5"},           {0.025, "0.025"}, {180.0, "180"}, {-84.41375, "-84.41375"},
                {1e-6, "1e-06"}, {30017.36, "30017.36"}, {0.0, "0"}};
   for (const auto& c : cases) EXPECT_EQ(ShortNumber(c.Value), c.Text);
+}
+
+TEST(HeaderText, MeasuresInMessagesTakeAFewDigits) {
+  const struct {
+    double Value;
+    bool Decimals;
+    const char* Text;
+  } cases[] = {{116.349, false, "116.35"},
+               {1233.0, true, "1233.00"},
+               {1233.0, false, "1233"},
+               {0.0, true, "0.00"},
+               {1.5620155e300, true, "1.562e+300"},
+               {3.4781e-294, false, "3.478e-294"},
+               {0.004, false, "0.004"},
+               {INFINITY, false, "inf"},
+               {156201550.387, false, "156201550.39"}};
+  for (const auto& c : cases) EXPECT_EQ(BriefNumber(c.Value, c.Decimals), c.Text) << c.Value;
 }
 
 }  // namespace

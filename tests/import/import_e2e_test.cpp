@@ -450,6 +450,24 @@ TEST_F(ImportTest, ShowsGdalsProgressOnATerminalForALargeSourceOnly) {
   EXPECT_EQ(none.Output.find("..."), std::string::npos) << none.Output;
 }
 
+// The ranges' own ends are allowed: a camera 89 degrees up or down, a light
+// at the horizon or straight above, the shortest and the longest lens.
+TEST_F(ImportTest, TakesTheEndsOfEveryRange) {
+  const std::vector<std::vector<std::string>> ends = {{"--camera-elevation", "89"},
+                                                      {"--camera-elevation", "-89"},
+                                                      {"--light-elevation", "0"},
+                                                      {"--light-elevation", "90"},
+                                                      {"--lens", "1"},
+                                                      {"--lens", "10000"}};
+  for (const std::vector<std::string>& options : ends) {
+    const Imported imported = Import("jacksboro.tif", options);
+    EXPECT_EQ(imported.Run.ExitStatus, 0) << options[0] << " " << options[1] << ": " << imported.Run.Errors;
+  }
+  const Imported past = Import("jacksboro.tif", {"--camera-elevation", "89.5"});
+  EXPECT_EQ(past.Run.ExitStatus, 1);
+  EXPECT_EQ(past.Run.Files.count("out.dem"), 0u);
+}
+
 TEST_F(ImportTest, HelpAndVersionExitZero) {
   RunSetup help;
   help.Arguments = {"--help"};
@@ -463,7 +481,7 @@ TEST_F(ImportTest, HelpAndVersionExitZero) {
   for (const char* option :
        {"--band", "--window", "--bounds", "--resample", "--height-scale", "--height-offset", "--spacing",
         "--metres-per-unit", "--vertical-exaggeration", "--name", "--comment", "--camera-azimuth", "--camera-elevation",
-        "--lens", "--light-azimuth", "--light-elevation", "--version"}) {
+        "--lens", "--light-azimuth", "--light-elevation", "--trust-source", "--version"}) {
     EXPECT_NE(helped.Output.find(option), std::string::npos) << option;
   }
   RunSetup version;
@@ -515,8 +533,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         FailureCase{
             "MissingSource", "", {"none.tif", "old.dem"}, Fails("cannot open 'none.tif': No such file or directory")},
-        FailureCase{
-            "NotARaster", "", {"notes.txt", "old.dem"}, Fails("cannot open 'notes.txt': not a raster that GDAL reads")},
+        FailureCase{"NotARaster",
+                    "",
+                    {"notes.txt", "old.dem"},
+                    Fails("cannot open 'notes.txt': not a raster of the formats the import reads (--trust-source "
+                          "lets every format of GDAL in)")},
         FailureCase{"SourceIsAFolder", "", {".", "old.dem"}, Fails("cannot open '.': Is a directory")},
         FailureCase{"MissingOutputFolder",
                     "jacksboro.tif",
@@ -577,8 +598,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SpacingPastTheCoarsestUnit",
                     "jacksboro.png",
                     {"jacksboro.png", "old.dem", "--spacing", "100000000"},
-                    Fails("the points lie 156201550.39 m x 133333333.33 m apart: more than 200 units even at 100000 m "
-                          "a unit")},
+                    Fails("--spacing 100000000 puts the points 156201550.39 m x 133333333.33 m apart: more than 200 "
+                          "units even at 100000 m a unit")},
         FailureCase{"UnknownResampling",
                     "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--resample", "best"},

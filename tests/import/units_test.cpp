@@ -2,6 +2,7 @@
 // spacings and every height, and the rounding and clamping of heights.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -55,6 +56,18 @@ TEST(MetresPerUnit, ASpacingFitsAsTheSingleTheHeaderStores) {
   EXPECT_TRUE(SpacingFits(200.000001, 1.0));
   EXPECT_FALSE(SpacingFits(200.0001, 1.0));
   EXPECT_FALSE(SpacingFits(401.0, 2.0));
+}
+
+TEST(MetresPerUnit, ASpacingTooSmallIsOneTheHeaderStoresAsNothing) {
+  // The least normal single holds; below it the header would store a
+  // denormal or 0, and the converter build a terrain of no size.
+  EXPECT_FALSE(SpacingTooSmall(1.2e-38, 1.0));
+  EXPECT_FALSE(SpacingTooSmall(-1.2e-38, 1.0));
+  EXPECT_TRUE(SpacingTooSmall(1e-39, 1.0));
+  EXPECT_TRUE(SpacingTooSmall(1e-300, 1e-6));
+  EXPECT_TRUE(SpacingTooSmall(100.0, 1e300));
+  EXPECT_TRUE(SpacingTooSmall(NAN, 1.0));
+  EXPECT_FALSE(SpacingTooSmall(100.0, 0.5));
 }
 
 TEST(ScaleHeights, RoundsToTheNearestUnitAndCountsWhatItClamps) {

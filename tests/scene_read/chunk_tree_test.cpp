@@ -87,6 +87,17 @@ std::vector<TreeCase> TreeCases() {
       {"PointCountPastTheChunk",
        SceneFile({Chunk(0x4000, Join({ZeroEnded("A"), Chunk(0x4100, Chunk(0x4110, onePoint))}))}),
        "chunk 0x4110 at byte 26: 5 records do not fit in its 20 bytes"},
+      // The count's own two bytes come before the records: three points in
+      // 36 bytes after the count would fit, in 36 bytes with it they do not.
+      {"PointListTwoBytesShort",
+       SceneFile({Chunk(
+           0x4000,
+           Join({ZeroEnded("A"), Chunk(0x4100, Chunk(0x4110, Join({LittleWord(3),
+                                                                   Join({LittleFloat(0), LittleFloat(0), LittleFloat(0),
+                                                                         LittleFloat(1), LittleFloat(0), LittleFloat(0),
+                                                                         LittleFloat(0), LittleFloat(1)}),
+                                                                   LittleWord(0)})))}))}),
+       "chunk 0x4110 at byte 26: 3 records do not fit in its 42 bytes"},
       {"CornerPastThePoints", SceneFile({MeshObject("A", Triangle, {{0, 1, 3}})}),
        "chunk 0x4100 at byte 20: a face names point 3, but the mesh has 3 points"},
       {"FacesWithoutPoints",
