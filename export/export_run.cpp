@@ -54,6 +54,7 @@ ExportFormat FormatOfOutput(const std::string& path) {
   const std::string name = Lowered(path);
   if (EndsWith(name, ".glb")) return ExportFormat::Glb;
   if (EndsWith(name, ".gltf")) return ExportFormat::Gltf;
+  if (EndsWith(name, ".html")) return ExportFormat::Html;
   if (EndsWith(name, ".stl")) return ExportFormat::Stl;
   return ExportFormat::Unknown;
 }
@@ -86,6 +87,11 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
                      Counted(print.Triangles.size(), "triangle", "triangles");
     return result;
   }
+  HtmlPageParts page;
+  if (format == ExportFormat::Html && !BuiltInPageParts(page)) {
+    result.Error = "this tervolk-export was built without three.js (Debian's libjs-three) and writes no .html pages";
+    return result;
+  }
   GltfOptions gltf = options.Gltf;
   gltf.EmbedBuffer = format == ExportFormat::Gltf;
   GltfDocument document = BuildGltfDocument(written, gltf);
@@ -96,6 +102,8 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
   result.Notes.insert(result.Notes.end(), document.Notes.begin(), document.Notes.end());
   if (format == ExportFormat::Glb) {
     result.Bytes = GlbBytes(document.Json, document.Binary);
+  } else if (format == ExportFormat::Html) {
+    result.Bytes = HtmlPageBytes(page, GlbBytes(document.Json, document.Binary), options.Page);
   } else {
     result.Bytes.assign(document.Json.begin(), document.Json.end());
   }
@@ -106,10 +114,13 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
     vertices += mesh.Points.size();
     triangles += mesh.Faces.size();
   }
-  result.Summary =
-      std::string(format == ExportFormat::Glb ? "glTF binary" : "glTF") + ", " + Counted(meshes, "mesh", "meshes") +
-      ", " + Counted(vertices, "vertex", "vertices") + ", " + Counted(triangles, "triangle", "triangles") + ", " +
-      Counted(document.CameraCount, "camera", "cameras") + ", " + Counted(document.LightCount, "light", "lights");
+  result.Summary = std::string(format == ExportFormat::Glb    ? "glTF binary"
+                               : format == ExportFormat::Html ? "HTML page with a glTF binary"
+                                                              : "glTF") +
+                   ", " + Counted(meshes, "mesh", "meshes") + ", " + Counted(vertices, "vertex", "vertices") + ", " +
+                   Counted(triangles, "triangle", "triangles") + ", " +
+                   Counted(document.CameraCount, "camera", "cameras") + ", " +
+                   Counted(document.LightCount, "light", "lights");
   return result;
 }
 

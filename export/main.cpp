@@ -1,10 +1,12 @@
-// tervolk-export: a 3DS scene into glTF 2.0 (.glb, .gltf) or STL (.stl).
+// tervolk-export: a 3DS scene into glTF 2.0 (.glb, .gltf), a web page
+// (.html) or STL (.stl).
 // Options are parsed here; the work is done by ReadSceneFile and
 // ExportScene, and the file is written all or nothing.
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -56,13 +58,14 @@ namespace {
 int Run(int argc, char** argv) {
   CLI::App app{
       "Turns a 3DS scene into a glTF 2.0 scene (.glb, .gltf) that keeps its camera and light, or into an "
-      "STL surface or solid for 3D printing (.stl). The format comes from OUTPUT's extension.",
+      "STL surface or solid for 3D printing (.stl), or into one web page that shows the scene in any browser "
+      "(.html). The format comes from OUTPUT's extension.",
       ProgramName};
   app.set_version_flag("--version", ProgramVersion);
   std::string input, output, aspect = "4:3";
   ExportOptions options;
   app.add_option("SCENE", input, "the 3DS scene to read")->required();
-  app.add_option("OUTPUT", output, "the file to write: NAME.glb, NAME.gltf or NAME.stl")->required();
+  app.add_option("OUTPUT", output, "the file to write: NAME.glb, NAME.gltf, NAME.html or NAME.stl")->required();
   auto* aspectOption =
       app.add_option("--aspect", aspect, "glTF: the cameras' picture width to height, W:H or a number (default 4:3)");
   auto* rangesOption = app.add_flag("--honour-ranges", options.Gltf.HonourRanges,
@@ -106,7 +109,7 @@ int Run(int argc, char** argv) {
 
   const ExportFormat format = FormatOfOutput(output);
   if (format == ExportFormat::Unknown) {
-    return Fail(output + ": unknown output format: the name must end in .glb, .gltf or .stl");
+    return Fail(output + ": unknown output format: the name must end in .glb, .gltf, .html or .stl");
   }
   const std::vector<CLI::Option*> gltfOnly = {aspectOption, rangesOption, pointOption, metresOption};
   const std::vector<CLI::Option*> stlOnly = {solidOption, baseOption, scaleOption, exaggerationOption};
@@ -120,6 +123,8 @@ int Run(int argc, char** argv) {
     return Fail("--aspect: not a width to height ratio such as 4:3 or 1.5: " + aspect);
   }
   if (baseOption->count() > 0) options.Print.Solid = true;
+  options.Page.Title = std::filesystem::path(input).filename().string();
+  options.Page.UnitIsMetres = metresOption->count() > 0;
   if (maxErrorOption->count() > 0) options.MaxError = maxError;
   if (SameFile(input, output)) {
     return Fail(output + ": is the scene itself (the same file as " + input + "); nothing is written");
