@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "companion_cli/messages.h"
 #include "export/gltf_container.h"
@@ -59,7 +60,7 @@ bool SceneIsFinite(const Scene& scene) {
 Problem CheckedOptions(const ExportCommand& command, ExportFormat& format, ExportOptions& options) {
   format = FormatOfOutput(command.OutputPath);
   if (format == ExportFormat::Unknown) {
-    return Problem{command.OutputPath, "unknown output format: the name must end in .glb, .gltf or .stl"};
+    return Problem{command.OutputPath, "unknown output format: the name must end in .glb, .gltf, .html or .stl"};
   }
   const bool stl = format == ExportFormat::Stl;
   for (const std::string& given : command.GivenOptions) {
@@ -75,6 +76,8 @@ Problem CheckedOptions(const ExportCommand& command, ExportFormat& format, Expor
   }
   const auto& given = command.GivenOptions;
   if (std::find(given.begin(), given.end(), "--base") != given.end()) options.Print.Solid = true;
+  options.Page.Title = std::filesystem::path(command.ScenePath).filename().string();
+  options.Page.UnitIsMetres = std::find(given.begin(), given.end(), "--metres-per-unit") != given.end();
   return {};
 }
 
@@ -84,6 +87,7 @@ ExportFormat FormatOfOutput(const std::string& path) {
   const std::string name = Lowered(path);
   if (EndsWith(name, ".glb")) return ExportFormat::Glb;
   if (EndsWith(name, ".gltf")) return ExportFormat::Gltf;
+  if (EndsWith(name, ".html")) return ExportFormat::Html;
   if (EndsWith(name, ".stl")) return ExportFormat::Stl;
   return ExportFormat::Unknown;
 }
@@ -116,6 +120,12 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
                      Counted(print.Triangles.size(), "triangle", "triangles");
     return result;
   }
+  HtmlPageParts page;
+  if (format == ExportFormat::Html && !BuiltInPageParts(page)) {
+    result.Failure.Reason =
+        "this tervolk-export was built without three.js (Debian's libjs-three) and writes no .html pages";
+    return result;
+  }
   GltfOptions gltf = options.Gltf;
   gltf.EmbedBuffer = format == ExportFormat::Gltf;
   GltfDocument document = BuildGltfDocument(written, gltf);
@@ -126,6 +136,8 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
   result.Notes.insert(result.Notes.end(), document.Notes.begin(), document.Notes.end());
   if (format == ExportFormat::Glb) {
     result.Bytes = GlbBytes(document.Json, document.Binary);
+  } else if (format == ExportFormat::Html) {
+    result.Bytes = HtmlPageBytes(page, GlbBytes(document.Json, document.Binary), options.Page);
   } else {
     result.Bytes.assign(document.Json.begin(), document.Json.end());
   }
@@ -136,10 +148,13 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
     vertices += mesh.Points.size();
     triangles += mesh.Faces.size();
   }
-  result.Summary =
-      std::string(format == ExportFormat::Glb ? "glTF binary" : "glTF") + ", " + Counted(meshes, "mesh", "meshes") +
-      ", " + Counted(vertices, "vertex", "vertices") + ", " + Counted(triangles, "triangle", "triangles") + ", " +
-      Counted(document.CameraCount, "camera", "cameras") + ", " + Counted(document.LightCount, "light", "lights");
+  result.Summary = std::string(format == ExportFormat::Glb    ? "glTF binary"
+                               : format == ExportFormat::Html ? "HTML page with a glTF binary"
+                                                              : "glTF") +
+                   ", " + Counted(meshes, "mesh", "meshes") + ", " + Counted(vertices, "vertex", "vertices") + ", " +
+                   Counted(triangles, "triangle", "triangles") + ", " +
+                   Counted(document.CameraCount, "camera", "cameras") + ", " +
+                   Counted(document.LightCount, "light", "lights");
   return result;
 }
 

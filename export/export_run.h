@@ -9,10 +9,11 @@
 
 #include "companion_cli/run_result.h"
 #include "export/gltf_scene.h"
+#include "export/html_page.h"
 #include "export/print_solid.h"
 #include "scene_read/scene.h"
 
-enum class ExportFormat { Unknown, Glb, Gltf, Stl };
+enum class ExportFormat { Unknown, Glb, Gltf, Html, Stl };
 
 // By the name's extension, in any letter case.
 ExportFormat FormatOfOutput(const std::string& path);
@@ -20,6 +21,8 @@ ExportFormat FormatOfOutput(const std::string& path);
 struct ExportOptions {
   GltfOptions Gltf;
   PrintOptions Print;
+  // The .html page around the glb.
+  HtmlPageOptions Page;
   // Simplify the height-field grids so that no point of theirs lies farther
   // than this (finite, >= 0) above or below the written surface.
   std::optional<double> MaxError;

@@ -54,9 +54,13 @@ std::vector<uint8_t> GlbBytes(const std::string& json, const std::vector<uint8_t
 }
 
 std::string BufferDataUri(const std::vector<uint8_t>& binary) {
+  return "data:application/octet-stream;base64," + Base64Text(binary);
+}
+
+std::string Base64Text(const std::vector<uint8_t>& binary) {
   static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text = "data:application/octet-stream;base64,";
-  text.reserve(text.size() + (binary.size() + 2) / 3 * 4);
+  std::string text;
+  text.reserve((binary.size() + 2) / 3 * 4);
   size_t i = 0;
   for (; i + 3 <= binary.size(); i += 3) {
     const uint32_t group = uint32_t{binary[i]} << 16 | uint32_t{binary[i + 1]} << 8 | binary[i + 2];

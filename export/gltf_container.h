@@ -14,3 +14,6 @@ std::vector<uint8_t> GlbBytes(const std::string& json, const std::vector<uint8_t
 // "data:application/octet-stream;base64," and the bytes in base64 with
 // padding.
 std::string BufferDataUri(const std::vector<uint8_t>& binary);
+
+// The bytes in base64 (RFC 4648's alphabet) with padding.
+std::string Base64Text(const std::vector<uint8_t>& binary);

@@ -1,5 +1,6 @@
-// tervolk-export: a 3DS scene into glTF 2.0 (.glb, .gltf) or STL (.stl). The
-// options; the work is RunExport's, the telling the front end's.
+// tervolk-export: a 3DS scene into glTF 2.0 (.glb, .gltf), a web page
+// (.html) or STL (.stl). The options; the work is RunExport's, the telling
+// the front end's.
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <exception>
@@ -48,12 +49,14 @@ int main(int argc, char** argv) {
   try {
     CLI::App app{
         "Turns a 3DS scene into a glTF 2.0 scene (.glb, .gltf) that keeps its camera and light, or into an "
-        "STL surface or solid for 3D printing (.stl). The format comes from OUTPUT's extension."};
+        "STL surface or solid for 3D printing (.stl), or into one web page that shows the scene in any browser "
+        "(.html). The format comes from OUTPUT's extension."};
     ExportCommand command;
     ExportOptions& options = command.Options;
     NamesAFile(app.add_option("SCENE", command.ScenePath, "the 3DS scene to read")->required());
     NamesAFile(
-        app.add_option("OUTPUT", command.OutputPath, "the file to write: NAME.glb, NAME.gltf or NAME.stl")->required());
+        app.add_option("OUTPUT", command.OutputPath, "the file to write: NAME.glb, NAME.gltf, NAME.html or NAME.stl")
+            ->required());
     app.add_option("--aspect", command.Aspect,
                    "glTF: the cameras' picture width to height, W:H or a number (default 4:3)");
     app.add_flag("--honour-ranges", options.Gltf.HonourRanges,

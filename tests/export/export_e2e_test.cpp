@@ -79,6 +79,9 @@ TEST_P(ExportWrites, OneLineOnStandardOutputAndTheFileBesideTheScene) {
     ASSERT_GE(bytes.size(), 20u);
     EXPECT_EQ(bytes.substr(0, 4), "glTF");
     EXPECT_EQ(LittleU32(bytes, 8), bytes.size());
+  } else if (lowered.ends_with(".html")) {
+    EXPECT_TRUE(bytes.starts_with("<!DOCTYPE html>")) << bytes.substr(0, 100);
+    EXPECT_TRUE(bytes.ends_with("</html>\n"));
   } else if (lowered.ends_with(".gltf")) {
     EXPECT_EQ(bytes.front(), '{');
     EXPECT_EQ(bytes.back(), '}');
@@ -98,6 +101,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "V.GLB",
                     "glTF binary, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light"},
         WrittenCase{"Gltf", {}, "valley.gltf", "glTF, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light"},
+        WrittenCase{"Html",
+                    {"--metres-per-unit", "1"},
+                    "Valley.HTML",
+                    "HTML page with a glTF binary, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light"},
         WrittenCase{"StlSurface", {}, "valley.stl", "STL surface, 32768 triangles"},
         // Top and bottom 32768 each, and 2 x 4 x 128 wall triangles.
         WrittenCase{"StlSolid", {"--solid"}, "valley.stl", "STL solid, 66560 triangles"},
@@ -198,6 +205,51 @@ TEST_F(ExportSample, ReplacesAnExistingOutputWhole) {
   EXPECT_EQ(result.Files.at("out.stl").size(), 84u + 50 * 32768);
 }
 
+// RFC 4648 base64 back to bytes, apart from the export's encoder; "?" on a
+// character outside the alphabet.
+std::string FromBase64(const std::string& text) {
+  static const std::string Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string bytes;
+  uint32_t bits = 0;
+  int count = 0;
+  for (char c : text) {
+    if (c == '=') break;
+    const size_t value = Alphabet.find(c);
+    if (value == std::string::npos) return "?";
+    bits = bits << 6 | uint32_t(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes += char(bits >> count & 0xFF);
+    }
+  }
+  return bytes;
+}
+
+// The page holds the very glb the export writes, and the scene's file name,
+// markup in it, as text in its title; without --metres-per-unit it knows no
+// unit.
+TEST_F(ExportSample, APageHoldsTheGlbAndTheScenesNameAsText) {
+  const std::string scene = "<b>Tal & 'Berg'.3ds";
+  const RunResult page = Export({scene, "page.html"}, {{scene, RunFile{ConvertedSample().Bytes}}});
+  const RunResult glb = Export({scene, "scene.glb"}, {{scene, RunFile{ConvertedSample().Bytes}}});
+  ASSERT_EQ(page.ExitStatus, 0) << page.Errors;
+  ASSERT_EQ(glb.ExitStatus, 0) << glb.Errors;
+  const std::string& html = page.Files.at("page.html");
+  EXPECT_NE(html.find("<title>&lt;b&gt;Tal &amp; &#39;Berg&#39;.3ds</title>"), std::string::npos);
+  EXPECT_EQ(html.find(scene), std::string::npos) << "the name went in as markup";
+  EXPECT_NE(html.find("<script type=\"application/json\" id=\"settings\">{\"metres\":false}</script>"),
+            std::string::npos);
+  const std::string open = "<script type=\"application/octet-stream\" id=\"glb\">";
+  const size_t start = html.find(open);
+  ASSERT_NE(start, std::string::npos);
+  const size_t end = html.find("</script>", start);
+  ASSERT_NE(end, std::string::npos);
+  const std::string base64 = html.substr(start + open.size(), end - start - open.size());
+  EXPECT_EQ(base64.size(), (glb.Files.at("scene.glb").size() + 2) / 3 * 4);
+  EXPECT_TRUE(FromBase64(base64) == glb.Files.at("scene.glb")) << "the page's glb is not the export's";
+}
+
 struct FailureCase {
   const char* Name;
   std::vector<std::string> Arguments;
@@ -254,10 +306,19 @@ INSTANTIATE_TEST_SUITE_P(
                     {"NONE.3DS", "OUT.stl"},
                     [] { return std::map<std::string, RunFile>{}; },
                     "tervolk-export: NONE.3DS: cannot read: No such file or directory\n"},
-        FailureCase{"UnknownExtension",
-                    {"VALLEY.3DS", "OUT.obj"},
+        FailureCase{
+            "UnknownExtension",
+            {"VALLEY.3DS", "OUT.obj"},
+            [] { return WithSample(); },
+            "tervolk-export: OUT.obj: unknown output format: the name must end in .glb, .gltf, .html or .stl\n"},
+        FailureCase{"SolidForAPage",
+                    {"--solid", "VALLEY.3DS", "OUT.html"},
                     [] { return WithSample(); },
-                    "tervolk-export: OUT.obj: unknown output format: the name must end in .glb, .gltf or .stl\n"},
+                    "tervolk-export: --solid: applies to STL output only, not to OUT.html\n"},
+        FailureCase{"PageIntoAMissingFolder",
+                    {"VALLEY.3DS", "nowhere/OUT.html"},
+                    [] { return WithSample(); },
+                    "tervolk-export: nowhere/OUT.html: cannot write: No such file or directory\n"},
         FailureCase{"MissingFolder",
                     {"VALLEY.3DS", "nowhere/OUT.glb"},
                     [] { return WithSample(); },

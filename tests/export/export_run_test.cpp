@@ -16,11 +16,12 @@ TEST(FormatOfOutput, ComesFromTheExtensionInAnyCase) {
     const char* Path;
     ExportFormat Format;
   } cases[] = {
-      {"a.glb", ExportFormat::Glb},         {"dir/A.GLB", ExportFormat::Glb},   {"x.gltf", ExportFormat::Gltf},
-      {"x.GlTf", ExportFormat::Gltf},       {"p.stl", ExportFormat::Stl},       {"p.STL", ExportFormat::Stl},
-      {"a.glb.obj", ExportFormat::Unknown}, {"glb", ExportFormat::Unknown},     {".glb", ExportFormat::Unknown},
-      {"dir/.stl", ExportFormat::Unknown},  {"a.gltf2", ExportFormat::Unknown}, {"a.3ds", ExportFormat::Unknown},
-      {"", ExportFormat::Unknown},
+      {"a.glb", ExportFormat::Glb},         {"dir/A.GLB", ExportFormat::Glb},     {"x.gltf", ExportFormat::Gltf},
+      {"x.GlTf", ExportFormat::Gltf},       {"p.stl", ExportFormat::Stl},         {"p.STL", ExportFormat::Stl},
+      {"page.html", ExportFormat::Html},    {"d/P.HTML", ExportFormat::Html},     {"page.htm", ExportFormat::Unknown},
+      {"dir/.html", ExportFormat::Unknown}, {"a.glb.obj", ExportFormat::Unknown}, {"glb", ExportFormat::Unknown},
+      {".glb", ExportFormat::Unknown},      {"dir/.stl", ExportFormat::Unknown},  {"a.gltf2", ExportFormat::Unknown},
+      {"a.3ds", ExportFormat::Unknown},     {"", ExportFormat::Unknown},
   };
   for (const auto& c : cases) EXPECT_EQ(FormatOfOutput(c.Path), c.Format) << c.Path;
 }
