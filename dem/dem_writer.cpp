@@ -77,13 +77,11 @@ void AppendToken(std::vector<uint8_t>& tokens, const std::vector<uint8_t>& unpac
 
 }  // namespace
 
-std::string DemFieldsProblem(const DemFields& fields) {
-  if (std::string problem = TextProblem("name", fields.Name, DemLongestName + 1); !problem.empty()) return problem;
-  return TextProblem("comment", fields.Comment, DemLongestComment + 1);
-}
-
-std::vector<uint8_t> BuildDemHeader(const DemFields& fields) {
-  if (!DemFieldsProblem(fields).empty()) return {};
+MadeBytes BuildDemHeader(const DemFields& fields) {
+  for (const std::string& problem : {TextProblem("name", fields.Name, DemLongestName + 1),
+                                     TextProblem("comment", fields.Comment, DemLongestComment + 1)}) {
+    if (!problem.empty()) return {{}, Problem{"", problem}};
+  }
   std::vector<uint8_t> header(DemHeaderSize, 0);
   uint8_t* const block = header.data();
   StoreText(block + DemNameOffset, fields.Name);
@@ -102,7 +100,7 @@ std::vector<uint8_t> BuildDemHeader(const DemFields& fields) {
   StoreLong(block + DemLensOffset, fields.Lens);
   StoreLong(block + DemLightAzimuthOffset, fields.LightAzimuth);
   StoreLong(block + DemLightElevationOffset, fields.LightElevation);
-  return header;
+  return {header, {}};
 }
 
 std::vector<uint8_t> EncodeRowDeltas(const HeightRow& heights) {
@@ -181,8 +179,12 @@ std::vector<uint8_t> PackTokens(const std::vector<uint8_t>& unpacked) {
   return tokens;
 }
 
-std::vector<uint8_t> EncodeRow(const HeightRow& heights) {
-  if (heights.size() != static_cast<size_t>(DemGridSize)) return {};
+MadeBytes EncodeRow(const HeightRow& heights) {
+  if (heights.size() != static_cast<size_t>(DemGridSize)) {
+    return {{},
+            Problem{"", "the row has " + std::to_string(heights.size()) + " heights; a DEM row holds " +
+                            std::to_string(DemGridSize)}};
+  }
   const std::vector<uint8_t> tokens = PackTokens(EncodeRowDeltas(heights));
   // 773 unpacked bytes at most, so the tokens stay far below the 16-bit
   // packed length: at most one count byte for every unpacked byte.
@@ -191,26 +193,22 @@ std::vector<uint8_t> EncodeRow(const HeightRow& heights) {
   record.push_back(static_cast<uint8_t>(tokens.size() >> 8));
   record.push_back(static_cast<uint8_t>(tokens.size()));
   record.insert(record.end(), tokens.begin(), tokens.end());
-  return record;
+  return {record, {}};
 }
 
-std::string DemFileProblem(const DemFields& fields, const HeightRows& rows) {
-  if (std::string problem = DemFieldsProblem(fields); !problem.empty()) return problem;
-  if (std::string problem = HeightRowsProblem(rows); !problem.empty()) return problem;
+MadeBytes BuildDemFile(const DemFields& fields, const HeightRows& rows) {
+  MadeBytes file = BuildDemHeader(fields);
+  if (Failed(file.Failure)) return file;
+  if (std::string problem = HeightRowsProblem(rows); !problem.empty()) return {{}, Problem{"", problem}};
   if (fields.DataOffset != 0 && fields.DataOffset < DemHeaderSize) {
-    return "the data offset " + std::to_string(fields.DataOffset) + " lies inside the " +
-           std::to_string(DemHeaderSize) + "-byte header";
+    return {{},
+            Problem{"", "the data offset " + std::to_string(fields.DataOffset) + " lies inside the " +
+                            std::to_string(DemHeaderSize) + "-byte header"}};
   }
-  return "";
-}
-
-std::vector<uint8_t> BuildDemFile(const DemFields& fields, const HeightRows& rows) {
-  if (!DemFileProblem(fields, rows).empty()) return {};
-  std::vector<uint8_t> file = BuildDemHeader(fields);
-  file.resize(fields.DataOffset == 0 ? DefaultDataOffset : fields.DataOffset, 0);
+  file.Bytes.resize(fields.DataOffset == 0 ? DefaultDataOffset : fields.DataOffset, 0);
   for (const HeightRow& row : rows) {
-    const std::vector<uint8_t> record = EncodeRow(row);
-    file.insert(file.end(), record.begin(), record.end());
+    const MadeBytes record = EncodeRow(row);
+    file.Bytes.insert(file.Bytes.end(), record.Bytes.begin(), record.Bytes.end());
   }
   return file;
 }

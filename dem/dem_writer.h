@@ -6,15 +6,16 @@
 // decodes back to exactly the heights it was given, whatever an earlier row
 // left in the reader's RowBuffer.
 //
-// What it cannot write as given it refuses instead of changing: the builders
-// then return no bytes at all, and DemFieldsProblem or DemFileProblem says
-// why, in a sentence a tool can show its user.
+// What it cannot write as given it refuses instead of changing: the
+// builders then return no bytes at all and the problem, in a sentence a tool
+// can show its user.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "dem/dem_header.h"
+#include "platform/problem.h"
 
 // The header fields the converter reads. The defaults are those of a sound
 // 258 x 258 file, as in the sample VALLEY.DEM.
@@ -47,14 +48,11 @@ using HeightRow = std::vector<int16_t>;
 // Rows of heights, row 0 first; a DEM file holds 258 rows of 258.
 using HeightRows = std::vector<HeightRow>;
 
-// Why the header of fields cannot be written as given, or "" when it can.
-// Each text must end with its own zero byte inside its field, so the reader
-// takes back exactly the text: a longer name would run on into the comment.
-std::string DemFieldsProblem(const DemFields& fields);
-
 // The 1024-byte header: the fields at their offsets, big-endian, zero bytes
-// everywhere else. Empty when DemFieldsProblem refuses the fields.
-[[nodiscard]] std::vector<uint8_t> BuildDemHeader(const DemFields& fields);
+// everywhere else. Refused when a text would not end with its own zero byte
+// inside its field, so that the reader takes back exactly the text: a longer
+// name would run on into the comment.
+MadeBytes BuildDemHeader(const DemFields& fields);
 
 // The unpacked bytes of a row: its first height plain (two bytes), then a
 // code per later height: one byte when the difference from the height
@@ -72,15 +70,12 @@ std::string DemFieldsProblem(const DemFields& fields);
 [[nodiscard]] std::vector<uint8_t> PackTokens(const std::vector<uint8_t>& unpacked);
 
 // The row record of 258 heights: the big-endian packed length, then the
-// tokens of its delta bytes. Empty for a row of another length, since a
+// tokens of its delta bytes. Refused for a row of another length, since a
 // shorter row would leave columns to whatever an earlier row unpacked.
-[[nodiscard]] std::vector<uint8_t> EncodeRow(const HeightRow& heights);
+MadeBytes EncodeRow(const HeightRow& heights);
 
 // The whole file: the header, zero bytes up to the data offset, then the
-// 258 row records. Empty when the fields or the rows are refused, or when a
-// data offset from 1 to 1023 would put the rows over the header.
-[[nodiscard]] std::vector<uint8_t> BuildDemFile(const DemFields& fields, const HeightRows& rows);
-
-// Why BuildDemFile refuses, or "" when it writes the file: the fields'
-// problem, rows that are not 258 of 258 heights, or the data offset.
-std::string DemFileProblem(const DemFields& fields, const HeightRows& rows);
+// 258 row records. Refused when the header is, when the rows are not 258 of
+// 258 heights, or when a data offset from 1 to 1023 would put the rows over
+// the header.
+MadeBytes BuildDemFile(const DemFields& fields, const HeightRows& rows);

@@ -7,9 +7,16 @@
 #include <system_error>
 #include <vector>
 
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "companion_cli/messages.h"
 #include "export/gltf_container.h"
 #include "export/simplify_scene.h"
 #include "export/stl.h"
+#include "platform/plain_file.h"
+#include "scene_read/read_scene.h"
 #include "scene_read/vector3.h"
 
 namespace {
@@ -48,6 +55,32 @@ bool SceneIsFinite(const Scene& scene) {
   return true;
 }
 
+// The checks the command line's parser cannot make: the format from the
+// output's name, the options for it, the aspect.
+Problem CheckedOptions(const ExportCommand& command, ExportFormat& format, ExportOptions& options) {
+  format = FormatOfOutput(command.OutputPath);
+  if (format == ExportFormat::Unknown) {
+    return Problem{command.OutputPath, "unknown output format: the name must end in .glb, .gltf, .html or .stl"};
+  }
+  const bool stl = format == ExportFormat::Stl;
+  for (const std::string& given : command.GivenOptions) {
+    const std::vector<std::string>& others = stl ? GltfOnlyOptions : StlOnlyOptions;
+    if (std::find(others.begin(), others.end(), given) != others.end()) {
+      return Problem{
+          given, std::string("applies to ") + (stl ? "glTF" : "STL") + " output only, not to " + command.OutputPath};
+    }
+  }
+  options = command.Options;
+  if (!ParseAspectRatio(command.Aspect, options.Gltf.AspectRatio)) {
+    return Problem{"--aspect", "not a width to height ratio such as 4:3 or 1.5: " + command.Aspect};
+  }
+  const auto& given = command.GivenOptions;
+  if (std::find(given.begin(), given.end(), "--base") != given.end()) options.Print.Solid = true;
+  options.Page.Title = std::filesystem::path(command.ScenePath).filename().string();
+  options.Page.UnitIsMetres = std::find(given.begin(), given.end(), "--metres-per-unit") != given.end();
+  return {};
+}
+
 }  // namespace
 
 ExportFormat FormatOfOutput(const std::string& path) {
@@ -62,7 +95,7 @@ ExportFormat FormatOfOutput(const std::string& path) {
 ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options) {
   ExportResult result;
   if (!SceneIsFinite(scene)) {
-    result.Error = "the scene holds a coordinate that is not a finite number";
+    result.Failure.Reason = "the scene holds a coordinate that is not a finite number";
     return result;
   }
   // The bound and the report are in scene units until a description of the
@@ -78,8 +111,8 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
   const Scene& written = options.MaxError ? simplified.Written : scene;
   if (format == ExportFormat::Stl) {
     const PrintMesh print = BuildPrintMesh(written, options.Print, simplified.Facing);
-    if (!print.Error.empty()) {
-      result.Error = print.Error;
+    if (Failed(print.Failure)) {
+      result.Failure = print.Failure;
       return result;
     }
     result.Bytes = StlBytes(print.Triangles);
@@ -89,14 +122,15 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
   }
   HtmlPageParts page;
   if (format == ExportFormat::Html && !BuiltInPageParts(page)) {
-    result.Error = "this tervolk-export was built without three.js (Debian's libjs-three) and writes no .html pages";
+    result.Failure.Reason =
+        "this tervolk-export was built without three.js (Debian's libjs-three) and writes no .html pages";
     return result;
   }
   GltfOptions gltf = options.Gltf;
   gltf.EmbedBuffer = format == ExportFormat::Gltf;
   GltfDocument document = BuildGltfDocument(written, gltf);
-  if (!document.Error.empty()) {
-    result.Error = document.Error;
+  if (Failed(document.Failure)) {
+    result.Failure = document.Failure;
     return result;
   }
   result.Notes.insert(result.Notes.end(), document.Notes.begin(), document.Notes.end());
@@ -139,4 +173,36 @@ bool ParseAspectRatio(const std::string& text, double& ratio) {
   }
   ratio = width / height;
   return std::isfinite(ratio) && ratio > 0;
+}
+
+CompanionRun RunExport(const ExportCommand& command) {
+  CompanionRun run;
+  ExportFormat format = ExportFormat::Unknown;
+  ExportOptions options;
+  run.Failure = CheckedOptions(command, format, options);
+  if (Failed(run.Failure)) return run;
+  if (SameFile(command.ScenePath, command.OutputPath)) {
+    run.Failure = Problem{command.OutputPath,
+                          "is the scene itself (the same file as " + command.ScenePath + "); nothing is written"};
+    return run;
+  }
+  Scene scene;
+  run.Failure = ReadSceneFile(command.ScenePath, scene);
+  if (Failed(run.Failure)) return run;
+  const ExportResult result = ExportScene(scene, format, options);
+  for (const std::string& note : result.Notes) run.Messages.push_back({MessageKind::Note, command.ScenePath, note});
+  if (Failed(result.Failure)) {
+    run.Failure = Problem{command.ScenePath, result.Failure.Reason};
+    return run;
+  }
+  if (const int error = WriteFileAtomically(command.OutputPath, result.Bytes); error != 0) {
+    run.Failure = Problem{command.OutputPath, "cannot write: " + PlainFileProblem(error)};
+    return run;
+  }
+  run.Report = PrintableText(command.OutputPath) + ": " + result.Summary + ", " + std::to_string(result.Bytes.size()) +
+               " bytes\n";
+  if (!result.Simplification.empty()) {
+    run.Report += PrintableText(command.OutputPath) + ": " + result.Simplification + "\n";
+  }
+  return run;
 }

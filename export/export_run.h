@@ -1,11 +1,13 @@
 #pragma once
-// One export: the format from the output name, the scene turned into that
-// file's bytes, and a line saying what they hold.
+// One export: the options checked against the format of the output's name,
+// the scene read and turned into that file's bytes, the file written, and a
+// line saying what it holds.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "companion_cli/run_result.h"
 #include "export/gltf_scene.h"
 #include "export/html_page.h"
 #include "export/print_solid.h"
@@ -36,12 +38,32 @@ struct ExportResult {
   // surface and the counts, "max vertical error 4.97 units; ..."; "" when no
   // mesh was simplified.
   std::string Simplification;
-  // Why the scene cannot be written in this format; "" on success.
-  std::string Error;
+  // Why the scene cannot be written in this format; no reason on success.
+  Problem Failure;
 };
 
-ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options);
+[[nodiscard]] ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options);
 
 // Reads "W:H" or a plain number as a width-to-height ratio; false for
 // anything else, or a ratio that is not a positive finite number.
 bool ParseAspectRatio(const std::string& text, double& ratio);
+
+// The command line: the files, the options, the aspect as typed and the
+// names of the options the user gave, which must suit the format.
+struct ExportCommand {
+  std::string ScenePath;
+  std::string OutputPath;
+  std::string Aspect = "4:3";
+  ExportOptions Options;
+  std::vector<std::string> GivenOptions;
+};
+
+// The options that apply to one format only.
+inline const std::vector<std::string> GltfOnlyOptions = {"--aspect", "--honour-ranges", "--point-light",
+                                                         "--metres-per-unit"};
+inline const std::vector<std::string> StlOnlyOptions = {"--solid", "--base", "--scale-mm", "--vertical-exaggeration"};
+
+// The whole run: the options checked (--base implies --solid), ReadSceneFile,
+// ExportScene, the file written all or nothing; the report is the line on
+// standard output.
+CompanionRun RunExport(const ExportCommand& command);

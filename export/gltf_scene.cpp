@@ -110,11 +110,6 @@ struct Builder {
   }
 };
 
-Vector3 Unit(const Vector3& a) {
-  const double length = std::sqrt(Dot(a, a));
-  return {a[0] / length, a[1] / length, a[2] / length};
-}
-
 // The unit quaternion (x, y, z, w) of the rotation whose matrix has the
 // columns x, y and z, an orthonormal right-handed frame.
 Json Quaternion(const Vector3& x, const Vector3& y, const Vector3& z) {
@@ -169,17 +164,10 @@ double Linear(double display) {
   return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-}  // namespace
-
-GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
-  GltfDocument document;
-  const double scale = options.MetresPerUnit;
-  const SceneBox extent = BoxOfScene(scene);
-  const Vector3 centre = {(extent.Low[0] + extent.High[0]) / 2, (extent.Low[1] + extent.High[1]) / 2,
-                          (extent.Low[2] + extent.High[2]) / 2};
-  // Every position goes out as a float, and the cameras' and lights' places
-  // stay within the same range, so no number of the document overflows:
-  // glTF has no infinities.
+// Every position goes out as a float, and the cameras' and lights' places
+// stay within the same range, so no number of the document overflows:
+// glTF has no infinities.
+bool FitsFloats(const Scene& scene, const SceneBox& extent, double scale) {
   double largest = 0;
   auto widen = [&largest](const Vector3& p) {
     for (double c : p) largest = std::max(largest, std::abs(c));
@@ -188,19 +176,52 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
   widen(extent.High);
   for (const SceneCamera& camera : scene.Cameras) widen(camera.Position);
   for (const SceneLight& light : scene.Lights) widen(light.Position);
-  if (!(largest * scale <= std::numeric_limits<float>::max())) {
-    document.Error = "the scene's coordinates are too large for glTF's floats at this scale";
-    return document;
+  return largest * scale <= std::numeric_limits<float>::max();
+}
+
+// The document as it is built: the binary data and the lists of objects,
+// each object named by its place in its list.
+struct GltfParts {
+  Builder Data;
+  Json Nodes = Json::array();
+  Json Meshes = Json::array();
+  Json Materials = Json::array();
+  Json Cameras = Json::array();
+  Json Lights = Json::array();
+  int RampMaterial = -1;  // the shared material of the height-coloured meshes
+};
+
+// The mesh's material: its own colour, or the height ramp through colours
+// at its points (added to its attributes), one material for all such meshes.
+int MeshMaterial(const SceneMesh& mesh, const SceneBox& extent, Json& attributes, GltfParts& parts) {
+  if (mesh.HasMaterialColour) {
+    parts.Materials.push_back(
+        Json{{"name", NameText(mesh.Name)},
+             {"pbrMetallicRoughness",
+              {{"baseColorFactor", Json::array({Linear(mesh.MaterialColour[0]), Linear(mesh.MaterialColour[1]),
+                                                Linear(mesh.MaterialColour[2]), 1.0})},
+               {"metallicFactor", 0.0},
+               {"roughnessFactor", 1.0}}},
+             {"doubleSided", true}});
+    return static_cast<int>(parts.Materials.size() - 1);
   }
+  std::vector<std::array<float, 3>> colours(mesh.Points.size());
+  for (size_t i = 0; i < mesh.Points.size(); ++i) {
+    const Vector3 display = HeightColour(mesh.Points[i][2], extent.Low[2], extent.High[2]);
+    for (size_t k = 0; k < 3; ++k) colours[i][k] = static_cast<float>(Linear(display[k]));
+  }
+  attributes["COLOR_0"] = parts.Data.AddVectors(colours, false);
+  if (parts.RampMaterial < 0) {
+    parts.Materials.push_back(Json{{"name", "Height ramp"},
+                                   {"pbrMetallicRoughness", {{"metallicFactor", 0.0}, {"roughnessFactor", 1.0}}},
+                                   {"doubleSided", true}});
+    parts.RampMaterial = static_cast<int>(parts.Materials.size() - 1);
+  }
+  return parts.RampMaterial;
+}
 
-  Builder builder;
-  Json nodes = Json::array();
-  Json root{{"name", "3DS scene, z up"}, {"rotation", ZUpToYUp}, {"children", Json::array()}};
-  nodes.push_back(root);
-  Json meshes = Json::array();
-  Json materials = Json::array();
-  int rampMaterial = -1;
-
+// A node for every mesh, and a glTF mesh for every one with faces.
+void AddMeshes(const Scene& scene, const SceneBox& extent, double scale, GltfParts& parts) {
   for (const SceneMesh& mesh : scene.Meshes) {
     Json node{{"name", NameText(mesh.Name)}};
     if (!mesh.Faces.empty()) {
@@ -208,67 +229,50 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
       for (size_t i = 0; i < mesh.Points.size(); ++i) {
         for (size_t k = 0; k < 3; ++k) positions[i][k] = static_cast<float>(mesh.Points[i][k] * scale);
       }
-      Json attributes{{"POSITION", builder.AddVectors(positions, true)},
-                      {"NORMAL", builder.AddVectors(SmoothNormals(mesh), false)}};
-      int material;
-      if (mesh.HasMaterialColour) {
-        materials.push_back(
-            Json{{"name", NameText(mesh.Name)},
-                 {"pbrMetallicRoughness",
-                  {{"baseColorFactor", Json::array({Linear(mesh.MaterialColour[0]), Linear(mesh.MaterialColour[1]),
-                                                    Linear(mesh.MaterialColour[2]), 1.0})},
-                   {"metallicFactor", 0.0},
-                   {"roughnessFactor", 1.0}}},
-                 {"doubleSided", true}});
-        material = static_cast<int>(materials.size() - 1);
-      } else {
-        std::vector<std::array<float, 3>> colours(mesh.Points.size());
-        for (size_t i = 0; i < mesh.Points.size(); ++i) {
-          const Vector3 display = HeightColour(mesh.Points[i][2], extent.Low[2], extent.High[2]);
-          for (size_t k = 0; k < 3; ++k) colours[i][k] = static_cast<float>(Linear(display[k]));
-        }
-        attributes["COLOR_0"] = builder.AddVectors(colours, false);
-        if (rampMaterial < 0) {
-          materials.push_back(Json{{"name", "Height ramp"},
-                                   {"pbrMetallicRoughness", {{"metallicFactor", 0.0}, {"roughnessFactor", 1.0}}},
-                                   {"doubleSided", true}});
-          rampMaterial = static_cast<int>(materials.size() - 1);
-        }
-        material = rampMaterial;
-      }
-      const int indices = builder.AddIndices(mesh.Faces, mesh.Points.size());
-      meshes.push_back(Json{
+      Json attributes{{"POSITION", parts.Data.AddVectors(positions, true)},
+                      {"NORMAL", parts.Data.AddVectors(SmoothNormals(mesh), false)}};
+      const int material = MeshMaterial(mesh, extent, attributes, parts);
+      const int indices = parts.Data.AddIndices(mesh.Faces, mesh.Points.size());
+      parts.Meshes.push_back(Json{
           {"name", NameText(mesh.Name)},
           {"primitives",
            Json::array({Json{
                {"attributes", attributes}, {"indices", indices}, {"material", material}, {"mode", ModeTriangles}}})}});
-      node["mesh"] = meshes.size() - 1;
+      node["mesh"] = parts.Meshes.size() - 1;
     }
-    nodes.push_back(node);
+    parts.Nodes.push_back(node);
   }
+}
 
-  Json cameras = Json::array();
+// Every camera that makes a view, with its node; notes on what was changed.
+void AddCameras(const Scene& scene, const SceneBox& extent, const GltfOptions& options, GltfParts& parts,
+                std::vector<std::string>& notes) {
+  const double scale = options.MetresPerUnit;
   for (const SceneCamera& camera : scene.Cameras) {
     CameraView view;
-    if (!ViewOfCamera(extent, camera, options.HonourRanges, view, document.Notes)) continue;
+    if (!ViewOfCamera(extent, camera, options.HonourRanges, view, notes)) continue;
     const double half = view.HorizontalFieldOfViewDegrees * std::numbers::pi / 360;
     const double yfov = 2 * std::atan(std::tan(half) / options.AspectRatio);
-    cameras.push_back(Json{{"name", NameText(camera.Name)},
-                           {"type", "perspective"},
-                           {"perspective",
-                            {{"aspectRatio", options.AspectRatio},
-                             {"yfov", yfov},
-                             {"zfar", view.Depth.Far * scale},
-                             {"znear", view.Depth.Near * scale}}}});
-    nodes.push_back(
+    parts.Cameras.push_back(Json{{"name", NameText(camera.Name)},
+                                 {"type", "perspective"},
+                                 {"perspective",
+                                  {{"aspectRatio", options.AspectRatio},
+                                   {"yfov", yfov},
+                                   {"zfar", view.Depth.Far * scale},
+                                   {"znear", view.Depth.Near * scale}}}});
+    parts.Nodes.push_back(
         Json{{"name", NameText(camera.Name)},
-             {"camera", cameras.size() - 1},
+             {"camera", parts.Cameras.size() - 1},
              {"rotation", Quaternion(view.Frame.Right, view.Frame.Up,
                                      {-view.Frame.Forward[0], -view.Frame.Forward[1], -view.Frame.Forward[2]})},
              {"translation", Translation(view.Frame.Position, scale)}});
   }
+}
 
-  Json lights = Json::array();
+// Every light as a sun on the scene's centre (or a spot's target), or as a
+// point light, with its node.
+void AddLights(const Scene& scene, const Vector3& centre, const GltfOptions& options, GltfParts& parts) {
+  const double scale = options.MetresPerUnit;
   for (const SceneLight& light : scene.Lights) {
     const Json colour = Json::array({std::clamp(light.Colour[0], 0.0, 1.0), std::clamp(light.Colour[1], 0.0, 1.0),
                                      std::clamp(light.Colour[2], 0.0, 1.0)});
@@ -276,49 +280,71 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
     if (options.PointLight) {
       // The same illuminance at the centre as the sun's: E = I / d^2.
       const Vector3 offset = Minus(centre, light.Position);
-      const double distance = std::sqrt(Dot(offset, offset)) * scale;
+      const double distance = Length(offset) * scale;
       const double intensity = distance > 0 ? SunIlluminanceLux * distance * distance : SunIlluminanceLux;
-      lights.push_back(
+      parts.Lights.push_back(
           Json{{"name", NameText(light.Name)}, {"type", "point"}, {"color", colour}, {"intensity", intensity}});
     } else {
-      // The sun shines from the light's position on the scene's centre, or a
-      // spot light on its own target.
       Vector3 direction = Minus(light.Spot ? light.SpotTarget : centre, light.Position);
       if (Dot(direction, direction) == 0) direction = {0, 0, -1};
-      lights.push_back(Json{{"name", NameText(light.Name)},
-                            {"type", "directional"},
-                            {"color", colour},
-                            {"intensity", SunIlluminanceLux}});
+      parts.Lights.push_back(Json{{"name", NameText(light.Name)},
+                                  {"type", "directional"},
+                                  {"color", colour},
+                                  {"intensity", SunIlluminanceLux}});
       node["rotation"] = LookRotation(Unit(direction));
     }
-    node["extensions"] = Json{{LightsExtension, {{"light", lights.size() - 1}}}};
+    node["extensions"] = Json{{LightsExtension, {{"light", parts.Lights.size() - 1}}}};
     node["translation"] = Translation(light.Position, scale);
-    nodes.push_back(node);
+    parts.Nodes.push_back(node);
   }
+}
 
+// The whole document: every node a child of the root that turns z up into
+// glTF's y up, and only the lists that hold something (glTF allows no empty
+// ones).
+Json AssembledDocument(GltfParts& parts, bool embedBuffer) {
+  Json& nodes = parts.Nodes;
   for (size_t n = 1; n < nodes.size(); ++n) nodes[0]["children"].push_back(n);
-  // glTF allows no empty list of children.
   if (nodes[0]["children"].empty()) nodes[0].erase("children");
 
   Json gltf{{"asset", {{"generator", "tervolk-export " TERVOLK_VERSION}, {"version", "2.0"}}}};
-  if (!lights.empty()) gltf["extensionsUsed"] = Json::array({LightsExtension});
+  if (!parts.Lights.empty()) gltf["extensionsUsed"] = Json::array({LightsExtension});
   gltf["scene"] = 0;
   gltf["scenes"] = Json::array({Json{{"name", "Scene"}, {"nodes", Json::array({0})}}});
   gltf["nodes"] = nodes;
-  if (!cameras.empty()) gltf["cameras"] = cameras;
-  if (!meshes.empty()) {
-    gltf["meshes"] = meshes;
-    gltf["materials"] = materials;
-    gltf["accessors"] = builder.Accessors;
-    gltf["bufferViews"] = builder.BufferViews;
-    Json buffer{{"byteLength", builder.Binary.size()}};
-    if (options.EmbedBuffer) buffer["uri"] = BufferDataUri(builder.Binary);
+  if (!parts.Cameras.empty()) gltf["cameras"] = parts.Cameras;
+  if (!parts.Meshes.empty()) {
+    gltf["meshes"] = parts.Meshes;
+    gltf["materials"] = parts.Materials;
+    gltf["accessors"] = parts.Data.Accessors;
+    gltf["bufferViews"] = parts.Data.BufferViews;
+    Json buffer{{"byteLength", parts.Data.Binary.size()}};
+    if (embedBuffer) buffer["uri"] = BufferDataUri(parts.Data.Binary);
     gltf["buffers"] = Json::array({buffer});
   }
-  if (!lights.empty()) gltf["extensions"] = Json{{LightsExtension, {{"lights", lights}}}};
-  document.CameraCount = cameras.size();
-  document.LightCount = lights.size();
-  document.Json = gltf.dump();
-  if (!options.EmbedBuffer) document.Binary = std::move(builder.Binary);
+  if (!parts.Lights.empty()) gltf["extensions"] = Json{{LightsExtension, {{"lights", parts.Lights}}}};
+  return gltf;
+}
+
+}  // namespace
+
+GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
+  GltfDocument document;
+  const SceneBox extent = BoxOfScene(scene);
+  if (!FitsFloats(scene, extent, options.MetresPerUnit)) {
+    document.Failure.Reason = "the scene's coordinates are too large for glTF's floats at this scale";
+    return document;
+  }
+  const Vector3 centre = {(extent.Low[0] + extent.High[0]) / 2, (extent.Low[1] + extent.High[1]) / 2,
+                          (extent.Low[2] + extent.High[2]) / 2};
+  GltfParts parts;
+  parts.Nodes.push_back(Json{{"name", "3DS scene, z up"}, {"rotation", ZUpToYUp}, {"children", Json::array()}});
+  AddMeshes(scene, extent, options.MetresPerUnit, parts);
+  AddCameras(scene, extent, options, parts, document.Notes);
+  AddLights(scene, centre, options, parts);
+  document.CameraCount = parts.Cameras.size();
+  document.LightCount = parts.Lights.size();
+  document.Json = AssembledDocument(parts, options.EmbedBuffer).dump();
+  if (!options.EmbedBuffer) document.Binary = std::move(parts.Data.Binary);
   return document;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/problem.h"
 #include "scene_read/scene.h"
 
 struct GltfOptions {
@@ -39,8 +40,8 @@ struct GltfDocument {
   size_t LightCount = 0;
   // Lines for standard error: what had to be changed on the way.
   std::vector<std::string> Notes;
-  // Why the scene cannot be written; "" on success.
-  std::string Error;
+  // Why the scene cannot be written; no reason on success.
+  Problem Failure;
 };
 
-GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options);
+[[nodiscard]] GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options);

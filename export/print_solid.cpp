@@ -149,7 +149,7 @@ PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options, const 
   PrintMesh result;
   const Extent extent = FacePointExtent(scene);
   if (extent.Empty) {
-    result.Error = "the scene has no triangles";
+    result.Failure.Reason = "the scene has no triangles";
     return result;
   }
   Placement placement;
@@ -158,7 +158,7 @@ PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options, const 
   const double longerSide = std::max(extent.High[0] - extent.Low[0], extent.High[1] - extent.Low[1]);
   if (options.ScaleMillimetres > 0) {
     if (!(longerSide > 0)) {
-      result.Error = "the scene has no horizontal extent to scale";
+      result.Failure.Reason = "the scene has no horizontal extent to scale";
       return result;
     }
     placement.Scale = options.ScaleMillimetres / longerSide;
@@ -169,7 +169,7 @@ PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options, const 
   if (base == 0) base = heightRange > 0 ? 0.05 * heightRange : 0.05 * longerSide;
   const double bottom = options.Solid ? extent.Low[2] - base : NAN;
   if (!(LargestPlaced(extent, placement, bottom) <= LargestCoordinate)) {
-    result.Error = BeyondTheRange(extent, placement, options, bottom);
+    result.Failure.Reason = BeyondTheRange(extent, placement, options, bottom);
     return result;
   }
 
@@ -192,9 +192,10 @@ PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options, const 
       continue;
     }
     if (!FindHeightFieldGrid(mesh, grids[m])) {
-      result.Error = "mesh \"" + NameText(mesh.Name) +
-                     "\" is not a height field (a grid of points with one height each), so it cannot be closed "
-                     "into a solid";
+      result.Failure.Reason =
+          "mesh \"" + NameText(mesh.Name) +
+          "\" is not a height field (a grid of points with one height each), so it cannot be closed "
+          "into a solid";
       return result;
     }
   }
@@ -203,7 +204,7 @@ PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options, const 
   // leave degenerate triangles.
   const float lowestTop = static_cast<float>(extent.Low[2] * placement.Scale);
   if (!(bottomZ < lowestTop)) {
-    result.Error = "the base is too thin for the scene's size";
+    result.Failure.Reason = "the base is too thin for the scene's size";
     return result;
   }
   for (size_t m = 0; m < scene.Meshes.size(); ++m) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/problem.h"
 #include "scene_read/scene.h"
 
 using PrintPoint = std::array<float, 3>;
@@ -27,8 +28,8 @@ struct PrintOptions {
 
 struct PrintMesh {
   std::vector<PrintTriangle> Triangles;
-  // Why the scene cannot be printed as asked; "" on success.
-  std::string Error;
+  // Why the scene cannot be printed as asked; no reason on success.
+  Problem Failure;
 };
 
 // Every corner of a mesh point is the same float triple wherever it occurs,

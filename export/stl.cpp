@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/little_endian.h"
+#include "scene_read/vector3.h"
 
 namespace {
 
@@ -16,12 +17,11 @@ constexpr std::string_view StlHeaderText = "binary STL written by tervolk-export
 static_assert(StlHeaderText.size() <= StlHeaderSize);
 
 PrintPoint UnitNormal(const PrintTriangle& t) {
-  const double u[3] = {double{t[1][0]} - t[0][0], double{t[1][1]} - t[0][1], double{t[1][2]} - t[0][2]};
-  const double v[3] = {double{t[2][0]} - t[0][0], double{t[2][1]} - t[0][1], double{t[2][2]} - t[0][2]};
-  const double n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
-  const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-  if (!(length > 0)) return {0, 0, 0};
-  return {static_cast<float>(n[0] / length), static_cast<float>(n[1] / length), static_cast<float>(n[2] / length)};
+  const auto corner = [&t](size_t i) { return Vector3{t[i][0], t[i][1], t[i][2]}; };
+  const Vector3 n = Cross(Minus(corner(1), corner(0)), Minus(corner(2), corner(0)));
+  if (!HasDirection(n)) return {0, 0, 0};
+  const Vector3 unit = Unit(n);
+  return {static_cast<float>(unit[0]), static_cast<float>(unit[1]), static_cast<float>(unit[2])};
 }
 
 }  // namespace

@@ -75,7 +75,7 @@ int16_t Cliffs(int row, int column) { return static_cast<int16_t>((column % 2 ==
 // Differences that pass 32767 and wrap around.
 int16_t Wrapping(int row, int column) { return static_cast<int16_t>(32700 + (row + column * 100) % 200); }
 
-DemBytes Sound(const DemFields& fields, const HeightRows& rows) { return BuildDemFile(fields, rows); }
+DemBytes Sound(const DemFields& fields, const HeightRows& rows) { return BuildDemFile(fields, rows).Bytes; }
 
 DemBytes Cut(DemBytes bytes, size_t size) {
   bytes.resize(size);
@@ -84,12 +84,12 @@ DemBytes Cut(DemBytes bytes, size_t size) {
 
 // The compact flat file with the record of one row replaced.
 DemBytes WithRow(int damagedRow, const DemBytes& record) {
-  DemBytes file = BuildDemHeader(CompactFields());
+  DemBytes file = BuildDemHeader(CompactFields()).Bytes;
   for (int row = 0; row < GridRows; ++row) {
     if (row == damagedRow) {
       Append(file, record);
     } else {
-      Append(file, EncodeRow(HeightRow(static_cast<size_t>(GridColumns), 5)));
+      Append(file, EncodeRow(HeightRow(static_cast<size_t>(GridColumns), 5)).Bytes);
     }
   }
   return file;

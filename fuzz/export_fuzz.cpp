@@ -21,12 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   options.Gltf.HonourRanges = size % 3 == 0;
   for (ExportFormat format : {ExportFormat::Glb, ExportFormat::Gltf, ExportFormat::Stl}) {
     const ExportResult result = ExportScene(scene, format, options);
-    if (result.Error.empty() == result.Bytes.empty()) std::abort();
+    if (result.Failure.Reason.empty() == result.Bytes.empty()) std::abort();
   }
   options.Print.Solid = true;
   options.Print.ScaleMillimetres = 100;
   options.Print.VerticalExaggeration = 3;
   const ExportResult solid = ExportScene(scene, ExportFormat::Stl, options);
-  if (solid.Error.empty() == solid.Bytes.empty()) std::abort();
+  if (solid.Failure.Reason.empty() == solid.Bytes.empty()) std::abort();
   return 0;
 }

@@ -20,9 +20,9 @@ constexpr int RefusedStatus = 1;
 
 [[noreturn]] void ReadAndCheck(const std::vector<uint8_t>& bytes) {
   Scene scene;
-  std::string problem;
-  const bool read = ReadScene(bytes, scene, problem);
-  if (read != problem.empty()) std::abort();
+  Problem problem;
+  problem = ReadScene(bytes, scene);
+  const bool read = !Failed(problem);
   if (!read) _exit(RefusedStatus);
   if (scene.Meshes.empty()) std::abort();
   for (const SceneMesh& mesh : scene.Meshes) {
@@ -64,9 +64,10 @@ bool ReadsInAChild(const std::vector<uint8_t>& bytes) {
 }
 
 bool ReadForFuzzing(const std::vector<uint8_t>& bytes, Scene& scene) {
-  if (!CheckChunkTree(bytes).empty()) return false;
+  if (Failed(CheckChunkTree(bytes))) return false;
   if (!ReadsInAChild(bytes)) return false;
-  std::string problem;
-  if (!ReadScene(bytes, scene, problem)) std::abort();
+  Problem problem;
+  problem = ReadScene(bytes, scene);
+  if (Failed(problem)) std::abort();
   return true;
 }

@@ -57,9 +57,10 @@ void FillFromNearest(TerrainGrid& grid) {
   }
 }
 
-long FillNoData(TerrainGrid& grid, std::string& error) {
+Problem FillNoData(TerrainGrid& grid, long& filledPoints) {
+  filledPoints = 0;
   const long missing = TerrainPointCount - ValidPoints(grid);
-  if (missing == 0) return 0;
+  if (missing == 0) return {};
   // Points GDAL leaves unfilled keep NaN, which marks them for the second
   // stage.
   for (int i = 0; i < TerrainPointCount; ++i) {
@@ -74,17 +75,16 @@ long FillNoData(TerrainGrid& grid, std::string& error) {
                             nullptr, nullptr) == CE_None &&
              GDALRasterIO(GDALGetRasterBand(heights, 1), GF_Read, 0, 0, TerrainPoints, TerrainPoints,
                           grid.Heights.data(), TerrainPoints, TerrainPoints, GDT_Float64, 0, 0) == CE_None;
-    if (!filled) error = std::string("filling NoData failed: ") + CPLGetLastErrorMsg();
-  } else {
-    error = std::string("filling NoData failed: ") + CPLGetLastErrorMsg();
   }
+  const std::string reason = CPLGetLastErrorMsg();
   if (heights != nullptr) GDALClose(heights);
   if (mask != nullptr) GDALClose(mask);
-  if (!filled) return 0;
+  if (!filled) return Problem{"", "filling NoData failed: " + reason};
   for (int i = 0; i < TerrainPointCount; ++i) {
     const auto at = static_cast<size_t>(i);
     if (!grid.Valid[at] && !std::isnan(grid.Heights[at])) grid.Valid[at] = 1;
   }
   FillFromNearest(grid);
-  return missing;
+  filledPoints = missing;
+  return {};
 }

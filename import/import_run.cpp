@@ -1,5 +1,7 @@
 #include "import/import_run.h"
 
+#include <cpl_error.h>
+#include <gdal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -8,14 +10,15 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
+#include "companion_cli/messages.h"
 #include "dem/dem_writer.h"
 #include "import/fill_nodata.h"
-#include "import/missing_heights.h"
 #include "import/header_text.h"
+#include "import/missing_heights.h"
 #include "import/resample.h"
-#include "import/source_raster.h"
-#include "import/source_units.h"
+#include "import/source_check.h"
 #include "import/terrain_grid.h"
 #include "import/units.h"
 #include "platform/plain_file.h"
@@ -30,7 +33,7 @@ constexpr int32_t LongestLens = 10000;
 
 std::string Format(const char* format, double value) {
   char text[64];
-  std::snprintf(text, sizeof text, format, value);
+  (void)std::snprintf(text, sizeof text, format, value);
   return text;
 }
 
@@ -38,14 +41,10 @@ std::string Metres(double value) { return BriefNumber(value) + " m"; }
 
 bool Finite(double value) { return std::isfinite(value); }
 
-std::string CheckText(const std::optional<std::string>& text, const char* option, size_t longest) {
+Problem CheckText(const std::optional<std::string>& text, const char* option, size_t longest) {
   if (!text) return {};
-  if (!PrintableAscii(*text)) {
-    return std::string(option) + " takes printable ASCII only (codes 32 to 126)";
-  }
-  if (text->size() > longest) {
-    return std::string(option) + " takes at most " + std::to_string(longest) + " characters";
-  }
+  if (!PrintableAscii(*text)) return Problem{option, "takes printable ASCII only (codes 32 to 126)"};
+  if (text->size() > longest) return Problem{option, "takes at most " + std::to_string(longest) + " characters"};
   return {};
 }
 
@@ -59,8 +58,8 @@ bool ToField(double value, int32_t& field) {
   return true;
 }
 
-// The options that shape the heights, as given: "--height-scale 0.1", or ""
-// when none is.
+// The options that shape the heights, as given: " with --height-scale 0.1",
+// or "" when none is.
 std::string HeightOptions(const ImportOptions& options, bool exaggeration) {
   std::vector<std::string> given;
   if (options.HeightScale != 1.0) given.push_back("--height-scale " + ShortNumber(options.HeightScale));
@@ -73,178 +72,150 @@ std::string HeightOptions(const ImportOptions& options, bool exaggeration) {
   return text;
 }
 
-// What sets the ground size of a point: the option, or the source's pixels.
-std::string PixelSizeOrigin(const ImportOptions& options, const std::string& path) {
-  std::string text;
-  if (options.Spacing.empty()) {
-    text.append("the pixels of '").append(path).append("' put");
-    return text;
-  }
-  text = "--spacing";
-  for (double spacing : options.Spacing) text.append(" ").append(ShortNumber(spacing));
-  text.append(" puts");
-  return text;
+// A problem of the ground size of a point, on what sets it: --spacing, or
+// the source's pixels.
+Problem PixelSizeProblem(const ImportOptions& options, const std::string& path, const std::string& reason) {
+  if (options.Spacing.empty()) return Problem{path, "its pixels put the points " + reason};
+  std::string given;
+  for (double spacing : options.Spacing) given.append(given.empty() ? "" : " ").append(ShortNumber(spacing));
+  return Problem{"--spacing", given + " puts the points " + reason};
 }
 
-struct ImportState {
-  SourceRaster Source;
-  ~ImportState() { CloseSourceRaster(Source); }
+struct OpenSource {
+  SourceRaster Raster;
+  ~OpenSource() { CloseSourceRaster(Raster); }
 };
 
-}  // namespace
+// The source opened and the part of it to read: its orientation, its region,
+// the ground a point covers and the resampling.
+struct Framing {
+  Orientation Turn;
+  PixelRegion Region;
+  GroundSpacing Ground;
+  GDALRIOResampleAlg Method = GRIORA_NearestNeighbour;
+};
 
-std::string CheckOptions(const ImportOptions& options) {
-  if (options.Band < 1) return "--band counts from 1";
-  if (options.Window && options.Bounds) return "--window and --bounds exclude each other";
-  if (!options.Resample.empty()) {
-    GDALRIOResampleAlg method;
-    if (!ResamplingByName(options.Resample, method)) {
-      return "--resample takes nearest, bilinear, cubic, cubicspline, lanczos, average, rms, mode or gauss, not '" +
-             options.Resample + "'";
-    }
+Problem FrameSource(const ImportOptions& options, const SourceRaster& source, Framing& framing,
+                    ImportSummary& summary) {
+  summary.Source = source.Path;
+  summary.Format = source.Format;
+  summary.Width = source.Width;
+  summary.Height = source.Height;
+  summary.Band = source.BandNumber;
+  summary.BandCount = source.BandCount;
+  summary.Type = GDALGetDataTypeName(source.Type);
+  if (Problem problem = RasterOrientation(source, framing.Turn); Failed(problem)) return problem;
+  framing.Region = WholeRaster(source);
+  summary.RegionKind = "whole raster";
+  if (options.Window) {
+    if (Problem problem = RegionFromWindow(source, *options.Window, framing.Region); Failed(problem)) return problem;
+    summary.RegionKind = "window";
+  } else if (options.Bounds) {
+    if (Problem problem = RegionFromBounds(source, *options.Bounds, framing.Region); Failed(problem)) return problem;
+    summary.RegionKind = "bounds";
   }
-  if (!Finite(options.HeightScale) || options.HeightScale == 0.0) return "--height-scale must be finite and not 0";
-  if (!Finite(options.HeightOffset)) return "--height-offset must be finite";
-  if (options.Spacing.size() > 2) return "--spacing takes one or two values";
-  for (double spacing : options.Spacing) {
-    if (!Finite(spacing) || spacing <= 0.0) return "--spacing must be above 0 metres";
+  std::optional<std::array<double, 2>> pixelSize;
+  if (!options.Spacing.empty()) pixelSize = {options.Spacing.front(), options.Spacing.back()};
+  GroundSpacing& ground = framing.Ground;
+  if (Problem problem = MeasureGround(source, framing.Region, pixelSize, ground); Failed(problem)) return problem;
+  if (!(ground.X > 0.0 && ground.Y > 0.0 && Finite(ground.X) && Finite(ground.Y))) {
+    return Problem{source.Path, "cannot measure the ground"};
   }
-  if (options.MetresPerUnit && (!Finite(*options.MetresPerUnit) || *options.MetresPerUnit <= 0.0)) {
-    return "--metres-per-unit must be above 0";
-  }
-  if (!Finite(options.VerticalExaggeration) || options.VerticalExaggeration <= 0.0) {
-    return "--vertical-exaggeration must be above 0";
-  }
-  if (std::string error = CheckText(options.Name, "--name", LongestName); !error.empty()) return error;
-  if (std::string error = CheckText(options.Comment, "--comment", LongestComment); !error.empty()) return error;
-  if (!Finite(options.Camera.Azimuth)) return "--camera-azimuth must be finite";
-  if (!(options.Camera.Elevation >= -89.0 && options.Camera.Elevation <= 89.0)) {
-    return "--camera-elevation must lie from -89 to 89 degrees";
-  }
-  if (options.Camera.Lens < 1 || options.Camera.Lens > LongestLens) {
-    return "--lens must lie from 1 to " + std::to_string(LongestLens) + " mm";
-  }
-  if (!Finite(options.LightAzimuth)) return "--light-azimuth must be finite";
-  if (!(options.LightElevation >= 0.0 && options.LightElevation <= 90.0)) {
-    return "--light-elevation must lie from 0 to 90 degrees";
-  }
+  framing.Method = AutomaticResampling(framing.Region);
+  if (!options.Resample.empty()) ResamplingByName(options.Resample, framing.Method);
+  summary.Region = framing.Region;
+  summary.Resampling = ResamplingName(framing.Method);
+  summary.Ground = ground;
   return {};
 }
 
-std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
-  auto& report = result.Report;
-  ImportState state;
-  SourceRaster& source = state.Source;
-  if (std::string error = OpenSourceRaster(options.Source, options.Band, options.TrustSource, source); !error.empty())
-    return error;
-  report.push_back(source.Path + ": " + source.Format + ", " + std::to_string(source.Width) + " x " +
-                   std::to_string(source.Height) + " pixels, band " + std::to_string(source.BandNumber) + " of " +
-                   std::to_string(source.BandCount) + " (" + GDALGetDataTypeName(source.Type) + ")");
-
-  Orientation orientation;
-  if (std::string error = RasterOrientation(source, orientation); !error.empty()) return error;
-  PixelRegion region = WholeRaster(source);
-  std::string regionText = "whole raster";
-  if (options.Window) {
-    if (std::string error = RegionFromWindow(source, *options.Window, region); !error.empty()) return error;
-    regionText = "window";
-  } else if (options.Bounds) {
-    if (std::string error = RegionFromBounds(source, *options.Bounds, region); !error.empty()) return error;
-    regionText = "bounds";
-  }
-
-  std::optional<std::array<double, 2>> pixelSize;
-  if (!options.Spacing.empty()) pixelSize = {options.Spacing.front(), options.Spacing.back()};
-  GroundSpacing ground;
-  if (std::string error = MeasureGround(source, region, pixelSize, ground); !error.empty()) return error;
-  if (!(ground.X > 0.0 && ground.Y > 0.0 && Finite(ground.X) && Finite(ground.Y))) {
-    return "cannot measure the ground of '" + source.Path + "'";
-  }
-  GDALRIOResampleAlg method = AutomaticResampling(region);
-  if (!options.Resample.empty()) ResamplingByName(options.Resample, method);
-  report.push_back("  coordinate system: " + ground.System);
-  report.push_back("  region: " + regionText + ", pixels " + ShortNumber(region.XOffset) + " " +
-                   ShortNumber(region.YOffset) + " " + ShortNumber(region.XSize) + " " + ShortNumber(region.YSize) +
-                   ", " + ResamplingName(method) + " to 258 x 258");
-  report.push_back("  ground: " + Metres(ground.X * TerrainPoints) + " east-west x " +
-                   Metres(ground.Y * TerrainPoints) + " north-south, " + Metres(ground.X) + " x " + Metres(ground.Y) +
-                   " a point");
-
+// The heights of the 258 x 258 points in metres, exaggerated, with every
+// point without data filled; lowest and highest before the exaggeration.
+Problem ReadHeights(const ImportOptions& options, const SourceRaster& source, const Framing& framing,
+                    std::vector<double>& metres, ImportSummary& summary) {
   const double rasterBytes = static_cast<double>(source.Width) * source.Height * GDALGetDataTypeSizeBytes(source.Type);
   TerrainGrid grid;
-  if (std::string error =
-          ReadTerrain(source, region, orientation, method, options.Progress && rasterBytes > ProgressBytes, grid);
-      !error.empty()) {
-    return error;
+  if (Problem problem = ReadTerrain(source, framing.Region, framing.Turn, framing.Method,
+                                    options.Progress && rasterBytes > ProgressBytes, grid);
+      Failed(problem)) {
+    return problem;
   }
-  if (ValidPoints(grid) == 0) return "'" + source.Path + "' has no valid height in the region";
+  if (ValidPoints(grid) == 0) return Problem{source.Path, "has no valid height in the region"};
   const std::vector<PointKind> kinds = ClassifyPoints(grid);
-  long filled = 0, outside = 0;
   double apron = 0.0;
   if (options.Outside == OutsideData::Fill) {
-    std::string fillError;
-    filled = FillNoData(grid, fillError);
-    if (!fillError.empty()) return fillError;
+    if (Problem problem = FillNoData(grid, summary.Filled); Failed(problem)) return problem;
   } else {
-    filled = FillHoles(grid, kinds);
-    outside = CountKind(kinds, PointKind::Outside);
-    if (outside > 0) apron = LayApron(grid, kinds);
+    summary.Filled = FillHoles(grid, kinds);
+    summary.Outside = CountKind(kinds, PointKind::Outside);
+    if (summary.Outside > 0) apron = LayApron(grid, kinds);
   }
 
   const HeightUnits units = BandHeightUnits(source, options.HeightScale, options.HeightOffset);
-  if (units.UnknownUnit) report.push_back("  vertical unit '" + units.Unit + "' is not known: taken as metres");
-  std::vector<double> metres(TerrainCells);
+  if (units.UnknownUnit) summary.UnknownUnit = units.Unit;
+  summary.ApronMetres = apron * units.Scale + units.Offset;
+  metres.assign(TerrainPointCount, 0.0);
   double lowest = INFINITY, highest = -INFINITY;
-  for (int i = 0; i < TerrainCells; ++i) {
-    if (std::isinf(grid.Heights[static_cast<size_t>(i)])) return "'" + source.Path + "' holds infinite heights";
+  for (int i = 0; i < TerrainPointCount; ++i) {
+    if (std::isinf(grid.Heights[static_cast<size_t>(i)])) return Problem{source.Path, "holds infinite heights"};
     const double height = grid.Heights[static_cast<size_t>(i)] * units.Scale + units.Offset;
     lowest = std::min(lowest, height);
     highest = std::max(highest, height);
     metres[static_cast<size_t>(i)] = height * options.VerticalExaggeration;
   }
   if (!Finite(lowest) || !Finite(highest)) {
-    return "the heights of '" + source.Path + "' become infinite" +
-           (HeightOptions(options, false).empty() ? " by its own scale and offset" : HeightOptions(options, false));
+    const std::string given = HeightOptions(options, false);
+    return Problem{source.Path,
+                   "its heights become infinite" + (given.empty() ? " by its own scale and offset" : given)};
   }
   if (!std::all_of(metres.begin(), metres.end(), Finite)) {
-    return "the heights of '" + source.Path + "' become infinite" + HeightOptions(options, true);
+    return Problem{source.Path, "its heights become infinite" + HeightOptions(options, true)};
   }
+  summary.LowestMetres = lowest;
+  summary.HighestMetres = highest;
+  return {};
+}
 
+// The metres in a scene unit: the one given, or the finest that keeps the
+// heights and the spacings in range.
+Problem ChooseUnit(const ImportOptions& options, const GroundSpacing& ground, ImportSummary& summary) {
   const double exaggeration = options.VerticalExaggeration;
-  double unit = 0.0;
+  double& unit = summary.MetresPerUnit;
   if (options.MetresPerUnit) {
     unit = *options.MetresPerUnit;
+    const std::string spacings = ShortNumber(unit) + " makes the spacings " + BriefNumber(ground.X / unit, true) +
+                                 " x " + BriefNumber(ground.Y / unit, true) + " units; the DEM holds ";
     if (!SpacingFits(ground.X, unit) || !SpacingFits(ground.Y, unit)) {
-      return "--metres-per-unit " + ShortNumber(unit) + " makes the spacings " + BriefNumber(ground.X / unit, true) +
-             " x " + BriefNumber(ground.Y / unit, true) + " units; the DEM holds at most 200";
+      return Problem{"--metres-per-unit", spacings + "at most 200"};
     }
     if (SpacingTooSmall(ground.X, unit) || SpacingTooSmall(ground.Y, unit)) {
-      return "--metres-per-unit " + ShortNumber(unit) + " makes the spacings " + BriefNumber(ground.X / unit, true) +
-             " x " + BriefNumber(ground.Y / unit, true) + " units; the DEM holds " + BriefNumber(SmallestSpacingUnits) +
-             " to 200";
+      return Problem{"--metres-per-unit", spacings + BriefNumber(SmallestSpacingUnits) + " to 200"};
     }
-  } else {
-    unit = ChooseMetresPerUnit(ground.X, ground.Y, std::min(lowest * exaggeration, highest * exaggeration),
-                               std::max(lowest * exaggeration, highest * exaggeration));
-    // The coarsest unit of the series, when even that leaves a spacing past
-    // what the converter keeps.
-    if (!SpacingFits(ground.X, unit) || !SpacingFits(ground.Y, unit)) {
-      return PixelSizeOrigin(options, source.Path) + " the points " + Metres(ground.X) + " x " + Metres(ground.Y) +
-             " apart: more than 200 units even at " + ShortNumber(unit) + " m a unit";
-    }
-    if (SpacingTooSmall(ground.X, unit) || SpacingTooSmall(ground.Y, unit)) {
-      return PixelSizeOrigin(options, source.Path) + " the points " + Metres(ground.X) + " x " + Metres(ground.Y) +
-             " apart: less than " + BriefNumber(SmallestSpacingUnits) + " units even at " + ShortNumber(unit) +
-             " m a unit";
-    }
-    const double reach = std::max(std::fabs(lowest * exaggeration), std::fabs(highest * exaggeration));
-    if (!HeightFits(reach, unit)) {
-      return "the heights of '" + source.Path + "' reach " + Metres(reach) + HeightOptions(options, true) +
-             ": more than 32767 units even at " + ShortNumber(unit) + " m a unit";
-    }
+    return {};
   }
-  const ScaledHeights scaled = ScaleHeights(metres, unit);
+  const double low = summary.LowestMetres * exaggeration, high = summary.HighestMetres * exaggeration;
+  unit = ChooseMetresPerUnit(ground.X, ground.Y, std::min(low, high), std::max(low, high));
+  // The coarsest unit of the series, when even that leaves a spacing past
+  // what the converter keeps.
+  const std::string apart = Metres(ground.X) + " x " + Metres(ground.Y) + " apart: ";
+  if (!SpacingFits(ground.X, unit) || !SpacingFits(ground.Y, unit)) {
+    return PixelSizeProblem(options, summary.Source,
+                            apart + "more than 200 units even at " + ShortNumber(unit) + " m a unit");
+  }
+  if (SpacingTooSmall(ground.X, unit) || SpacingTooSmall(ground.Y, unit)) {
+    return PixelSizeProblem(
+        options, summary.Source,
+        apart + "less than " + BriefNumber(SmallestSpacingUnits) + " units even at " + ShortNumber(unit) + " m a unit");
+  }
+  const double reach = std::max(std::fabs(low), std::fabs(high));
+  if (!HeightFits(reach, unit)) {
+    return Problem{summary.Source, "its heights reach " + Metres(reach) + HeightOptions(options, true) +
+                                       ": more than 32767 units even at " + ShortNumber(unit) + " m a unit"};
+  }
+  return {};
+}
 
+TerrainBox BoxOf(const ScaledHeights& scaled, const GroundSpacing& ground, double unit) {
   TerrainBox box;
   box.SpacingX = static_cast<float>(ground.X / unit);
   box.SpacingY = static_cast<float>(ground.Y / unit);
@@ -252,52 +223,43 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
   box.HighestHeight = *std::max_element(scaled.Units.begin(), scaled.Units.end());
   double sum = 0.0;
   for (int16_t height : scaled.Units) sum += height;
-  box.MeanHeight = sum / TerrainCells;
+  box.MeanHeight = sum / TerrainPointCount;
+  return box;
+}
 
-  report.push_back("  unit: 1 unit = " + ShortNumber(unit) + " m" +
-                   (exaggeration != 1.0 ? ", heights x" + ShortNumber(exaggeration) : std::string()) + "; spacings " +
-                   Format("%.4g", box.SpacingX) + " x " + Format("%.4g", box.SpacingY) + " units");
-  report.push_back("  heights: " + Metres(lowest) + " to " + Metres(highest) + ", " + ShortNumber(box.LowestHeight) +
-                   " to " + ShortNumber(box.HighestHeight) + " units");
-  report.push_back("  NoData points filled: " + std::to_string(filled) + " of " + std::to_string(TerrainCells));
-  if (outside > 0) {
-    report.push_back("  outside the data: " + std::to_string(outside) + " points, a flat apron at " +
-                     Metres(apron * units.Scale + units.Offset));
-  }
-  report.push_back("  heights clamped: " + std::to_string(scaled.Clamped));
-
+// The header: the texts, the spacings, the camera and the light.
+Problem HeaderFields(const ImportOptions& options, const TerrainBox& box, DemFields& fields, ImportSummary& summary) {
   // A bearing a whole number of turns away is the same bearing, and its
   // radians stay finite.
   CameraRequest request = options.Camera;
   request.Azimuth = std::fmod(request.Azimuth, 360.0);
   const CameraPlacement camera = PlaceCamera(box, request);
   const LightAngles light = PlaceLight(box, std::fmod(options.LightAzimuth, 360.0), options.LightElevation);
-  DemFields fields;
-  fields.Name = options.Name ? *options.Name : NameFromPath(source.Path);
-  fields.Comment = options.Comment ? *options.Comment : DefaultComment(source.Format, unit, exaggeration);
+  fields.Name = options.Name ? *options.Name : NameFromPath(summary.Source);
+  fields.Comment =
+      options.Comment ? *options.Comment : DefaultComment(summary.Format, summary.MetresPerUnit, summary.Exaggeration);
   fields.ColumnCount = TerrainPoints;
   fields.RowCount = TerrainPoints;
   fields.DataOffset = RowDataOffset;
   fields.SpacingX = static_cast<float>(box.SpacingX);
   fields.SpacingY = static_cast<float>(box.SpacingY);
-  for (int i = 0; i < 3; ++i) {
-    if (!ToField(camera.Position[static_cast<size_t>(i)], fields.CameraPosition[static_cast<size_t>(i)]) ||
-        !ToField(camera.Target[static_cast<size_t>(i)], fields.CameraTarget[static_cast<size_t>(i)])) {
-      return "the camera lies beyond the DEM's range: choose a shorter --lens";
+  for (size_t i = 0; i < 3; ++i) {
+    if (!ToField(camera.Position[i], fields.CameraPosition[i]) || !ToField(camera.Target[i], fields.CameraTarget[i])) {
+      return Problem{"--lens", "the camera lies beyond the DEM's range: choose a shorter lens"};
     }
   }
   fields.CameraBank = 0;
   fields.Lens = options.Camera.Lens;
   fields.LightAzimuth = light.Azimuth;
   fields.LightElevation = light.Elevation;
-  const Bearing seen = BearingFrom(TerrainCentre(box), ConverterLight(light));
-  report.push_back("  camera: bearing " + ShortNumber(request.Azimuth) + ", elevation " +
-                   ShortNumber(options.Camera.Elevation) + ", " + Format("%.0f", camera.Distance) +
-                   " units from the centre, lens " + std::to_string(options.Camera.Lens));
-  report.push_back("  light: bearing " + Format("%.1f", seen.Azimuth) + ", elevation " +
-                   Format("%.1f", seen.Elevation) + " from the centre (header azimuth " +
-                   std::to_string(light.Azimuth) + ", elevation " + std::to_string(light.Elevation) + ")");
+  summary.Camera = request;
+  summary.CameraDistance = camera.Distance;
+  summary.Light = BearingFrom(TerrainCentre(box), ConverterLight(light));
+  summary.HeaderLight = light;
+  return {};
+}
 
+HeightRows RowsOf(const ScaledHeights& scaled) {
   HeightRows rows(TerrainPoints, HeightRow(TerrainPoints));
   for (int row = 0; row < TerrainPoints; ++row) {
     for (int column = 0; column < TerrainPoints; ++column) {
@@ -305,30 +267,151 @@ std::string ImportTerrain(const ImportOptions& options, ImportResult& result) {
           scaled.Units[static_cast<size_t>(PointIndex(row, column))];
     }
   }
-  result.Dem = BuildDemFile(fields, rows);
-  if (result.Dem.empty()) return "cannot build the DEM: " + DemFileProblem(fields, rows);
+  return rows;
+}
+
+}  // namespace
+
+Problem CheckOptions(const ImportOptions& options) {
+  if (options.Band < 1) return Problem{"--band", "counts from 1"};
+  if (options.Window && options.Bounds) return Problem{"--bounds", "cannot be given with --window"};
+  if (!options.Resample.empty()) {
+    GDALRIOResampleAlg method;
+    if (!ResamplingByName(options.Resample, method)) {
+      return Problem{"--resample",
+                     "takes nearest, bilinear, cubic, cubicspline, lanczos, average, rms, mode or "
+                     "gauss, not '" +
+                         options.Resample + "'"};
+    }
+  }
+  if (!Finite(options.HeightScale) || options.HeightScale == 0.0) {
+    return Problem{"--height-scale", "must be finite and not 0"};
+  }
+  if (!Finite(options.HeightOffset)) return Problem{"--height-offset", "must be finite"};
+  if (options.Spacing.size() > 2) return Problem{"--spacing", "takes one or two values"};
+  for (double spacing : options.Spacing) {
+    if (!Finite(spacing) || spacing <= 0.0) return Problem{"--spacing", "must be above 0 metres"};
+  }
+  if (options.MetresPerUnit && (!Finite(*options.MetresPerUnit) || *options.MetresPerUnit <= 0.0)) {
+    return Problem{"--metres-per-unit", "must be above 0"};
+  }
+  if (!Finite(options.VerticalExaggeration) || options.VerticalExaggeration <= 0.0) {
+    return Problem{"--vertical-exaggeration", "must be above 0"};
+  }
+  if (Problem problem = CheckText(options.Name, "--name", LongestName); Failed(problem)) return problem;
+  if (Problem problem = CheckText(options.Comment, "--comment", LongestComment); Failed(problem)) return problem;
+  if (!Finite(options.Camera.Azimuth)) return Problem{"--camera-azimuth", "must be finite"};
+  if (!(options.Camera.Elevation >= -89.0 && options.Camera.Elevation <= 89.0)) {
+    return Problem{"--camera-elevation", "must lie from -89 to 89 degrees"};
+  }
+  if (options.Camera.Lens < 1 || options.Camera.Lens > LongestLens) {
+    return Problem{"--lens", "must lie from 1 to " + std::to_string(LongestLens) + " mm"};
+  }
+  if (!Finite(options.LightAzimuth)) return Problem{"--light-azimuth", "must be finite"};
+  if (!(options.LightElevation >= 0.0 && options.LightElevation <= 90.0)) {
+    return Problem{"--light-elevation", "must lie from 0 to 90 degrees"};
+  }
   return {};
 }
 
-std::string RunImport(const ImportOptions& options, std::vector<std::string>& report) {
-  if (SameFile(options.Source, options.Output)) {
-    return "cannot write '" + options.Output + "': it is the source itself (the same file as '" + options.Source +
-           "'); nothing is written";
+Problem ImportTerrain(const ImportOptions& options, ImportSummary& summary, std::vector<uint8_t>& dem) {
+  OpenSource open;
+  const SourceRaster& source = open.Raster;
+  if (Problem problem = OpenSourceRaster(options.Source, options.Band, options.TrustSource, open.Raster);
+      Failed(problem))
+    return problem;
+  Framing framing;
+  if (Problem problem = FrameSource(options, source, framing, summary); Failed(problem)) return problem;
+  std::vector<double> metres;
+  if (Problem problem = ReadHeights(options, source, framing, metres, summary); Failed(problem)) return problem;
+  summary.Exaggeration = options.VerticalExaggeration;
+  if (Problem problem = ChooseUnit(options, framing.Ground, summary); Failed(problem)) return problem;
+  const ScaledHeights scaled = ScaleHeights(metres, summary.MetresPerUnit);
+  const TerrainBox box = BoxOf(scaled, framing.Ground, summary.MetresPerUnit);
+  summary.SpacingX = box.SpacingX;
+  summary.SpacingY = box.SpacingY;
+  summary.LowestUnits = box.LowestHeight;
+  summary.HighestUnits = box.HighestHeight;
+  summary.Clamped = scaled.Clamped;
+  DemFields fields;
+  if (Problem problem = HeaderFields(options, box, fields, summary); Failed(problem)) return problem;
+  MadeBytes file = BuildDemFile(fields, RowsOf(scaled));
+  if (Failed(file.Failure)) return Problem{options.Output, "cannot build the DEM: " + file.Failure.Reason};
+  dem = std::move(file.Bytes);
+  return {};
+}
+
+std::string ImportReport(const ImportSummary& s) {
+  std::vector<std::string> lines;
+  lines.push_back(s.Source + ": " + s.Format + ", " + std::to_string(s.Width) + " x " + std::to_string(s.Height) +
+                  " pixels, band " + std::to_string(s.Band) + " of " + std::to_string(s.BandCount) + " (" + s.Type +
+                  ")");
+  lines.push_back("  coordinate system: " + s.Ground.System);
+  lines.push_back("  region: " + s.RegionKind + ", pixels " + ShortNumber(s.Region.XOffset) + " " +
+                  ShortNumber(s.Region.YOffset) + " " + ShortNumber(s.Region.XSize) + " " +
+                  ShortNumber(s.Region.YSize) + ", " + s.Resampling + " to 258 x 258");
+  lines.push_back("  ground: " + Metres(s.Ground.X * TerrainPoints) + " east-west x " +
+                  Metres(s.Ground.Y * TerrainPoints) + " north-south, " + Metres(s.Ground.X) + " x " +
+                  Metres(s.Ground.Y) + " a point");
+  lines.push_back("  unit: 1 unit = " + ShortNumber(s.MetresPerUnit) + " m" +
+                  (s.Exaggeration != 1.0 ? ", heights x" + ShortNumber(s.Exaggeration) : std::string()) +
+                  "; spacings " + Format("%.4g", s.SpacingX) + " x " + Format("%.4g", s.SpacingY) + " units");
+  lines.push_back("  heights: " + Metres(s.LowestMetres) + " to " + Metres(s.HighestMetres) + ", " +
+                  ShortNumber(s.LowestUnits) + " to " + ShortNumber(s.HighestUnits) + " units");
+  lines.push_back("  NoData points filled: " + std::to_string(s.Filled) + " of " + std::to_string(TerrainPointCount));
+  if (s.Outside > 0) {
+    lines.push_back("  outside the data: " + std::to_string(s.Outside) + " points, a flat apron at " +
+                    Metres(s.ApronMetres));
   }
-  if (std::string error = CheckOptions(options); !error.empty()) return error;
+  lines.push_back("  heights clamped: " + std::to_string(s.Clamped));
+  lines.push_back("  camera: bearing " + ShortNumber(s.Camera.Azimuth) + ", elevation " +
+                  ShortNumber(s.Camera.Elevation) + ", " + Format("%.0f", s.CameraDistance) +
+                  " units from the centre, lens " + std::to_string(s.Camera.Lens));
+  lines.push_back("  light: bearing " + Format("%.1f", s.Light.Azimuth) + ", elevation " +
+                  Format("%.1f", s.Light.Elevation) + " from the centre (header azimuth " +
+                  std::to_string(s.HeaderLight.Azimuth) + ", elevation " + std::to_string(s.HeaderLight.Elevation) +
+                  ")");
+  if (s.Bytes != 0) lines.push_back("  written: " + s.Output + ", " + std::to_string(s.Bytes) + " bytes");
+  std::string report = std::string(ImportProgram) + ": ";
+  for (const std::string& line : lines) report += PrintableText(line) + "\n";
+  return report;
+}
+
+CompanionRun RunImport(const ImportOptions& options) {
+  CompanionRun run;
+  run.Stream = ReportStream::Errors;
+  if (SameFile(options.Source, options.Output)) {
+    run.Failure =
+        Problem{options.Output, "is the source itself (the same file as " + options.Source + "); nothing is written"};
+    return run;
+  }
+  run.Failure = CheckOptions(options);
+  if (Failed(run.Failure)) return run;
   // A missing folder is found before a long read, not after it.
   const size_t slash = options.Output.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : options.Output.substr(0, slash + 1);
   struct stat status {};
-  if (stat(folder.c_str(), &status) != 0) return "cannot write '" + options.Output + "': " + std::strerror(errno);
-  if (!S_ISDIR(status.st_mode)) return "cannot write '" + options.Output + "': " + std::strerror(ENOTDIR);
-  ImportResult result;
-  std::string error = ImportTerrain(options, result);
-  report = result.Report;
-  if (!error.empty()) return error;
-  if (int code = WriteFileAtomically(options.Output, result.Dem); code != 0) {
-    return "cannot write '" + options.Output + "': " + PlainFileProblem(code);
+  const int folderError = stat(folder.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+  if (folderError != 0) {
+    run.Failure = Problem{options.Output, "cannot write: " + PlainFileProblem(folderError)};
+    return run;
   }
-  report.push_back("  written: " + options.Output + ", " + std::to_string(result.Dem.size()) + " bytes");
-  return {};
+  CPLSetErrorHandler(CPLQuietErrorHandler);
+  PrepareGdal(options.TrustSource);
+  ImportSummary summary;
+  std::vector<uint8_t> dem;
+  run.Failure = ImportTerrain(options, summary, dem);
+  if (!summary.UnknownUnit.empty()) {
+    run.Messages.push_back(Message{MessageKind::Warning, options.Source,
+                                   "vertical unit '" + summary.UnknownUnit + "' is not known: taken as metres"});
+  }
+  if (Failed(run.Failure)) return run;
+  if (const int error = WriteFileAtomically(options.Output, dem); error != 0) {
+    run.Failure = Problem{options.Output, "cannot write: " + PlainFileProblem(error)};
+    return run;
+  }
+  summary.Output = options.Output;
+  summary.Bytes = dem.size();
+  run.Report = ImportReport(summary);
+  return run;
 }

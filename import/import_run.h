@@ -1,12 +1,20 @@
 #pragma once
-// One import: a source raster in, the DEM file's bytes and the report out.
+// One import: a source raster in, the DEM file's bytes and a summary of what
+// was done out, and the summary's report.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "companion_cli/run_result.h"
 #include "import/framing.h"
+#include "import/source_raster.h"
+#include "import/source_units.h"
+#include "platform/problem.h"
+
+inline constexpr char ImportProgram[] = "tervolk-import";
 
 // What becomes of the points outside the data, the NoData that reaches the
 // region's edge: a flat apron at the lowest height, or filled like the holes
@@ -31,18 +39,43 @@ struct ImportOptions {
   bool TrustSource = false;  // let GDAL read whatever the source names
 };
 
-// The ranges the options must lie in. Returns an empty text, or the message.
-std::string CheckOptions(const ImportOptions& options);
+// The ranges the options must lie in.
+Problem CheckOptions(const ImportOptions& options);
 
-struct ImportResult {
-  std::vector<uint8_t> Dem;
-  std::vector<std::string> Report;  // lines for standard error
+// What an import found and chose, for its report.
+struct ImportSummary {
+  std::string Source, Format;
+  int Width = 0, Height = 0, Band = 0, BandCount = 0;
+  std::string Type;
+  std::string RegionKind;  // "whole raster", "window" or "bounds"
+  PixelRegion Region;
+  std::string Resampling;
+  GroundSpacing Ground;
+  std::string UnknownUnit;  // a vertical unit taken as metres (a warning), or ""
+  double MetresPerUnit = 0, Exaggeration = 1;
+  double SpacingX = 0, SpacingY = 0;  // units a point
+  double LowestMetres = 0, HighestMetres = 0;
+  double LowestUnits = 0, HighestUnits = 0;
+  long Filled = 0, Clamped = 0;
+  long Outside = 0;        // points outside the data, on the apron
+  double ApronMetres = 0;  // the apron's height
+  CameraRequest Camera;
+  double CameraDistance = 0;
+  Bearing Light;
+  LightAngles HeaderLight;
+  std::string Output;
+  size_t Bytes = 0;  // 0 until the file is written
 };
 
 // Reads, resamples, fills, scales and frames: everything but the writing.
-// Returns an empty text, or the message.
-std::string ImportTerrain(const ImportOptions& options, ImportResult& result);
+Problem ImportTerrain(const ImportOptions& options, ImportSummary& summary, std::vector<uint8_t>& dem);
+
+// The report of an import, line by line: the source and each choice, the
+// file written last.
+std::string ImportReport(const ImportSummary& summary);
 
 // CheckOptions, a check that the output's folder exists, ImportTerrain, then
-// the DEM written atomically; the report ends with the file written.
-std::string RunImport(const ImportOptions& options, std::vector<std::string>& report);
+// the DEM written atomically; the report goes to standard error, after the
+// warning about a vertical unit that is not known. GDAL's own
+// messages are kept quiet: its failures come back as the run's problem.
+CompanionRun RunImport(const ImportOptions& options);

@@ -79,8 +79,8 @@ const char* ResamplingName(GDALRIOResampleAlg method) {
   return "?";
 }
 
-std::string ReadTerrain(const SourceRaster& source, const PixelRegion& region, const Orientation& orientation,
-                        GDALRIOResampleAlg method, bool progress, TerrainGrid& grid) {
+Problem ReadTerrain(const SourceRaster& source, const PixelRegion& region, const Orientation& orientation,
+                    GDALRIOResampleAlg method, bool progress, TerrainGrid& grid) {
   std::vector<double> values(TerrainPointCount);
   GDALRasterIOExtraArg extra;
   INIT_RASTERIO_EXTRA_ARG(extra);
@@ -95,7 +95,7 @@ std::string ReadTerrain(const SourceRaster& source, const PixelRegion& region, c
   CPLErrorReset();
   if (GDALRasterIOEx(source.Band, GF_Read, x, y, width, height, values.data(), TerrainPoints, TerrainPoints,
                      GDT_Float64, 0, 0, &extra) != CE_None) {
-    return "cannot read '" + source.Path + "': " + CPLGetLastErrorMsg();
+    return Problem{source.Path, std::string("cannot read: ") + CPLGetLastErrorMsg()};
   }
 
   // Where the band has a mask of its own (not just a NoData value, which the
@@ -112,7 +112,7 @@ std::string ReadTerrain(const SourceRaster& source, const PixelRegion& region, c
     SetWindow(maskExtra, region, x, y, width, height);
     if (GDALRasterIOEx(GDALGetMaskBand(source.Band), GF_Read, x, y, width, height, mask.data(), TerrainPoints,
                        TerrainPoints, GDT_Byte, 0, 0, &maskExtra) != CE_None) {
-      return "cannot read the mask of '" + source.Path + "': " + CPLGetLastErrorMsg();
+      return Problem{source.Path, std::string("cannot read its mask: ") + CPLGetLastErrorMsg()};
     }
   }
 

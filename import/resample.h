@@ -6,6 +6,7 @@
 
 #include "import/source_raster.h"
 #include "import/terrain_grid.h"
+#include "platform/problem.h"
 
 // Average when the region shrinks, bilinear when it grows.
 GDALRIOResampleAlg AutomaticResampling(const PixelRegion& region);
@@ -18,5 +19,5 @@ const char* ResamplingName(GDALRIOResampleAlg method);
 // band's raw values and where they are valid: not the band's NoData value,
 // not masked, not NaN. Progress, when asked for, goes to standard error.
 // Returns an empty text, or the message.
-std::string ReadTerrain(const SourceRaster& source, const PixelRegion& region, const Orientation& orientation,
-                        GDALRIOResampleAlg method, bool progress, TerrainGrid& grid);
+Problem ReadTerrain(const SourceRaster& source, const PixelRegion& region, const Orientation& orientation,
+                    GDALRIOResampleAlg method, bool progress, TerrainGrid& grid);

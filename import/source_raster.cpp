@@ -18,9 +18,11 @@ std::string Number(double value) { return ShortNumber(value); }
 
 }  // namespace
 
-std::string OpenSourceRaster(const std::string& path, int band, bool trusted, SourceRaster& source) {
+Problem OpenSourceRaster(const std::string& path, int band, bool trusted, SourceRaster& source) {
+  // The checks of what GDAL may read word their own messages, naming every
+  // file of a chain (a VRT and the source it names).
   if (!trusted) {
-    if (std::string problem = UntrustedSourceProblem(path); !problem.empty()) return problem;
+    if (std::string problem = UntrustedSourceProblem(path); !problem.empty()) return Problem{"", problem};
   } else if (path.rfind("/vsi", 0) != 0 && path.find("://") == std::string::npos) {
     // A name GDAL takes as a file is still never a pipe, a device or a
     // folder; GDAL would name a missing file in its own words, the system's
@@ -28,9 +30,9 @@ std::string OpenSourceRaster(const std::string& path, int band, bool trusted, So
     struct stat status {};
     if (stat(path.c_str(), &status) == 0 || errno != ENOENT || path.find(':') == std::string::npos) {
       if (std::string problem = LocalFileProblem(path); !problem.empty()) {
-        return "cannot open " + Quoted(path) + ": " + problem;
+        return Problem{"", "cannot open " + Quoted(path) + ": " + problem};
       }
-      if (std::string problem = TrustedSourceProblem(path); !problem.empty()) return problem;
+      if (std::string problem = TrustedSourceProblem(path); !problem.empty()) return Problem{"", problem};
     }
   }
   CPLErrorReset();
@@ -41,7 +43,7 @@ std::string OpenSourceRaster(const std::string& path, int band, bool trusted, So
     if (reason.empty() || reason.find("not recognized as a supported file format") != std::string::npos) {
       reason = trusted ? "not a raster that GDAL reads" : NotALocalFormat;
     }
-    return "cannot open " + Quoted(path) + ": " + reason;
+    return Problem{"", "cannot open " + Quoted(path) + ": " + reason};
   }
   source.Dataset = dataset;
   source.Path = path;
@@ -53,11 +55,11 @@ std::string OpenSourceRaster(const std::string& path, int band, bool trusted, So
   if (band < 1 || band > source.BandCount) {
     const std::string count = std::to_string(source.BandCount) + (source.BandCount == 1 ? " band" : " bands");
     CloseSourceRaster(source);
-    return Quoted(path) + " has " + count + "; there is no band " + std::to_string(band);
+    return Problem{path, "has " + count + "; there is no band " + std::to_string(band)};
   }
   if (std::string problem = BlockProblem(dataset, band); !problem.empty()) {
     CloseSourceRaster(source);
-    return "cannot open " + Quoted(path) + ": " + problem;
+    return Problem{"", "cannot open " + Quoted(path) + ": " + problem};
   }
   source.BandNumber = band;
   source.Band = GDALGetRasterBand(dataset, band);
@@ -77,35 +79,35 @@ PixelRegion WholeRaster(const SourceRaster& source) {
   return {0.0, 0.0, static_cast<double>(source.Width), static_cast<double>(source.Height)};
 }
 
-std::string RegionFromWindow(const SourceRaster& source, const std::array<double, 4>& window, PixelRegion& region) {
+Problem RegionFromWindow(const SourceRaster& source, const std::array<double, 4>& window, PixelRegion& region) {
   const std::string text =
       Number(window[0]) + " " + Number(window[1]) + " " + Number(window[2]) + " " + Number(window[3]);
   for (double value : window) {
     if (!std::isfinite(value) || value != std::floor(value)) {
-      return "the window " + text + " is not in whole pixels";
+      return Problem{"--window", text + " is not in whole pixels"};
     }
   }
-  if (window[2] < 1 || window[3] < 1) return "the window " + text + " is empty";
+  if (window[2] < 1 || window[3] < 1) return Problem{"--window", text + " is empty"};
   if (window[0] < 0 || window[1] < 0 || window[0] + window[2] > source.Width || window[1] + window[3] > source.Height) {
-    return "the window " + text + " leaves " + Quoted(source.Path) + ", which has " + std::to_string(source.Width) +
-           " x " + std::to_string(source.Height) + " pixels";
+    return Problem{source.Path, "the window " + text + " leaves the raster's " + std::to_string(source.Width) + " x " +
+                                    std::to_string(source.Height) + " pixels"};
   }
   region = {window[0], window[1], window[2], window[3]};
   return {};
 }
 
-std::string RegionFromBounds(const SourceRaster& source, const std::array<double, 4>& bounds, PixelRegion& region) {
+Problem RegionFromBounds(const SourceRaster& source, const std::array<double, 4>& bounds, PixelRegion& region) {
   const std::string text =
       Number(bounds[0]) + " " + Number(bounds[1]) + " " + Number(bounds[2]) + " " + Number(bounds[3]);
-  if (!source.Georeferenced) return Quoted(source.Path) + " has no georeference for --bounds; give a --window";
+  if (!source.Georeferenced) return Problem{source.Path, "has no georeference for --bounds; give a --window"};
   for (double value : bounds) {
-    if (!std::isfinite(value)) return "the bounds " + text + " are not numbers";
+    if (!std::isfinite(value)) return Problem{"--bounds", text + " are not numbers"};
   }
   if (bounds[0] >= bounds[2] || bounds[1] >= bounds[3]) {
-    return "the bounds " + text + " are empty: give WEST SOUTH EAST NORTH";
+    return Problem{"--bounds", text + " are empty: give WEST SOUTH EAST NORTH"};
   }
   const auto& g = source.GeoTransform;
-  if (g[2] != 0.0 || g[4] != 0.0) return Quoted(source.Path) + " is rotated or sheared";
+  if (g[2] != 0.0 || g[4] != 0.0) return Problem{source.Path, "is rotated or sheared"};
   double x0 = (bounds[0] - g[0]) / g[1], x1 = (bounds[2] - g[0]) / g[1];
   double y0 = (bounds[1] - g[3]) / g[5], y1 = (bounds[3] - g[3]) / g[5];
   if (x0 > x1) std::swap(x0, x1);
@@ -121,18 +123,18 @@ std::string RegionFromBounds(const SourceRaster& source, const std::array<double
   x1 = std::fmin(snap(x1), source.Width);
   y1 = std::fmin(snap(y1), source.Height);
   if (x1 - x0 <= 0.0 || y1 - y0 <= 0.0) {
-    return "the bounds " + text + " lie outside " + Quoted(source.Path);
+    return Problem{source.Path, "the bounds " + text + " lie outside the raster"};
   }
   region = {x0, y0, x1 - x0, y1 - y0};
   return {};
 }
 
-std::string RasterOrientation(const SourceRaster& source, Orientation& orientation) {
+Problem RasterOrientation(const SourceRaster& source, Orientation& orientation) {
   const auto& g = source.GeoTransform;
   if (g[2] != 0.0 || g[4] != 0.0) {
-    return Quoted(source.Path) + " is rotated or sheared; warp it north up first (gdalwarp)";
+    return Problem{source.Path, "is rotated or sheared; warp it north up first (gdalwarp)"};
   }
-  if (g[1] == 0.0 || g[5] == 0.0) return Quoted(source.Path) + " has a pixel size of 0";
+  if (g[1] == 0.0 || g[5] == 0.0) return Problem{source.Path, "has a pixel size of 0"};
   orientation.NorthFirst = !source.Georeferenced || g[5] < 0.0;
   orientation.EastFirst = source.Georeferenced && g[1] < 0.0;
   return {};

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include "platform/problem.h"
 
 // An open source: the dataset stays open until CloseSourceRaster.
 struct SourceRaster {
@@ -20,9 +21,8 @@ struct SourceRaster {
 
 // Opens path and takes band (from 1): untrusted, only after the checks of
 // UntrustedSourceProblem and by the local raster drivers; in any case only a
-// source whose blocks fit LargestBlockBytes. Returns an empty text, or the
-// message.
-std::string OpenSourceRaster(const std::string& path, int band, bool trusted, SourceRaster& source);
+// source whose blocks fit LargestBlockBytes.
+Problem OpenSourceRaster(const std::string& path, int band, bool trusted, SourceRaster& source);
 void CloseSourceRaster(SourceRaster& source);
 
 // A part of the raster in pixels, fractions allowed, within the raster.
@@ -34,11 +34,11 @@ PixelRegion WholeRaster(const SourceRaster& source);
 
 // A window of whole pixels: XOFF YOFF XSIZE YSIZE. Returns an empty text, or
 // the message for a window that is empty or leaves the raster.
-std::string RegionFromWindow(const SourceRaster& source, const std::array<double, 4>& window, PixelRegion& region);
+Problem RegionFromWindow(const SourceRaster& source, const std::array<double, 4>& window, PixelRegion& region);
 
 // Bounds WEST SOUTH EAST NORTH in the raster's coordinates, cut to the
 // raster. Returns an empty text, or the message.
-std::string RegionFromBounds(const SourceRaster& source, const std::array<double, 4>& bounds, PixelRegion& region);
+Problem RegionFromBounds(const SourceRaster& source, const std::array<double, 4>& bounds, PixelRegion& region);
 
 // How the raster's rows and columns lie on the ground. The DEM's row 0 is the
 // southern edge and its column 0 the western edge.
@@ -50,4 +50,4 @@ struct Orientation {
 // From the geotransform's signs; a raster without georeference is an image,
 // top row north. Returns an empty text, or the message for a rotated or
 // sheared raster.
-std::string RasterOrientation(const SourceRaster& source, Orientation& orientation);
+Problem RasterOrientation(const SourceRaster& source, Orientation& orientation);

@@ -75,8 +75,8 @@ HeightUnits BandHeightUnits(const SourceRaster& source, double userScale, double
   return units;
 }
 
-std::string MeasureGround(const SourceRaster& source, const PixelRegion& region,
-                          const std::optional<std::array<double, 2>>& pixelSize, GroundSpacing& spacing) {
+Problem MeasureGround(const SourceRaster& source, const PixelRegion& region,
+                      const std::optional<std::array<double, 2>>& pixelSize, GroundSpacing& spacing) {
   const double steps = TerrainPoints;
   if (pixelSize) {
     spacing.X = region.XSize * (*pixelSize)[0] / steps;
@@ -84,13 +84,12 @@ std::string MeasureGround(const SourceRaster& source, const PixelRegion& region,
     spacing.System = "none (--spacing)";
     return {};
   }
-  const std::string name = "'" + source.Path + "'";
   if (!source.Georeferenced) {
-    return name + " has no georeference: give the ground size of a pixel with --spacing METRES";
+    return Problem{source.Path, "has no georeference: give the ground size of a pixel with --spacing METRES"};
   }
   OGRSpatialReferenceH system = GDALGetSpatialRef(source.Dataset);
   if (system == nullptr) {
-    return name + " has no coordinate system: give the ground size of a pixel with --spacing METRES";
+    return Problem{source.Path, "has no coordinate system: give the ground size of a pixel with --spacing METRES"};
   }
   const char* systemName = OSRGetName(system);
   spacing.System = systemName != nullptr ? systemName : "unnamed";

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "import/source_raster.h"
+#include "platform/problem.h"
 
 // Metres = raw × Scale + Offset.
 struct HeightUnits {
@@ -30,5 +31,5 @@ struct GroundSpacing {
 // Mercator raster is measured on the ground, not on the map). pixelSize, when
 // given, is the ground size of a source pixel in metres and takes the place
 // of the georeference. Returns an empty text, or the message.
-std::string MeasureGround(const SourceRaster& source, const PixelRegion& region,
-                          const std::optional<std::array<double, 2>>& pixelSize, GroundSpacing& spacing);
+Problem MeasureGround(const SourceRaster& source, const PixelRegion& region,
+                      const std::optional<std::array<double, 2>>& pixelSize, GroundSpacing& spacing);

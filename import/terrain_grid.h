@@ -8,9 +8,6 @@
 
 inline constexpr int TerrainPoints = DemGridSize;                        // along each side
 inline constexpr int TerrainPointCount = TerrainPoints * TerrainPoints;  // in the whole grid
-// The former name of TerrainPointCount, for the import run's uses until they
-// take the new one.
-inline constexpr int TerrainCells = TerrainPointCount;
 
 struct TerrainGrid {
   std::vector<double> Heights = std::vector<double>(TerrainPointCount, 0.0);

@@ -65,37 +65,30 @@ int Encode(const Picture& picture, PngPacking packing, Sink& sink) {
 
 }  // namespace
 
-bool EncodePng(const Picture& picture, PngPacking packing, std::vector<uint8_t>& png, std::string& problem) {
-  png.clear();
+MadeBytes EncodePng(const Picture& picture, PngPacking packing) {
+  MadeBytes png;
   Sink sink;
-  sink.Bytes = &png;
-  const int error = Encode(picture, packing, sink);
-  if (error != 0) {
-    problem = std::string("the picture cannot be encoded: ") + spng_strerror(error);
-    png.clear();
-    return false;
+  sink.Bytes = &png.Bytes;
+  if (const int error = Encode(picture, packing, sink); error != 0) {
+    return {{}, Problem{"", std::string("the picture cannot be encoded: ") + spng_strerror(error)}};
   }
-  return true;
+  return png;
 }
 
-bool WritePngFile(const Picture& picture, PngPacking packing, const std::string& path, std::string& problem) {
+Problem WritePngFile(const Picture& picture, PngPacking packing, const std::string& path) {
   AtomicFile file;
   if (const int error = BeginAtomicFile(path, file); error != 0) {
-    problem = std::string("cannot be written: ") + PlainFileProblem(error);
-    return false;
+    return Problem{path, "cannot write: " + PlainFileProblem(error)};
   }
   Sink sink;
   sink.File = &file;
-  const int error = Encode(picture, packing, sink);
-  if (error != 0) {
+  if (const int error = Encode(picture, packing, sink); error != 0) {
     AbandonAtomicFile(file);
-    problem = sink.WriteError != 0 ? std::string("cannot be written: ") + PlainFileProblem(sink.WriteError)
-                                   : std::string("the picture cannot be encoded: ") + spng_strerror(error);
-    return false;
+    return Problem{path, sink.WriteError != 0 ? "cannot write: " + PlainFileProblem(sink.WriteError)
+                                              : std::string("the picture cannot be encoded: ") + spng_strerror(error)};
   }
   if (const int closed = FinishAtomicFile(file); closed != 0) {
-    problem = std::string("cannot be written: ") + PlainFileProblem(closed);
-    return false;
+    return Problem{path, "cannot write: " + PlainFileProblem(closed)};
   }
-  return true;
+  return {};
 }

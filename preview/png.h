@@ -11,13 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/problem.h"
 #include "preview/raster.h"
 
 enum class PngPacking { Fast, Small };
 
-// The PNG bytes in memory. False with libspng's reason when it cannot encode.
-bool EncodePng(const Picture& picture, PngPacking packing, std::vector<uint8_t>& png, std::string& problem);
+// The PNG bytes in memory, or libspng's reason when it cannot encode.
+MadeBytes EncodePng(const Picture& picture, PngPacking packing);
 
 // The PNG as path's new content, all or nothing (platform/plain_file.h's
-// AtomicFile). False with the reason when it cannot be encoded or written.
-bool WritePngFile(const Picture& picture, PngPacking packing, const std::string& path, std::string& problem);
+// AtomicFile). The problem names path: it cannot be written, or libspng
+// cannot encode the picture.
+Problem WritePngFile(const Picture& picture, PngPacking packing, const std::string& path);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
+#include <utility>
 
 #include "platform/plain_file.h"
 #include "preview/cast_shadows.h"
@@ -18,7 +20,7 @@ namespace {
 
 std::string Number(double value) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
+  (void)std::snprintf(text, sizeof text, "%.6g", value);
   return text;
 }
 
@@ -58,7 +60,7 @@ void NoteHidingRanges(const Scene& scene, const SceneCamera& camera, const Camer
   if (ahead == 0 || hidden * 2 <= ahead) return;
   // One line: what the ranges hide, and the ranges that would show it all.
   const double share = std::round(1000.0 * static_cast<double>(hidden) / static_cast<double>(ahead)) / 10;
-  std::string note = "note: camera " + Quoted(camera.Name) + " ranges " + Number(camera.NearRange) + " to " +
+  std::string note = "camera " + Quoted(camera.Name) + " ranges " + Number(camera.NearRange) + " to " +
                      Number(camera.FarRange) + " hide " + Number(share) + "% of the scene in other viewers; set ";
   const bool nearTooFar = nearest < camera.NearRange;
   const bool farTooNear = farthest > camera.FarRange;
@@ -74,8 +76,8 @@ void NoteHidingRanges(const Scene& scene, const SceneCamera& camera, const Camer
 
 }  // namespace
 
-bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& drawing, std::vector<std::string>& notes,
-                 std::string& problem) {
+Problem DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& drawing,
+                    std::vector<std::string>& notes) {
   const SceneBox box = BoxOfScene(scene);
   const double aspect = static_cast<double>(options.Height) / options.Width;
   bool fromFile = false;
@@ -86,9 +88,9 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
     if (found == scene.Cameras.end()) {
       std::string names;
       for (const SceneCamera& c : scene.Cameras) names += (names.empty() ? "" : ", ") + Quoted(c.Name);
-      problem = "has no camera named " + Quoted(options.CameraName) +
-                (names.empty() ? std::string(" (it has no camera at all)") : " (its cameras: " + names + ")");
-      return false;
+      return Problem{options.ScenePath,
+                     "has no camera named " + Quoted(options.CameraName) +
+                         (names.empty() ? std::string(" (it has no camera at all)") : " (its cameras: " + names + ")")};
     }
     drawing.Camera = *found;
     fromFile = true;
@@ -97,10 +99,10 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
     fromFile = true;
   } else {
     drawing.Camera = DefaultCamera(box, aspect);
-    notes.push_back("note: the scene has no camera; drawing it from the south-west, above");
+    notes.push_back("the scene has no camera; drawing it from the south-west, above");
   }
   if (!FrameOfCamera(drawing.Camera, drawing.Frame)) {
-    notes.push_back("note: camera " + Quoted(drawing.Camera.Name) + " looks nowhere (" +
+    notes.push_back("camera " + Quoted(drawing.Camera.Name) + " looks nowhere (" +
                     CameraWithoutDirection(drawing.Camera) + "); drawing from the south-west, above");
     drawing.Camera = DefaultCamera(box, aspect);
     fromFile = false;
@@ -111,12 +113,12 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
   } else {
     const FieldOfView fov = UsableFieldOfView(drawing.Camera.FieldOfViewDegrees);
     if (fov.Replaced) {
-      notes.push_back("note: camera " + Quoted(drawing.Camera.Name) + " has a field of view of " +
+      notes.push_back("camera " + Quoted(drawing.Camera.Name) + " has a field of view of " +
                       Number(drawing.Camera.FieldOfViewDegrees) + " degrees, outside 0 to 180; using " +
                       Number(fov.Degrees));
     }
     if (FocalLengthWithoutView(drawing.Camera)) {
-      notes.push_back("note: camera " + Quoted(drawing.Camera.Name) + " has a focal length of " +
+      notes.push_back("camera " + Quoted(drawing.Camera.Name) + " has a focal length of " +
                       Number(drawing.Camera.FocalLength) + " mm, which gives no field of view; using " +
                       Number(fov.Degrees));
     }
@@ -144,7 +146,7 @@ bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& dra
   if (options.Map) {
     DrawMapMarks(drawing.Used, drawing.Camera, drawing.Frame, drawing.FieldOfView, lights, drawing.Result);
   }
-  return true;
+  return {};
 }
 
 std::string DrawingLine(const Drawing& drawing, bool map) {
@@ -156,34 +158,62 @@ std::string DrawingLine(const Drawing& drawing, bool map) {
          Number(drawing.Used.Depth.Far) + "; the scene covers " + Number(share) + "% of the picture\n";
 }
 
-int RunPreview(const PreviewOptions& options, std::string& output, std::string& errors) {
-  const std::string program = "tervolk-preview: ";
+namespace {
+
+// The options as typed, checked and turned into numbers.
+Problem CheckedOptions(const PreviewCommand& command, PreviewOptions& options) {
+  options = command.Options;
+  if (!ParsePictureSize(command.Size, options.Width, options.Height)) {
+    return Problem{"--size", "\"" + command.Size + "\" is not WIDTHxHEIGHT with each side from 1 to 16384"};
+  }
+  if (!ParseColour(command.Background, options.Background)) {
+    return Problem{"--background", "\"" + command.Background + "\" is not a colour RRGGBB of six hexadecimal digits"};
+  }
+  if (command.FieldOfViewGiven && !(options.FieldOfView > 0 && options.FieldOfView < 180)) {
+    char degrees[32];
+    (void)std::snprintf(degrees, sizeof degrees, "%g", options.FieldOfView);
+    return Problem{"--fov", std::string(degrees) + " is not above 0 and below 180 degrees"};
+  }
+  return {};
+}
+
+// The drawing and its picture's bytes; the notes as messages on the scene.
+Problem DrawPicture(const Scene& scene, const PreviewOptions& options, Drawing& drawing,
+                    std::vector<Message>& messages) {
+  std::vector<std::string> notes;
+  Problem drawn = DrawPreview(scene, options, drawing, notes);
+  for (std::string& note : notes) messages.push_back(Message{MessageKind::Note, options.ScenePath, std::move(note)});
+  return drawn;
+}
+
+}  // namespace
+
+CompanionRun RunPreview(const PreviewCommand& command) {
+  CompanionRun run;
+  PreviewOptions options;
+  run.Failure = CheckedOptions(command, options);
+  if (Failed(run.Failure)) return run;
   if (SameFile(options.ScenePath, options.PicturePath)) {
-    errors += program + options.PicturePath + ": is the scene itself (the same file as " + options.ScenePath +
-              "); nothing is written\n";
-    return 1;
+    run.Failure = Problem{options.PicturePath,
+                          "is the scene itself (the same file as " + options.ScenePath + "); nothing is written"};
+    return run;
   }
   Scene scene;
-  std::string problem;
-  if (!ReadSceneFile(options.ScenePath, scene, problem)) {
-    errors += program + options.ScenePath + ": " + problem + "\n";
-    return 1;
-  }
+  run.Failure = ReadSceneFile(options.ScenePath, scene);
+  if (Failed(run.Failure)) return run;
   Drawing drawing;
-  std::vector<std::string> notes;
-  const bool drawn = DrawPreview(scene, options, drawing, notes, problem);
-  for (const std::string& note : notes) errors += program + options.ScenePath + ": " + note + "\n";
-  if (!drawn) {
-    errors += program + options.ScenePath + ": " + problem + "\n";
-    return 1;
+  try {
+    run.Failure = DrawPicture(scene, options, drawing, run.Messages);
+  } catch (const std::bad_alloc&) {
+    // A picture of up to 16384 x 16384 pixels takes up to 7.5 GB while it is
+    // drawn, four samples a pixel.
+    run.Failure = Problem{"", "not enough memory for a picture of " + command.Size};
   }
-  if (!WritePngFile(drawing.Result, options.Small ? PngPacking::Small : PngPacking::Fast, options.PicturePath,
-                    problem)) {
-    errors += program + options.PicturePath + ": " + problem + "\n";
-    return 1;
-  }
-  output += DrawingLine(drawing, options.Map);
-  return 0;
+  if (Failed(run.Failure)) return run;
+  run.Failure = WritePngFile(drawing.Result, options.Small ? PngPacking::Small : PngPacking::Fast, options.PicturePath);
+  if (Failed(run.Failure)) return run;
+  run.Report = DrawingLine(drawing, options.Map);
+  return run;
 }
 
 bool ParsePictureSize(const std::string& text, int& width, int& height) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "companion_cli/run_result.h"
+#include "platform/problem.h"
 #include "preview/raster.h"
 #include "preview/view.h"
 #include "scene_read/scene.h"
@@ -43,17 +45,25 @@ struct Drawing {
 };
 
 // Everything of a run but reading the file and writing the picture: notes
-// (one line each, without the program's name) are appended to notes. False
-// with a problem when the scene has no camera of that name.
-bool DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& drawing, std::vector<std::string>& notes,
-                 std::string& problem);
+// on the scene (each the reason of a note) are appended to notes. A problem
+// when the scene has no camera of that name.
+Problem DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& drawing,
+                    std::vector<std::string>& notes);
 
 // The line on standard output, with its line end.
 std::string DrawingLine(const Drawing& drawing, bool map);
 
-// A whole run: the exit status (0 or 1), the text for standard output and
-// the text for standard error.
-int RunPreview(const PreviewOptions& options, std::string& output, std::string& errors);
+// The command line's options, the size and the colour as the user typed them.
+struct PreviewCommand {
+  PreviewOptions Options;
+  std::string Size = "1024x768";
+  std::string Background = "87CEEB";
+  bool FieldOfViewGiven = false;
+};
+
+// A whole run: the options checked, the scene read and drawn, the picture
+// written; the drawing's line is the report, on standard output.
+CompanionRun RunPreview(const PreviewCommand& command);
 
 // The option texts as the user gives them: "WxH" and "RRGGBB" (a leading
 // '#' allowed). False when the text is not one.

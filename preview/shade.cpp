@@ -4,17 +4,6 @@
 
 #include "scene_read/vector3.h"
 
-namespace {
-
-bool Normalise(Vector3& v) {
-  const double length = std::sqrt(Dot(v, v));
-  if (!(length > 0) || !std::isfinite(length)) return false;
-  for (double& c : v) c /= length;
-  return true;
-}
-
-}  // namespace
-
 Vector3 LitColour(const Vector3& base, const Vector3& point, Vector3 normal, const Vector3& towardsViewer,
                   const std::vector<SceneLight>& lights) {
   if (Dot(normal, towardsViewer) < 0) {
@@ -22,8 +11,9 @@ Vector3 LitColour(const Vector3& base, const Vector3& point, Vector3 normal, con
   }
   Vector3 light = {AmbientLight, AmbientLight, AmbientLight};
   for (const SceneLight& source : lights) {
-    Vector3 direction = Minus(source.Position, point);
-    if (!Normalise(direction)) continue;
+    const Vector3 offset = Minus(source.Position, point);
+    if (!HasDirection(offset)) continue;
+    const Vector3 direction = Unit(offset);
     const double facing = Dot(normal, direction);
     if (!(facing > 0)) continue;
     for (size_t i = 0; i < 3; ++i) light[i] += DiffuseLight * facing * source.Colour[i] * source.Multiplier;

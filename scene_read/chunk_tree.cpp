@@ -438,23 +438,23 @@ bool CheckChunk(Walk& walk, size_t at, size_t end, int depth, MeshTally* mesh, u
 
 }  // namespace
 
-std::string CheckChunkTree(const std::vector<uint8_t>& bytes) {
-  if (bytes.empty()) return "is empty";
+Problem CheckChunkTree(const std::vector<uint8_t>& bytes) {
+  if (bytes.empty()) return Problem{"", "is empty"};
   if (bytes.size() < ChunkHeaderSize || Word(bytes, 0) != MainChunk) {
-    return "is not a 3DS scene: it does not begin with the main chunk 0x4D4D";
+    return Problem{"", "is not a 3DS scene: it does not begin with the main chunk 0x4D4D"};
   }
   const uint32_t length = Dword(bytes, 2);
   if (length != bytes.size()) {
-    return "the main chunk says " + std::to_string(length) + " bytes, but the file has " +
-           std::to_string(bytes.size()) + (length > bytes.size() ? ": it is cut off" : "");
+    return Problem{"", "the main chunk says " + std::to_string(length) + " bytes, but the file has " +
+                           std::to_string(bytes.size()) + (length > bytes.size() ? ": it is cut off" : "")};
   }
   Walk walk{.Bytes = bytes};
-  if (!CheckChildren(walk, 0, bytes.size(), 0, nullptr, 0)) return walk.Problem;
+  if (!CheckChildren(walk, 0, bytes.size(), 0, nullptr, 0)) return Problem{"", walk.Problem};
   return {};
 }
 
 std::vector<CameraFocalLength> CameraFocalLengths(const std::vector<uint8_t>& bytes) {
-  if (!CheckChunkTree(bytes).empty()) return {};
+  if (Failed(CheckChunkTree(bytes))) return {};
   Walk walk{.Bytes = bytes};
   CheckChildren(walk, 0, bytes.size(), 0, nullptr, 0);
   return walk.Cameras;

@@ -11,14 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/problem.h"
+
 // Bounds on what lib3ds keeps in sorted linked lists (objects, materials,
 // keyframe nodes, keys of one track): it inserts each entry by walking its
 // list, so the time grows with the square of the count.
 inline constexpr size_t MostListEntries = 10000;
 
-// Empty when the tree is sound; otherwise what is wrong, as a phrase that
-// follows the file's name ("chunk 0x4110 at byte 40: ...").
-std::string CheckChunkTree(const std::vector<uint8_t>& bytes);
+// No problem when the tree is sound; otherwise what is wrong, as a phrase
+// that follows the file's name ("chunk 0x4110 at byte 40: ...").
+Problem CheckChunkTree(const std::vector<uint8_t>& bytes);
 
 // The focal length of each camera as the file holds it, in the order of the
 // file, with the name of its object: lib3ds keeps only the field of view it

@@ -56,14 +56,7 @@ std::vector<Vector3> PointNormals(const SceneMesh& mesh) {
       for (size_t i = 0; i < 3; ++i) normals[corner][i] += n[i];
     }
   }
-  for (Vector3& n : normals) {
-    const double length = std::sqrt(Dot(n, n));
-    if (!(length > 0) || !std::isfinite(length)) {
-      n = {0, 0, 1};
-      continue;
-    }
-    for (double& c : n) c /= length;
-  }
+  for (Vector3& n : normals) n = HasDirection(n) ? Unit(n) : Vector3{0, 0, 1};
   return normals;
 }
 
@@ -90,7 +83,7 @@ SceneCamera DefaultCamera(const SceneBox& box, double aspect) {
   const Vector3 centre = {(box.Low[0] + box.High[0]) / 2, (box.Low[1] + box.High[1]) / 2,
                           (box.Low[2] + box.High[2]) / 2};
   const Vector3 half = {box.High[0] - centre[0], box.High[1] - centre[1], box.High[2] - centre[2]};
-  double radius = std::sqrt(Dot(half, half));
+  double radius = Length(half);
   if (!(radius > 0)) radius = 1;
   // The sphere around the box fits the narrower of the two angles of view.
   const double halfWidth = Radians(FallbackFieldOfView) / 2;
@@ -115,7 +108,7 @@ SceneLight DefaultLight(const SceneCamera& camera) {
   }
   const Vector3 offset = {camera.Target[0] - camera.Position[0], camera.Target[1] - camera.Position[1],
                           camera.Target[2] - camera.Position[2]};
-  const double distance = std::sqrt(Dot(offset, offset));
+  const double distance = Length(offset);
   const Vector3 upperLeft = {(frame.Up[0] - frame.Right[0]) / std::sqrt(2.0),
                              (frame.Up[1] - frame.Right[1]) / std::sqrt(2.0),
                              (frame.Up[2] - frame.Right[2]) / std::sqrt(2.0)};
@@ -126,8 +119,7 @@ SceneLight DefaultLight(const SceneCamera& camera) {
 bool FrameOfCamera(const SceneCamera& camera, CameraFrame& frame) {
   const Vector3 offset = {camera.Target[0] - camera.Position[0], camera.Target[1] - camera.Position[1],
                           camera.Target[2] - camera.Position[2]};
-  const double length = std::sqrt(Dot(offset, offset));
-  if (!std::isfinite(length) || !(length > 0) || !std::isfinite(camera.BankDegrees)) return false;
+  if (!HasDirection(offset) || !std::isfinite(camera.BankDegrees)) return false;
   Lib3dsVector position = {static_cast<float>(camera.Position[0]), static_cast<float>(camera.Position[1]),
                            static_cast<float>(camera.Position[2])};
   Lib3dsVector target = {static_cast<float>(camera.Target[0]), static_cast<float>(camera.Target[1]),
@@ -141,9 +133,8 @@ bool FrameOfCamera(const SceneCamera& camera, CameraFrame& frame) {
   for (size_t row = 0; row < 3; ++row) {
     Vector3& axis = *axes[row];
     axis = {matrix[0][row], matrix[1][row], matrix[2][row]};
-    const double norm = std::sqrt(Dot(axis, axis));
-    if (!std::isfinite(norm) || !(norm > 0)) return false;
-    for (double& c : axis) c /= norm;
+    if (!HasDirection(axis)) return false;
+    axis = Unit(axis);
   }
   frame.Position = camera.Position;
   return true;

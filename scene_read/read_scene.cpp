@@ -95,14 +95,13 @@ Vector3 ToVector(const Lib3dsVector v) { return {v[0], v[1], v[2]}; }
 // lib3ds names are fixed arrays; a name of all 64 bytes has no zero byte.
 std::string NameOf(const char (&name)[64]) { return std::string(name, strnlen(name, sizeof name)); }
 
-bool ConvertMesh(Lib3dsFile& file, const Lib3dsMesh& source, SceneMesh& mesh, std::string& problem) {
+Problem ConvertMesh(Lib3dsFile& file, const Lib3dsMesh& source, SceneMesh& mesh) {
   mesh.Name = NameOf(source.name);
   mesh.Points.reserve(source.points);
   for (Lib3dsDword i = 0; i < source.points; ++i) {
     mesh.Points.push_back(ToVector(source.pointL[i].pos));
     if (!Finite(mesh.Points.back())) {
-      problem = "mesh \"" + mesh.Name + "\": point " + std::to_string(i) + " is not a finite position";
-      return false;
+      return Problem{"", "mesh \"" + mesh.Name + "\": point " + std::to_string(i) + " is not a finite position"};
     }
   }
   mesh.Faces.reserve(source.faces);
@@ -115,8 +114,8 @@ bool ConvertMesh(Lib3dsFile& file, const Lib3dsMesh& source, SceneMesh& mesh, st
     // The chunk check has made sure of this; the test keeps the invariant
     // local to the code that relies on it.
     if (face.points[0] >= source.points || face.points[1] >= source.points || face.points[2] >= source.points) {
-      problem = "mesh \"" + mesh.Name + "\": face " + std::to_string(i) + " names a point past its point list";
-      return false;
+      return Problem{"",
+                     "mesh \"" + mesh.Name + "\": face " + std::to_string(i) + " names a point past its point list"};
     }
     mesh.Faces.push_back({face.points[0], face.points[1], face.points[2]});
     if (!mesh.HasMaterialColour && face.material[0] != 0) {
@@ -133,12 +132,11 @@ bool ConvertMesh(Lib3dsFile& file, const Lib3dsMesh& source, SceneMesh& mesh, st
       }
     }
   }
-  return true;
+  return {};
 }
 
-bool ReadCheckedScene(const std::vector<uint8_t>& bytes, Scene& scene, std::string& problem) {
-  problem = CheckChunkTree(bytes);
-  if (!problem.empty()) return false;
+Problem ReadCheckedScene(const std::vector<uint8_t>& bytes, Scene& scene) {
+  if (Problem problem = CheckChunkTree(bytes); Failed(problem)) return problem;
 
   // A sound file costs lib3ds a few calls per chunk and one per value; a
   // file needs more than this only when it makes lib3ds go round in circles.
@@ -146,29 +144,20 @@ bool ReadCheckedScene(const std::vector<uint8_t>& bytes, Scene& scene, std::stri
   std::unique_ptr<Lib3dsIo, IoDeleter> io(
       lib3ds_io_new(&source, SourceError, SourceSeek, SourceTell, SourceRead, SourceWrite));
   std::unique_ptr<Lib3dsFile, FileDeleter> file(lib3ds_file_new());
-  if (!io || !file) {
-    problem = "not enough memory to read it";
-    return false;
-  }
+  if (!io || !file) return Problem{"", "not enough memory to read it"};
   // lib3ds indents a static text by two characters for every chunk it
   // enters and takes them back only on a clean exit; a failed read leaves
   // a few behind. Dozens of failed reads in one process overflow its 128
   // bytes, so a program reads one scene per process.
   const bool read = lib3ds_file_read(file.get(), io.get()) == LIB3DS_TRUE;
-  if (!read || source.Failed) {
-    problem = "lib3ds cannot read it: its chunks hold values that do not fit them";
-    return false;
-  }
+  if (!read || source.Failed) return Problem{"", "lib3ds cannot read it: its chunks hold values that do not fit them"};
 
   for (const Lib3dsMesh* mesh = file->meshes; mesh != nullptr; mesh = mesh->next) {
     if (mesh->faces == 0) continue;
     scene.Meshes.emplace_back();
-    if (!ConvertMesh(*file, *mesh, scene.Meshes.back(), problem)) return false;
+    if (Problem problem = ConvertMesh(*file, *mesh, scene.Meshes.back()); Failed(problem)) return problem;
   }
-  if (scene.Meshes.empty()) {
-    problem = "holds no mesh with faces: there is nothing to draw";
-    return false;
-  }
+  if (scene.Meshes.empty()) return Problem{"", "holds no mesh with faces: there is nothing to draw"};
   for (const Lib3dsCamera* camera = file->cameras; camera != nullptr; camera = camera->next) {
     SceneCamera& out = scene.Cameras.emplace_back();
     out.Name = NameOf(camera->name);
@@ -195,27 +184,27 @@ bool ReadCheckedScene(const std::vector<uint8_t>& bytes, Scene& scene, std::stri
     out.Spot = light->spot_light == LIB3DS_TRUE;
     out.SpotTarget = ToVector(light->spot);
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool ReadScene(const std::vector<uint8_t>& bytes, Scene& scene, std::string& problem) {
+Problem ReadScene(const std::vector<uint8_t>& bytes, Scene& scene) {
   scene = Scene{};
-  problem.clear();
-  if (ReadCheckedScene(bytes, scene, problem)) return true;
-  scene = Scene{};
-  return false;
+  Problem problem = ReadCheckedScene(bytes, scene);
+  if (Failed(problem)) scene = Scene{};
+  return problem;
 }
 
-bool ReadSceneFile(const std::string& path, Scene& scene, std::string& problem) {
+Problem ReadSceneFile(const std::string& path, Scene& scene) {
   std::vector<uint8_t> bytes;
   const int error = ReadWholeFile(path, bytes, LargestSceneFile);
   if (error != 0) {
-    problem = error == EFBIG ? "is larger than " + std::to_string(LargestSceneFile >> 20) + " MiB"
-                             : std::string("cannot be read: ") + std::strerror(error);
     scene = Scene{};
-    return false;
+    return Problem{path, error == EFBIG ? "is larger than " + std::to_string(LargestSceneFile >> 20) + " MiB"
+                                        : std::string("cannot read: ") + std::strerror(error)};
   }
-  return ReadScene(bytes, scene, problem);
+  Problem problem = ReadScene(bytes, scene);
+  problem.Subject = path;
+  return problem;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/problem.h"
 #include "scene_read/scene.h"
 
 // The largest 3DS file read; a scene of 65535-point meshes fills this with
@@ -15,10 +16,10 @@ inline constexpr size_t LargestSceneFile = size_t{64} << 20;
 // Reads the scene from the bytes of a whole file. lib3ds keeps a little
 // state from every file it fails to read: read one scene per process (the
 // tests and the fuzzer read many, in child processes where lib3ds may
-// fail often). On failure returns false
-// with what is wrong as a phrase that follows the file's name. A file
-// without a single face is refused too: there is nothing to show.
-bool ReadScene(const std::vector<uint8_t>& bytes, Scene& scene, std::string& problem);
+// fail often). The problem is a phrase that follows the file's name. A
+// file without a single face is refused too: there is nothing to show.
+Problem ReadScene(const std::vector<uint8_t>& bytes, Scene& scene);
 
-// ReadScene of the file at path, read whole by ReadWholeFile.
-bool ReadSceneFile(const std::string& path, Scene& scene, std::string& problem);
+// ReadScene of the file at path, read whole by ReadWholeFile; the problem
+// names the file.
+Problem ReadSceneFile(const std::string& path, Scene& scene);

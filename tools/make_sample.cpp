@@ -14,11 +14,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   const char* path = argv[1];
-  const std::vector<uint8_t> file = ValleyDemFile();
-  if (file.empty()) {
-    std::fprintf(stderr, "make_sample: %s\n", DemFileProblem(ValleyFields(), ValleyHeights()).c_str());
+  const MadeBytes made = BuildDemFile(ValleyFields(), ValleyHeights());
+  if (Failed(made.Failure)) {
+    std::fprintf(stderr, "make_sample: %s\n", made.Failure.Reason.c_str());
     return 1;
   }
+  const std::vector<uint8_t>& file = made.Bytes;
 
   std::FILE* stream = std::fopen(path, "wb");
   if (stream == nullptr) {

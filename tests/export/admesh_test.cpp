@@ -170,7 +170,7 @@ TEST_F(AdmeshChecks, AMirroredTerrainFacingDownIsClosedFacingOut) {
   // its top up, so the volume is the same as the sample's.
   DemFields fields;
   fields.SpacingX = -30;
-  const ConvertedScene converted = ConvertDem(BuildDemFile(fields, ValleyHeights()));
+  const ConvertedScene converted = ConvertDem(BuildDemFile(fields, ValleyHeights()).Bytes);
   ASSERT_EQ(converted.Failure, "");
   const std::string& scene = converted.Bytes;
   const std::string stl = SceneStl(scene, {"--solid"});
@@ -189,7 +189,7 @@ TEST_F(AdmeshChecks, AMirroredTerrainFacingDownIsClosedFacingOut) {
 TEST_F(AdmeshChecks, SimplifiedSolidsAreClosed) {
   DemFields fields;
   fields.SpacingX = -30;
-  const ConvertedScene mirrored = ConvertDem(BuildDemFile(fields, ValleyHeights()));
+  const ConvertedScene mirrored = ConvertDem(BuildDemFile(fields, ValleyHeights()).Bytes);
   ASSERT_EQ(mirrored.Failure, "");
   double lowest = 1e300;
   for (int i = 0; i < MeshVertexCount; ++i) lowest = std::min(lowest, double(ExpectedVertex(i).Z));

@@ -305,7 +305,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingScene",
                     {"NONE.3DS", "OUT.stl"},
                     [] { return std::map<std::string, RunFile>{}; },
-                    "tervolk-export: NONE.3DS: cannot be read: No such file or directory\n"},
+                    "tervolk-export: NONE.3DS: cannot read: No such file or directory\n"},
         FailureCase{
             "UnknownExtension",
             {"VALLEY.3DS", "OUT.obj"},
@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SolidForAPage",
                     {"--solid", "VALLEY.3DS", "OUT.html"},
                     [] { return WithSample(); },
-                    "tervolk-export: --solid applies to STL output only, not to OUT.html\n"},
+                    "tervolk-export: --solid: applies to STL output only, not to OUT.html\n"},
         FailureCase{"PageIntoAMissingFolder",
                     {"VALLEY.3DS", "nowhere/OUT.html"},
                     [] { return WithSample(); },
@@ -331,11 +331,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SolidForGltf",
                     {"--solid", "VALLEY.3DS", "OUT.glb"},
                     [] { return WithSample(); },
-                    "tervolk-export: --solid applies to STL output only, not to OUT.glb\n"},
+                    "tervolk-export: --solid: applies to STL output only, not to OUT.glb\n"},
         FailureCase{"PointLightForStl",
                     {"--point-light", "VALLEY.3DS", "OUT.stl"},
                     [] { return WithSample(); },
-                    "tervolk-export: --point-light applies to glTF output only, not to OUT.stl\n"},
+                    "tervolk-export: --point-light: applies to glTF output only, not to OUT.stl\n"},
         FailureCase{"BadAspect",
                     {"--aspect", "4x3", "VALLEY.3DS", "OUT.glb"},
                     [] { return WithSample(); },
@@ -407,23 +407,25 @@ TEST(ExportModels, AMeshThatIsNotAGridIsWrittenAsItIsWithANote) {
   ASSERT_FALSE(cube.empty()) << "assimp-testmodels is not installed";
   const RunResult result = Export({"--max-error", "1", "cube.3ds", "cube.stl"}, {{"cube.3ds", {cube}}});
   EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
-  EXPECT_EQ(result.Errors,
-            "tervolk-export: cube.3ds: mesh \"Box01\" is not an evenly spaced height-field grid: written as it is, not "
-            "simplified\n");
+  EXPECT_EQ(
+      result.Errors,
+      "tervolk-export: cube.3ds: note: mesh \"Box01\" is not an evenly spaced height-field grid: written as it is, not "
+      "simplified\n");
   EXPECT_EQ(result.Output, "cube.stl: STL surface, 12 triangles, 684 bytes\n");
 }
 
 TEST(ExportNotes, AnImpossibleFieldOfViewIsReportedAndTheFileWritten) {
   DemFields fields;
   fields.Lens = -50;  // focal -67.62593: a field of view of -35.49 degrees
-  const ConvertedScene converted = ConvertDem(BuildDemFile(fields, ValleyHeights()));
+  const ConvertedScene converted = ConvertDem(BuildDemFile(fields, ValleyHeights()).Bytes);
   ASSERT_EQ(converted.Failure, "");
   const std::string& scene = converted.Bytes;
   const RunResult result = Export({"neg.3ds", "neg.glb"}, {{"neg.3ds", {scene}}});
   EXPECT_EQ(result.ExitStatus, 0);
-  EXPECT_EQ(result.Errors,
-            "tervolk-export: neg.3ds: camera \"Camera01\": a field of view of -35.489346 degrees is outside (0, 180); "
-            "45 degrees used\n");
+  EXPECT_EQ(
+      result.Errors,
+      "tervolk-export: neg.3ds: note: camera \"Camera01\": a field of view of -35.489346 degrees is outside (0, 180); "
+      "45 degrees used\n");
   ASSERT_EQ(result.Files.count("neg.glb"), 1u);
   EXPECT_EQ(result.Output, "neg.glb: glTF binary, 1 mesh, 16641 vertices, 32768 triangles, 1 camera, 1 light, " +
                                std::to_string(result.Files.at("neg.glb").size()) + " bytes\n");

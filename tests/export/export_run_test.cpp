@@ -82,11 +82,11 @@ TEST(ExportScene, RefusesCoordinatesThatAreNotFiniteInEveryFormat) {
   spoil("SpotTargetInfinite", [&](Scene& s) { s.Lights[0].SpotTarget[0] = infinity; });
   for (ExportFormat format : {ExportFormat::Glb, ExportFormat::Gltf, ExportFormat::Stl}) {
     const ExportResult fine = ExportScene(sound, format, {});
-    EXPECT_EQ(fine.Error, "");
+    EXPECT_EQ(fine.Failure.Reason, "");
     EXPECT_FALSE(fine.Bytes.empty());
     for (const Case& c : cases) {
       const ExportResult result = ExportScene(c.Spoiled, format, {});
-      EXPECT_EQ(result.Error, "the scene holds a coordinate that is not a finite number") << c.Name;
+      EXPECT_EQ(result.Failure.Reason, "the scene holds a coordinate that is not a finite number") << c.Name;
       EXPECT_TRUE(result.Bytes.empty()) << c.Name;
     }
   }

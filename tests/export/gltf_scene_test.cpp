@@ -105,7 +105,7 @@ std::vector<float> Floats(const GltfDocument& document, const json& gltf, int ac
 
 TEST(GltfScene, OneRootTurnsTheSceneToYUpAndKeepsEveryName) {
   const GltfDocument document = BuildGltfDocument(SmallScene(), {});
-  ASSERT_EQ(document.Error, "");
+  ASSERT_EQ(document.Failure.Reason, "");
   const json gltf = Parse(document);
   EXPECT_EQ(gltf["asset"]["version"], "2.0");
   EXPECT_EQ(gltf["scenes"][0]["nodes"], json::array({0}));
@@ -131,7 +131,7 @@ TEST(GltfScene, NamesOfAnyBytesBecomeUtf8) {
   scene.Cameras[0].Name = "Cam\x1B[0m\xFF";
   scene.Lights[0].Name = "\xC3";
   const GltfDocument document = BuildGltfDocument(scene, {});
-  ASSERT_EQ(document.Error, "");
+  ASSERT_EQ(document.Failure.Reason, "");
   const json gltf = Parse(document);
   EXPECT_EQ(gltf["nodes"][1]["name"], "Gelände");
   EXPECT_EQ(gltf["nodes"][3]["name"], "Cam←[0m\xC2\xA0");
@@ -372,7 +372,7 @@ TEST(GltfScene, EmbeddedBufferIsADataUriOfTheSameBytes) {
 TEST(GltfScene, RefusesAScaleThatOverflowsSinglePrecision) {
   GltfOptions options;
   options.MetresPerUnit = 1e37;
-  EXPECT_EQ(BuildGltfDocument(SmallScene(), options).Error,
+  EXPECT_EQ(BuildGltfDocument(SmallScene(), options).Failure.Reason,
             "the scene's coordinates are too large for glTF's floats at this scale");
   // A light far out counts too: its distance squared is the point light's
   // intensity.
@@ -380,11 +380,11 @@ TEST(GltfScene, RefusesAScaleThatOverflowsSinglePrecision) {
   scene.Lights[0].Position = {0, 0, 1e30};
   options.MetresPerUnit = 1e10;
   options.PointLight = true;
-  EXPECT_EQ(BuildGltfDocument(scene, options).Error,
+  EXPECT_EQ(BuildGltfDocument(scene, options).Failure.Reason,
             "the scene's coordinates are too large for glTF's floats at this scale");
   options.MetresPerUnit = 1e7;
   const GltfDocument fits = BuildGltfDocument(scene, options);
-  EXPECT_EQ(fits.Error, "");
+  EXPECT_EQ(fits.Failure.Reason, "");
   EXPECT_TRUE(std::isfinite(Parse(fits)["extensions"]["KHR_lights_punctual"]["lights"][0]["intensity"].get<double>()));
 }
 

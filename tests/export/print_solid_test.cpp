@@ -105,7 +105,7 @@ Scene SceneOf(std::vector<SceneMesh> meshes) {
 TEST(PrintSurface, IsExactlyTheScenesTrianglesAtTheirPoints) {
   const Scene scene = SceneOf({GridMesh(4, 6, 30, 30, Hills), GridMesh(2, 3, 5, 5, Flat)});
   const PrintMesh print = BuildPrintMesh(scene, {});
-  ASSERT_EQ(print.Error, "");
+  ASSERT_EQ(print.Failure.Reason, "");
   ASSERT_EQ(print.Triangles.size(), scene.Meshes[0].Faces.size() + scene.Meshes[1].Faces.size());
   size_t n = 0;
   for (const SceneMesh& mesh : scene.Meshes) {
@@ -146,7 +146,7 @@ class PrintSolid : public testing::TestWithParam<SolidCase> {};
 TEST_P(PrintSolid, IsClosedFacesOutAndHoldsThePrismsVolume) {
   const SolidCase& c = GetParam();
   const PrintMesh print = BuildPrintMesh(SceneOf(c.Meshes), c.Options);
-  ASSERT_EQ(print.Error, "");
+  ASSERT_EQ(print.Failure.Reason, "");
   EXPECT_EQ(ClosureProblems(print.Triangles), "");
   EXPECT_EQ(print.Triangles.size(), c.Triangles);
   const double bottom = HeightRange(c.Meshes).first - c.Depth;
@@ -186,7 +186,7 @@ TEST(PrintSolid, StretchesHeightsAboutTheLowestPointAndScalesToMillimetres) {
   const SceneMesh mesh = GridMesh(5, 9, 30, 30, Hills);  // 240 x 120 units
   const auto [low, high] = HeightRange({mesh});
   const PrintMesh print = BuildPrintMesh(SceneOf({mesh}), {true, 0, 120, 3});
-  ASSERT_EQ(print.Error, "");
+  ASSERT_EQ(print.Failure.Reason, "");
   EXPECT_EQ(ClosureProblems(print.Triangles), "");
   float xLow = 1e9f, xHigh = -1e9f, yHigh = -1e9f, zHigh = -1e9f;
   for (const auto& t : print.Triangles) {
@@ -212,7 +212,7 @@ TEST(PrintSolid, RefusesAMeshThatIsNotAHeightField) {
   box.Faces = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6}, {0, 1, 4}, {1, 5, 4},
                {2, 6, 3}, {3, 6, 7}, {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
   const PrintMesh print = BuildPrintMesh(SceneOf({GridMesh(3, 3, 1, 1, Flat), box}), {true, 0, 0, 1});
-  EXPECT_EQ(print.Error,
+  EXPECT_EQ(print.Failure.Reason,
             "mesh \"Box01\" is not a height field (a grid of points with one height each), so it cannot be closed "
             "into a solid");
   EXPECT_TRUE(print.Triangles.empty());
@@ -222,7 +222,8 @@ TEST(PrintSolid, RefusesAMeshThatIsNotAHeightField) {
 
 TEST(PrintSolid, RefusesABaseTooThinToShowInSinglePrecision) {
   const SceneMesh mesh = GridMesh(3, 3, 10, 10, [](size_t r, size_t) { return 1e7 + double(r); });
-  EXPECT_EQ(BuildPrintMesh(SceneOf({mesh}), {true, 1e-6, 0, 1}).Error, "the base is too thin for the scene's size");
+  EXPECT_EQ(BuildPrintMesh(SceneOf({mesh}), {true, 1e-6, 0, 1}).Failure.Reason,
+            "the base is too thin for the scene's size");
 }
 
 }  // namespace

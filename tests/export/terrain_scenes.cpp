@@ -17,10 +17,8 @@ TerrainScene Read(const ConvertedScene& converted) {
   terrain.Failure = converted.Failure;
   if (!terrain.Failure.empty()) return terrain;
   terrain.Bytes = converted.Bytes;
-  std::string problem;
-  if (!ReadScene(std::vector<uint8_t>(terrain.Bytes.begin(), terrain.Bytes.end()), terrain.Read, problem)) {
-    terrain.Failure = "the converted scene cannot be read: " + problem;
-  }
+  const Problem problem = ReadScene(std::vector<uint8_t>(terrain.Bytes.begin(), terrain.Bytes.end()), terrain.Read);
+  if (Failed(problem)) terrain.Failure = "the converted scene cannot be read: " + problem.Reason;
   return terrain;
 }
 

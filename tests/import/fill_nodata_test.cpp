@@ -36,9 +36,9 @@ TEST_F(FillNoDataTest, FillsABorderAndHolesWithinTheValidRange) {
   };
   TerrainGrid grid = Slope(invalid);
   long missing = TerrainPointCount - ValidPoints(grid);
-  std::string error;
-  EXPECT_EQ(FillNoData(grid, error), missing);
-  EXPECT_EQ(error, "");
+  long filled = -1;
+  EXPECT_FALSE(Failed(FillNoData(grid, filled)));
+  EXPECT_EQ(filled, missing);
   EXPECT_EQ(ValidPoints(grid), TerrainPointCount);
   const double lowest = 100.0 + 5, highest = 100.0 + 257 + 2.0 * 250;
   for (int i = 0; i < TerrainPointCount; ++i) {
@@ -60,17 +60,18 @@ TEST_F(FillNoDataTest, PointsFarFromDataTakeTheNearestValidHeight) {
   // One valid corner: everything beyond GDAL's reach of 100 points gets its
   // height too.
   TerrainGrid grid = Slope([](int r, int c) { return r > 0 || c > 0; });
-  std::string error;
-  EXPECT_EQ(FillNoData(grid, error), TerrainPointCount - 1);
-  EXPECT_EQ(error, "");
+  long filled = -1;
+  EXPECT_FALSE(Failed(FillNoData(grid, filled)));
+  EXPECT_EQ(filled, TerrainPointCount - 1);
   for (int i = 0; i < TerrainPointCount; ++i) ASSERT_EQ(grid.Heights[static_cast<size_t>(i)], 100.0) << "point " << i;
 }
 
 TEST_F(FillNoDataTest, AGridWithoutGapsIsLeftAsItWas) {
   TerrainGrid grid = Slope([](int, int) { return false; });
   const TerrainGrid before = grid;
-  std::string error;
-  EXPECT_EQ(FillNoData(grid, error), 0);
+  long filled = -1;
+  EXPECT_FALSE(Failed(FillNoData(grid, filled)));
+  EXPECT_EQ(filled, 0);
   EXPECT_EQ(grid.Heights, before.Heights);
 }
 

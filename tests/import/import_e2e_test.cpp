@@ -384,6 +384,39 @@ TEST_F(ImportTest, HeightsBeyondSixteenBitsTakeALargerUnit) {
   EXPECT_EQ(forced.Run.Errors.find("  heights clamped: 0\n"), std::string::npos) << forced.Run.Errors;
 }
 
+// A band whose unit GDAL names but the import does not know: its heights
+// are taken as metres, as a band in metres is, with a warning that says so.
+TEST_F(ImportTest, AnUnknownVerticalUnitIsTakenAsMetresWithAWarning) {
+  const std::string grid =
+      "ncols 4\nnrows 4\nxllcorner 0\nyllcorner 0\ncellsize 1\n"
+      "10 20 30 40\n20 30 40 50\n30 40 50 60\n40 50 60 70\n";
+  const auto band = [](const std::string& unit) {
+    return "<VRTDataset rasterXSize=\"4\" rasterYSize=\"4\">\n"
+           "  <VRTRasterBand dataType=\"Float32\" band=\"1\">\n"
+           "    <UnitType>" +
+           unit +
+           "</UnitType>\n"
+           "    <SimpleSource><SourceFilename relativeToVRT=\"1\">grid.asc</SourceFilename>"
+           "<SourceBand>1</SourceBand></SimpleSource>\n"
+           "  </VRTRasterBand>\n"
+           "</VRTDataset>\n";
+  };
+  RunSetup setup;
+  setup.Files = {{"grid.asc", {grid}}, {"furlong.vrt", {band("furlong")}}, {"metre.vrt", {band("m")}}};
+  setup.Arguments = {"--spacing", "30", "--name", "GRID", "furlong.vrt", "furlong.dem"};
+  const RunResult unknown = RunBinary(TERVOLK_IMPORT_BINARY, setup);
+  setup.Arguments = {"--spacing", "30", "--name", "GRID", "metre.vrt", "metre.dem"};
+  const RunResult metres = RunBinary(TERVOLK_IMPORT_BINARY, setup);
+  ASSERT_EQ(unknown.ExitStatus, 0) << unknown.Errors;
+  ASSERT_EQ(metres.ExitStatus, 0) << metres.Errors;
+  const std::string warning =
+      "tervolk-import: furlong.vrt: warning: vertical unit 'furlong' is not known: taken as metres\n";
+  EXPECT_EQ(unknown.Errors.substr(0, warning.size()), warning) << unknown.Errors;
+  EXPECT_EQ(unknown.Errors.substr(warning.size(), 32), "tervolk-import: furlong.vrt: VRT") << unknown.Errors;
+  EXPECT_EQ(metres.Errors.find("warning"), std::string::npos) << metres.Errors;
+  EXPECT_EQ(unknown.Files.at("furlong.dem"), metres.Files.at("metre.dem"));
+}
+
 TEST_F(ImportTest, ReportsWhatItDid) {
   const Imported imported = Import("jacksboro.tif");
   ASSERT_IMPORTED(imported);
@@ -542,68 +575,68 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"MissingOutputFolder",
                     "jacksboro.tif",
                     {"jacksboro.tif", "nowhere/old.dem"},
-                    Fails("cannot write 'nowhere/old.dem': No such file or directory")},
+                    Fails("nowhere/old.dem: cannot write: No such file or directory")},
         FailureCase{"NoSuchBand",
                     "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--band", "2"},
-                    Fails("'jacksboro.tif' has 1 band; there is no band 2")},
+                    Fails("jacksboro.tif: has 1 band; there is no band 2")},
         FailureCase{
-            "BandZero", "jacksboro.tif", {"jacksboro.tif", "old.dem", "--band", "0"}, Fails("--band counts from 1")},
+            "BandZero", "jacksboro.tif", {"jacksboro.tif", "old.dem", "--band", "0"}, Fails("--band: counts from 1")},
         FailureCase{"EmptyWindow",
                     "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--window", "10", "10", "0", "5"},
-                    Fails("the window 10 10 0 5 is empty")},
+                    Fails("--window: 10 10 0 5 is empty")},
         FailureCase{"WindowOutside",
                     "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--window", "400", "0", "10", "10"},
-                    Fails("the window 400 0 10 10 leaves 'jacksboro.tif', which has 403 x 344 pixels")},
+                    Fails("jacksboro.tif: the window 400 0 10 10 leaves the raster's 403 x 344 pixels")},
         FailureCase{"BoundsOutside",
                     "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--bounds", "10", "10", "11", "11"},
-                    Fails("the bounds 10 10 11 11 lie outside 'jacksboro.tif'")},
+                    Fails("jacksboro.tif: the bounds 10 10 11 11 lie outside the raster")},
         FailureCase{"BoundsBackwards",
                     "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--bounds", "-84.1", "36.5", "-84.3", "36.7"},
-                    Fails("the bounds -84.1 36.5 -84.3 36.7 are empty: give WEST SOUTH EAST NORTH")},
+                    Fails("--bounds: -84.1 36.5 -84.3 36.7 are empty: give WEST SOUTH EAST NORTH")},
         FailureCase{"NoGeoreference",
                     "jacksboro.png",
                     {"jacksboro.png", "old.dem"},
-                    Fails("'jacksboro.png' has no georeference: give the ground size of a pixel with --spacing "
+                    Fails("jacksboro.png: has no georeference: give the ground size of a pixel with --spacing "
                           "METRES")},
         FailureCase{"Rotated",
                     "rotated.tif",
                     {"rotated.tif", "old.dem"},
-                    Fails("'rotated.tif' is rotated or sheared; warp it north up first (gdalwarp)")},
+                    Fails("rotated.tif: is rotated or sheared; warp it north up first (gdalwarp)")},
         FailureCase{"NothingValid",
                     "empty.tif",
                     {"empty.tif", "old.dem"},
-                    Fails("'empty.tif' has no valid height in the region")},
+                    Fails("empty.tif: has no valid height in the region")},
         FailureCase{"ControlByteInName",
                     "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--name", "a\tb"},
-                    Fails("--name takes printable ASCII only (codes 32 to 126)")},
+                    Fails("--name: takes printable ASCII only (codes 32 to 126)")},
         FailureCase{"LongComment",
                     "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--comment", std::string(72, 'c')},
-                    Fails("--comment takes at most 71 characters")},
+                    Fails("--comment: takes at most 71 characters")},
         FailureCase{"LensZero",
                     "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--lens", "0"},
-                    Fails("--lens must lie from 1 to 10000 mm")},
+                    Fails("--lens: must lie from 1 to 10000 mm")},
         FailureCase{"UnitTooFine",
                     "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--metres-per-unit", "0.1"},
-                    Fails("--metres-per-unit 0.1 makes the spacings 1163.46 x 1233.00 units; the DEM holds at "
+                    Fails("--metres-per-unit: 0.1 makes the spacings 1163.46 x 1233.00 units; the DEM holds at "
                           "most 200")},
         FailureCase{"SpacingPastTheCoarsestUnit",
                     "jacksboro.png",
                     {"jacksboro.png", "old.dem", "--spacing", "100000000"},
-                    Fails("--spacing 100000000 puts the points 156201550.39 m x 133333333.33 m apart: more than 200 "
-                          "units even at 100000 m a unit")},
+                    Fails("--spacing: 100000000 puts the points 156201550.39 m x 133333333.33 m apart: more than "
+                          "200 units even at 100000 m a unit")},
         FailureCase{"UnknownResampling",
                     "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--resample", "best"},
-                    Fails("--resample takes nearest, bilinear, cubic, cubicspline, lanczos, average, rms, mode or "
+                    Fails("--resample: takes nearest, bilinear, cubic, cubicspline, lanczos, average, rms, mode or "
                           "gauss, not 'best'")},
         FailureCase{"UnknownOption",
                     "",

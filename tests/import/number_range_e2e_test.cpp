@@ -94,36 +94,35 @@ TEST_F(NumberRangeTest, NumbersThatMakeNoTerrainAreRefused) {
   } cases[] = {
       {"PixelsOfNoSize",
        {"tiny.tif", "old.dem"},
-       Fails("the pixels of 'tiny.tif' put the points 1.394e-295 m x 1.48e-295 m apart: less than 1.175e-38 units "
+       Fails("tiny.tif: its pixels put the points 1.394e-295 m x 1.48e-295 m apart: less than 1.175e-38 units "
              "even at 0.05 m a unit")},
       {"SpacingOfNoSize",
        {"jacksboro.tif", "old.dem", "--spacing", "1e-308"},
-       Fails("--spacing 1e-308 puts the points 1.562e-308 m x 1.333e-308 m apart: less than 1.175e-38 units even at "
+       Fails("--spacing: 1e-308 puts the points 1.562e-308 m x 1.333e-308 m apart: less than 1.175e-38 units even at "
              "0.05 m a unit")},
       {"UnitThatShrinksTheSpacings",
        {"jacksboro.tif", "old.dem", "--metres-per-unit", "1e300"},
-       Fails("--metres-per-unit 1e+300 makes the spacings 1.163e-298 x 1.233e-298 units; the DEM holds 1.175e-38 to "
+       Fails("--metres-per-unit: 1e+300 makes the spacings 1.163e-298 x 1.233e-298 units; the DEM holds 1.175e-38 to "
              "200")},
       {"UnitThatSwellsTheSpacings",
        {"jacksboro.tif", "old.dem", "--metres-per-unit", "1e-300"},
-       Fails("--metres-per-unit 1e-300 makes the spacings 1.163e+302 x 1.233e+302 units; the DEM holds at most 200")},
+       Fails("--metres-per-unit: 1e-300 makes the spacings 1.163e+302 x 1.233e+302 units; the DEM holds at most 200")},
       {"SpacingPastEveryUnit",
        {"jacksboro.tif", "old.dem", "--spacing", "1e300"},
-       Fails("--spacing 1e+300 puts the points 1.562e+300 m x 1.333e+300 m apart: more than 200 units even at 100000 m "
-             "a unit")},
+       Fails(
+           "--spacing: 1e+300 puts the points 1.562e+300 m x 1.333e+300 m apart: more than 200 units even at 100000 m "
+           "a unit")},
       {"OffsetPastEveryUnit",
        {"jacksboro.tif", "old.dem", "--height-offset", "1e308"},
-       Fails("the heights of 'jacksboro.tif' reach 1e+308 m with --height-offset 1e+308: more than 32767 units even at "
+       Fails("jacksboro.tif: its heights reach 1e+308 m with --height-offset 1e+308: more than 32767 units even at "
              "100000 m a unit")},
       {"ExaggerationToInfinity",
        {"jacksboro.tif", "old.dem", "--vertical-exaggeration", "1e308"},
-       Fails("the heights of 'jacksboro.tif' become infinite with --vertical-exaggeration 1e+308")},
+       Fails("jacksboro.tif: its heights become infinite with --vertical-exaggeration 1e+308")},
       {"ScaleToInfinity",
        {"jacksboro.tif", "old.dem", "--height-scale", "1e308", "--height-offset", "2"},
-       Fails("the heights of 'jacksboro.tif' become infinite with --height-scale 1e+308 and --height-offset 2")},
-      {"InfiniteHeight",
-       {"infinite.tif", "old.dem", "--spacing", "30"},
-       Fails("'infinite.tif' holds infinite heights")},
+       Fails("jacksboro.tif: its heights become infinite with --height-scale 1e+308 and --height-offset 2")},
+      {"InfiniteHeight", {"infinite.tif", "old.dem", "--spacing", "30"}, Fails("infinite.tif: holds infinite heights")},
   };
   for (const auto& c : cases) {
     RunSetup setup;
@@ -188,7 +187,7 @@ TEST_F(NumberRangeTest, EveryOptionThroughTheExtremesWritesATerrainOrSaysWhy) {
         EXPECT_EQ(run.ExitStatus, 1) << what;
         // The option by its name: "--spacing", or "the window".
         EXPECT_TRUE(run.Errors.find(option.substr(2)) != std::string::npos ||
-                    run.Errors.find("'jacksboro.tif'") != std::string::npos)
+                    run.Errors.find("jacksboro.tif") != std::string::npos)
             << what << ": the message names neither the option nor the source: " << run.Errors;
         EXPECT_EQ(run.Files.count("out.dem"), 0u) << what;
         EXPECT_FALSE(HasLongNumber(run.Errors)) << what << ": " << run.Errors;

@@ -38,8 +38,8 @@ TEST_F(ImportOwnSource, RefusesToWriteOverItsOwnSource) {
     setup.Arguments = {input, path};
     const RunResult run = RunBinary(TERVOLK_IMPORT_BINARY, setup);
     EXPECT_EQ(run.ExitStatus, 1) << output;
-    EXPECT_EQ(run.Errors, "tervolk-import: cannot write '" + path + "': it is the source itself (the same file as '" +
-                              input + "'); nothing is written\n");
+    EXPECT_EQ(run.Errors, "tervolk-import: " + path + ": is the source itself (the same file as " + input +
+                              "); nothing is written\n");
     EXPECT_EQ(FileText("x.tif"), source) << output;
   }
   struct stat status {};

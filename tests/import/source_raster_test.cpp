@@ -49,10 +49,10 @@ TEST(SourceRaster, BoundsBecomePixelsWhicheverWayTheRasterRuns) {
   for (const auto& c : cases) {
     MemoryRaster raster(&c.Transform);
     PixelRegion region;
-    EXPECT_EQ(RegionFromBounds(raster.Source, {12, 30, 20, 35}, region), "") << c.Name;
+    EXPECT_EQ(RegionFromBounds(raster.Source, {12, 30, 20, 35}, region).Reason, "") << c.Name;
     EXPECT_EQ(Show(region), Show(c.Expected)) << c.Name;
     Orientation orientation;
-    EXPECT_EQ(RasterOrientation(raster.Source, orientation), "") << c.Name;
+    EXPECT_EQ(RasterOrientation(raster.Source, orientation).Reason, "") << c.Name;
     EXPECT_EQ(orientation.NorthFirst, c.NorthFirst) << c.Name;
     EXPECT_EQ(orientation.EastFirst, c.EastFirst) << c.Name;
   }
@@ -63,44 +63,46 @@ TEST(SourceRaster, BoundsAreCutToTheRasterAndSnapToPixelEdges) {
   MemoryRaster raster(&transform);
   PixelRegion region;
   // Past the western and northern edges: cut there.
-  EXPECT_EQ(RegionFromBounds(raster.Source, {0, 30, 20, 50}, region), "");
+  EXPECT_EQ(RegionFromBounds(raster.Source, {0, 30, 20, 50}, region).Reason, "");
   EXPECT_EQ(Show(region), Show({0, 0, 20, 40}));
   // A hair inside a pixel edge counts as on it.
-  EXPECT_EQ(RegionFromBounds(raster.Source, {12.0000001, 30, 20, 35}, region), "");
+  EXPECT_EQ(RegionFromBounds(raster.Source, {12.0000001, 30, 20, 35}, region).Reason, "");
   EXPECT_EQ(Show(region), Show({4, 20, 16, 20}));
   // Half a pixel is half a pixel.
-  EXPECT_EQ(RegionFromBounds(raster.Source, {12.25, 30, 20, 35}, region), "");
+  EXPECT_EQ(RegionFromBounds(raster.Source, {12.25, 30, 20, 35}, region).Reason, "");
   EXPECT_EQ(Show(region), Show({4.5, 20, 15.5, 20}));
-  EXPECT_EQ(RegionFromBounds(raster.Source, {61, 30, 70, 35}, region), "the bounds 61 30 70 35 lie outside 'memory'");
+  EXPECT_EQ(RegionFromBounds(raster.Source, {61, 30, 70, 35}, region).Reason,
+            "the bounds 61 30 70 35 lie outside the raster");
 }
 
 TEST(SourceRaster, RefusesRotationsAndBoundsWithoutGeoreference) {
   const std::array<double, 6> rotated = {10, 0.5, 0.01, 40, 0, -0.25};
   MemoryRaster turned(&rotated);
   Orientation orientation;
-  EXPECT_EQ(RasterOrientation(turned.Source, orientation),
-            "'memory' is rotated or sheared; warp it north up first (gdalwarp)");
+  EXPECT_EQ(RasterOrientation(turned.Source, orientation).Reason,
+            "is rotated or sheared; warp it north up first (gdalwarp)");
   MemoryRaster plain(nullptr);
-  EXPECT_EQ(RasterOrientation(plain.Source, orientation), "");
+  EXPECT_EQ(RasterOrientation(plain.Source, orientation).Reason, "");
   EXPECT_TRUE(orientation.NorthFirst) << "an image's top row is its north";
   EXPECT_FALSE(orientation.EastFirst);
   PixelRegion region;
-  EXPECT_EQ(RegionFromBounds(plain.Source, {0, 0, 1, 1}, region),
-            "'memory' has no georeference for --bounds; give a --window");
+  EXPECT_EQ(RegionFromBounds(plain.Source, {0, 0, 1, 1}, region).Reason,
+            "has no georeference for --bounds; give a --window");
 }
 
 TEST(SourceRaster, WindowsStayInsideInWholePixels) {
   MemoryRaster raster(nullptr);
   PixelRegion region;
-  EXPECT_EQ(RegionFromWindow(raster.Source, {0, 0, 100, 50}, region), "");
+  EXPECT_EQ(RegionFromWindow(raster.Source, {0, 0, 100, 50}, region).Reason, "");
   EXPECT_EQ(Show(region), Show({0, 0, 100, 50}));
-  EXPECT_EQ(RegionFromWindow(raster.Source, {99, 49, 1, 1}, region), "");
-  EXPECT_EQ(RegionFromWindow(raster.Source, {0, 0, 101, 50}, region),
-            "the window 0 0 101 50 leaves 'memory', which has 100 x 50 pixels");
-  EXPECT_EQ(RegionFromWindow(raster.Source, {-1, 0, 10, 10}, region),
-            "the window -1 0 10 10 leaves 'memory', which has 100 x 50 pixels");
-  EXPECT_EQ(RegionFromWindow(raster.Source, {0, 0, 10, 0}, region), "the window 0 0 10 0 is empty");
-  EXPECT_EQ(RegionFromWindow(raster.Source, {0.5, 0, 10, 10}, region), "the window 0.5 0 10 10 is not in whole pixels");
+  EXPECT_EQ(RegionFromWindow(raster.Source, {99, 49, 1, 1}, region).Reason, "");
+  EXPECT_EQ(RegionFromWindow(raster.Source, {0, 0, 101, 50}, region).Reason,
+            "the window 0 0 101 50 leaves the raster's 100 x 50 pixels");
+  EXPECT_EQ(RegionFromWindow(raster.Source, {-1, 0, 10, 10}, region).Reason,
+            "the window -1 0 10 10 leaves the raster's 100 x 50 pixels");
+  EXPECT_EQ(RegionFromWindow(raster.Source, {0, 0, 10, 0}, region).Subject, "--window");
+  EXPECT_EQ(RegionFromWindow(raster.Source, {0, 0, 10, 0}, region).Reason, "0 0 10 0 is empty");
+  EXPECT_EQ(RegionFromWindow(raster.Source, {0.5, 0, 10, 10}, region).Reason, "0.5 0 10 10 is not in whole pixels");
 }
 
 }  // namespace

@@ -37,20 +37,22 @@ TEST(Agreement, CoverageAndDepthMatchOpenGl) {
     const ConvertedScene converted = ConvertDem(DemWithCamera(test.Camera));
     ASSERT_EQ(converted.Failure, "");
     Scene scene;
-    std::string problem;
-    ASSERT_TRUE(ReadScene(std::vector<uint8_t>(converted.Bytes.begin(), converted.Bytes.end()), scene, problem))
-        << problem;
+    Problem problem;
+    problem = ReadScene(std::vector<uint8_t>(converted.Bytes.begin(), converted.Bytes.end()), scene);
+    ASSERT_FALSE(Failed(problem)) << problem.Reason;
     PreviewOptions options;
     options.Width = Width;
     options.Height = Height;
     Drawing drawing;
     std::vector<std::string> notes;
-    ASSERT_TRUE(DrawPreview(scene, options, drawing, notes, problem)) << problem;
+    Problem drawn = DrawPreview(scene, options, drawing, notes);
+    ASSERT_FALSE(Failed(drawn)) << drawn.Reason;
     // Depths from the centres alone, as OpenGL samples them: a pixel across
     // two faces mixes their depths.
     options.Samples = 1;
     Drawing centres;
-    ASSERT_TRUE(DrawPreview(scene, options, centres, notes, problem)) << problem;
+    drawn = DrawPreview(scene, options, centres, notes);
+    ASSERT_FALSE(Failed(drawn)) << drawn.Reason;
 
     const GlPicture gl = RenderWithGl(
         SceneCorners(scene), ViewOfCamera(drawing.Camera),

@@ -120,7 +120,7 @@ TEST_F(PreviewOutputs, RefusesOutputsThatAreNotFiles) {
     EXPECT_EQ(run.Errors, "tervolk-preview: " + Name("v.3ds") +
                               ": note: the scene has no camera; drawing it from "
                               "the south-west, above\ntervolk-preview: " +
-                              Name(output) + ": cannot be written: " + reason + "\n");
+                              Name(output) + ": cannot write: " + reason + "\n");
     EXPECT_EQ(Contents("."), before) << output;
   }
   EXPECT_EQ(TypeOf("dangling.png"), S_IFLNK);
@@ -161,7 +161,7 @@ TEST_F(PreviewOutputs, FailsCleanlyPastTheFileSizeLimit) {
   EXPECT_EQ(run.Errors, "tervolk-preview: " + Name("v.3ds") +
                             ": note: the scene has no camera; drawing it from the south-west, above\n"
                             "tervolk-preview: " +
-                            Name("v.png") + ": cannot be written: File too large\n");
+                            Name("v.png") + ": cannot write: File too large\n");
   EXPECT_EQ(Contents("."), before);
 }
 

@@ -106,7 +106,7 @@ TEST(PreviewRun, CompressesThePictureAtBothLevels) {
 
   const RunResult full = Preview({"--size", "64x48", "VALLEY.3DS", "/dev/full"}, files);
   EXPECT_EQ(full.ExitStatus, 1);
-  EXPECT_EQ(full.Errors, SampleNote + "tervolk-preview: /dev/full: cannot be written: No space left on device\n");
+  EXPECT_EQ(full.Errors, SampleNote + "tervolk-preview: /dev/full: cannot write: No space left on device\n");
   EXPECT_EQ(full.Output, "");
 }
 
@@ -186,7 +186,7 @@ TEST(PreviewRun, BankTurnsThePicture) {
     fields.CameraTarget = camera.Target;
     fields.CameraBank = camera.Bank;
     fields.Lens = camera.Lens;
-    const ConvertedScene scene = ConvertDem(BuildDemFile(fields, UniformGrid(0)));
+    const ConvertedScene scene = ConvertDem(BuildDemFile(fields, UniformGrid(0)).Bytes);
     ASSERT_EQ(scene.Failure, "");
     const RunResult run =
         Preview({"--background", "FF00FF", "--size", "200x150", "FLAT.3DS", "F.png"}, {{"FLAT.3DS", {scene.Bytes}}});
@@ -261,7 +261,7 @@ TEST(PreviewRun, RefusesWithAMessageAndLeavesNoPicture) {
       {"MissingScene",
        {"NONE.3DS", "P.png"},
        {},
-       "tervolk-preview: NONE.3DS: cannot be read: No such file or directory\n"},
+       "tervolk-preview: NONE.3DS: cannot read: No such file or directory\n"},
       {"EmptyTestModel",
        {"EMPTY.3DS", "P.png"},
        {{"EMPTY.3DS", {FileBytes(ModelDirectory + "invalid/empty.3ds")}}},
@@ -277,7 +277,7 @@ TEST(PreviewRun, RefusesWithAMessageAndLeavesNoPicture) {
       {"SceneIsADirectory",
        {"DIR", "P.png"},
        {{"DIR/x", {"x"}}},
-       "tervolk-preview: DIR: cannot be read: Is a directory\n"},
+       "tervolk-preview: DIR: cannot read: Is a directory\n"},
       {"NoSuchCamera",
        {"--camera", "Nope", "VALLEY.3DS", "P.png"},
        {{"VALLEY.3DS", {sample}}},
@@ -285,7 +285,7 @@ TEST(PreviewRun, RefusesWithAMessageAndLeavesNoPicture) {
       {"PictureInAMissingDirectory",
        {"VALLEY.3DS", "nowhere/P.png"},
        {{"VALLEY.3DS", {sample}}},
-       SampleNote + "tervolk-preview: nowhere/P.png: cannot be written: No such file or directory\n"},
+       SampleNote + "tervolk-preview: nowhere/P.png: cannot write: No such file or directory\n"},
       {"BadSize",
        {"--size", "0x10", "VALLEY.3DS", "P.png"},
        {{"VALLEY.3DS", {sample}}},

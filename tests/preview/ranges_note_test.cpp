@@ -36,17 +36,17 @@ TEST(RangesNote, SaysWhichRangesToSet) {
       {"FarTooNear",
        0,
        40,
-       {"note: camera \"Cam\" ranges 0 to 40 hide 100% of the scene in other viewers; set its far "
+       {"camera \"Cam\" ranges 0 to 40 hide 100% of the scene in other viewers; set its far "
         "range to 150 or more"}},
       {"NearTooFar",
        160,
        1000,
-       {"note: camera \"Cam\" ranges 160 to 1000 hide 100% of the scene in other viewers; set "
+       {"camera \"Cam\" ranges 160 to 1000 hide 100% of the scene in other viewers; set "
         "its near range to 50 or less"}},
       {"Both",
        60,
        140,
-       {"note: camera \"Cam\" ranges 60 to 140 hide 100% of the scene in other viewers; set its ranges "
+       {"camera \"Cam\" ranges 60 to 140 hide 100% of the scene in other viewers; set its ranges "
         "to 50 to 150"}},
       {"HidingHalfOrLess", 0, 100, {}},
       {"HidingNothing", 1, 1000, {}},
@@ -57,8 +57,8 @@ TEST(RangesNote, SaysWhichRangesToSet) {
     options.Height = 48;
     Drawing drawing;
     std::vector<std::string> notes;
-    std::string problem;
-    ASSERT_TRUE(DrawPreview(Wall(test.Near, test.Far), options, drawing, notes, problem)) << test.Name;
+    const Problem drawn = DrawPreview(Wall(test.Near, test.Far), options, drawing, notes);
+    ASSERT_FALSE(Failed(drawn)) << test.Name << ": " << drawn.Reason;
     EXPECT_EQ(notes, test.Notes) << test.Name;
   }
 }

@@ -220,10 +220,9 @@ TEST(Png, DecodesToThePicture) {
   Picture picture = BlankPicture(view, {9, 99, 199});
   for (size_t i = 0; i < picture.Rgb.size(); i += 7) picture.Rgb[i] = static_cast<uint8_t>(i * 13);
   for (PngPacking packing : {PngPacking::Fast, PngPacking::Small}) {
-    std::vector<uint8_t> png;
-    std::string problem;
-    ASSERT_TRUE(EncodePng(picture, packing, png, problem)) << problem;
-    const RgbPicture decoded = DecodePng(std::string(png.begin(), png.end()));
+    const MadeBytes png = EncodePng(picture, packing);
+    ASSERT_FALSE(Failed(png.Failure)) << png.Failure.Reason;
+    const RgbPicture decoded = DecodePng(std::string(png.Bytes.begin(), png.Bytes.end()));
     ASSERT_EQ(decoded.Problem, "");
     EXPECT_EQ(decoded.Width, 37u);
     EXPECT_EQ(decoded.Height, 11u);

@@ -26,7 +26,7 @@ DemBytes DemWithCamera(const DemCamera& camera) {
   fields.CameraTarget = camera.Target;
   fields.CameraBank = camera.Bank;
   fields.Lens = camera.Lens;
-  return BuildDemFile(fields, ValleyHeights());
+  return BuildDemFile(fields, ValleyHeights()).Bytes;
 }
 
 GlMatrix ViewOfCamera(const SceneCamera& camera) {

@@ -89,8 +89,8 @@ Drawing Draw(const Scene& scene, bool map) {
   options.Map = map;
   Drawing drawing;
   std::vector<std::string> notes;
-  std::string problem;
-  EXPECT_TRUE(DrawPreview(scene, options, drawing, notes, problem)) << problem;
+  const Problem drawn = DrawPreview(scene, options, drawing, notes);
+  EXPECT_FALSE(Failed(drawn)) << drawn.Reason;
   return drawing;
 }
 

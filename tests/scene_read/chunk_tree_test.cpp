@@ -147,7 +147,7 @@ std::vector<TreeCase> TreeCases() {
 
 TEST(ChunkTree, FindsWhatIsWrongAndWhere) {
   for (const TreeCase& test : TreeCases()) {
-    EXPECT_EQ(CheckChunkTree(test.Bytes), test.Problem) << test.Name;
+    EXPECT_EQ(CheckChunkTree(test.Bytes).Reason, test.Problem) << test.Name;
   }
 }
 
@@ -170,13 +170,14 @@ TEST(ChunkTree, RefusesTestModelsWhoseFirstNodeIsCutShort) {
     std::ifstream in(std::string("/usr/share/assimp/models/3DS/") + test.File, std::ios::binary);
     ChunkBytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     ASSERT_GT(bytes.size(), test.NodeId + 2) << test.File;
-    ASSERT_EQ(CheckChunkTree(bytes), "") << test.File;
+    ASSERT_EQ(CheckChunkTree(bytes).Reason, "") << test.File;
     ASSERT_EQ(bytes[test.NodeId] | bytes[test.NodeId + 1] << 8, 0xB030) << test.File;
     bytes[test.NodeId] = bytes[test.NodeId + 1] = 0;
-    EXPECT_EQ(CheckChunkTree(bytes), "chunk 0xB002 at byte " + std::to_string(test.Node) +
-                                         ": its parent node 0 does not come before it (lib3ds stops reading the node "
-                                         "at the chunk of id 0 at byte " +
-                                         std::to_string(test.NodeId) + ")")
+    EXPECT_EQ(CheckChunkTree(bytes).Reason,
+              "chunk 0xB002 at byte " + std::to_string(test.Node) +
+                  ": its parent node 0 does not come before it (lib3ds stops reading the node "
+                  "at the chunk of id 0 at byte " +
+                  std::to_string(test.NodeId) + ")")
         << test.File;
   }
 }
@@ -189,7 +190,7 @@ TEST(ChunkTree, RefusesEveryCutOfASoundScene) {
     ChunkBytes cut(sound.begin(), sound.begin() + static_cast<long>(size));
     const ChunkBytes length = LittleDword(static_cast<uint32_t>(size));
     std::copy(length.begin(), length.end(), cut.begin() + 2);
-    EXPECT_NE(CheckChunkTree(cut), "") << "cut at " << size;
+    EXPECT_TRUE(Failed(CheckChunkTree(cut))) << "cut at " << size;
   }
 }
 
@@ -198,7 +199,7 @@ TEST(ChunkTree, RefusesEveryCutOfASoundScene) {
 TEST(ChunkTree, RefusesDeepNesting) {
   ChunkBytes nested = Chunk(0x3D3D, {});
   for (int level = 0; level < 40; ++level) nested = Chunk(0x3D3D, nested);
-  EXPECT_EQ(CheckChunkTree(Chunk(0x4D4D, nested)), "chunk 0x3D3D at byte 192: nested deeper than 32 levels");
+  EXPECT_EQ(CheckChunkTree(Chunk(0x4D4D, nested)).Reason, "chunk 0x3D3D at byte 192: nested deeper than 32 levels");
 }
 
 }  // namespace

@@ -25,8 +25,9 @@ TEST(ReadScene, ReadsTheConvertedSample) {
   ASSERT_EQ(sample.Failure, "");
   const std::vector<uint8_t> bytes(sample.Bytes.begin(), sample.Bytes.end());
   Scene scene;
-  std::string problem;
-  ASSERT_TRUE(ReadScene(bytes, scene, problem)) << problem;
+  Problem problem;
+  problem = ReadScene(bytes, scene);
+  ASSERT_FALSE(Failed(problem)) << problem.Reason;
   ASSERT_EQ(scene.Meshes.size(), 1u);
   const SceneMesh& mesh = scene.Meshes[0];
   EXPECT_EQ(mesh.Name, "Landscape");
@@ -88,8 +89,9 @@ const ModelCase ModelCases[] = {
 TEST(ReadScene, ReadsTheTestModels) {
   for (const ModelCase& model : ModelCases) {
     Scene scene;
-    std::string problem;
-    ASSERT_TRUE(ReadSceneFile(ModelDirectory + model.Path, scene, problem)) << model.Path << ": " << problem;
+    Problem problem;
+    problem = ReadSceneFile(ModelDirectory + model.Path, scene);
+    ASSERT_FALSE(Failed(problem)) << model.Path << ": " << problem.Reason;
     EXPECT_EQ(scene.Meshes.size(), model.Meshes) << model.Path;
     EXPECT_EQ(scene.Cameras.size(), model.Cameras) << model.Path;
     EXPECT_EQ(scene.Meshes[0].HasMaterialColour, model.Coloured) << model.Path;
@@ -106,31 +108,34 @@ TEST(ReadScene, ReadsTheTestModels) {
 TEST(ReadScene, KeepsTheFocalLengthOfEachCamera) {
   std::vector<uint8_t> bytes = FileByteVector(ModelDirectory + "3DS/TargetCameraAnim.3ds");
   Scene scene;
-  std::string problem;
-  ASSERT_TRUE(ReadScene(bytes, scene, problem)) << problem;
+  Problem problem = ReadScene(bytes, scene);
+  ASSERT_FALSE(Failed(problem)) << problem.Reason;
   ASSERT_EQ(scene.Cameras.size(), 1u);
   EXPECT_NEAR(scene.Cameras[0].FocalLength, 2400.0 / 45, 1e-5);
   constexpr size_t FocalAt = 823 + 6 + 28;
   ASSERT_GT(bytes.size(), FocalAt + 4);
   std::fill(bytes.begin() + FocalAt, bytes.begin() + FocalAt + 4, 0);
-  ASSERT_TRUE(ReadScene(bytes, scene, problem)) << problem;
+  problem = ReadScene(bytes, scene);
+  ASSERT_FALSE(Failed(problem)) << problem.Reason;
   EXPECT_EQ(scene.Cameras[0].FocalLength, 0);
   EXPECT_EQ(scene.Cameras[0].FieldOfViewDegrees, 45);
 }
 
 TEST(ReadScene, RefusesTheEmptyTestModel) {
   Scene scene;
-  std::string problem;
-  EXPECT_FALSE(ReadSceneFile(ModelDirectory + "invalid/empty.3ds", scene, problem));
-  EXPECT_EQ(problem, "is empty");
+  Problem problem;
+  problem = ReadSceneFile(ModelDirectory + "invalid/empty.3ds", scene);
+  EXPECT_TRUE(Failed(problem));
+  EXPECT_EQ(problem.Reason, "is empty");
 }
 
 TEST(ReadScene, TakesTheDiffuseColourOfTheFirstMaterial) {
   const ChunkBytes bytes = SceneFile(
       {MaterialChunk("Clay", 255, 51, 0), MeshObject("A", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, "Clay")});
   Scene scene;
-  std::string problem;
-  ASSERT_TRUE(ReadScene(bytes, scene, problem)) << problem;
+  Problem problem;
+  problem = ReadScene(bytes, scene);
+  ASSERT_FALSE(Failed(problem)) << problem.Reason;
   ASSERT_EQ(scene.Meshes.size(), 1u);
   EXPECT_TRUE(scene.Meshes[0].HasMaterialColour);
   EXPECT_FLOAT_EQ(static_cast<float>(scene.Meshes[0].MaterialColour[0]), 1.0f);
@@ -157,20 +162,23 @@ TEST(ReadScene, RefusesScenesWithNothingToDraw) {
   };
   for (const Case& test : cases) {
     Scene scene;
-    std::string problem;
-    EXPECT_FALSE(ReadScene(test.Bytes, scene, problem)) << test.Name;
-    EXPECT_EQ(problem, test.Problem) << test.Name;
+    Problem problem;
+    problem = ReadScene(test.Bytes, scene);
+    EXPECT_TRUE(Failed(problem)) << test.Name;
+    EXPECT_EQ(problem.Reason, test.Problem) << test.Name;
     EXPECT_TRUE(scene.Meshes.empty()) << test.Name;
   }
 }
 
 TEST(ReadScene, NamesWhyAFileCannotBeRead) {
   Scene scene;
-  std::string problem;
-  EXPECT_FALSE(ReadSceneFile("/", scene, problem));
-  EXPECT_EQ(problem, "cannot be read: Is a directory");
-  EXPECT_FALSE(ReadSceneFile("/nonexistent/scene.3ds", scene, problem));
-  EXPECT_EQ(problem, "cannot be read: No such file or directory");
+  Problem problem;
+  problem = ReadSceneFile("/", scene);
+  EXPECT_TRUE(Failed(problem));
+  EXPECT_EQ(problem.Reason, "cannot read: Is a directory");
+  problem = ReadSceneFile("/nonexistent/scene.3ds", scene);
+  EXPECT_TRUE(Failed(problem));
+  EXPECT_EQ(problem.Reason, "cannot read: No such file or directory");
 }
 
 // Random byte changes of every test model: each changed file is read or
@@ -199,9 +207,10 @@ TEST(ReadScene, SurvivesRandomByteChangesOfTheTestModels) {
       if (child == 0) {
         alarm(10);
         Scene scene;
-        std::string problem;
-        const bool ok = ReadScene(changed, scene, problem);
-        if (ok != problem.empty() || (ok && scene.Meshes.empty())) _exit(1);
+        Problem problem;
+        problem = ReadScene(changed, scene);
+        const bool ok = !Failed(problem);
+        if (ok && scene.Meshes.empty()) _exit(1);
         _exit(ok ? Read : Refused);
       }
       int status = 0;

@@ -245,7 +245,7 @@ TEST(DemWriter, ARowRecordIsItsPackedLengthAndItsTokens) {
   const DemBytes deltas = EncodeRowDeltas(row);
   ASSERT_EQ(deltas.size(), 259u + 2 * 2);  // two escapes: down to -5000 and back
   const DemBytes tokens = PackTokens(deltas);
-  const DemBytes record = EncodeRow(row);
+  const DemBytes record = EncodeRow(row).Bytes;
   ASSERT_EQ(record.size(), 2 + tokens.size());
   EXPECT_EQ(record[0] << 8 | record[1], static_cast<int>(tokens.size()));
   EXPECT_EQ(Hex(DemBytes(record.begin() + 2, record.end())), Hex(tokens));
@@ -277,7 +277,7 @@ TEST(DemWriter, HeaderHoldsEveryFieldAndZerosElsewhere) {
   } cases[] = {{"defaults", DemFields{}}, {"odd values", odd}, {"empty texts", empty}};
   for (const auto& c : cases) {
     const DemFields& f = c.Fields;
-    const DemBytes header = BuildDemHeader(f);
+    const DemBytes header = BuildDemHeader(f).Bytes;
     ASSERT_EQ(header.size(), DemHeaderSize) << c.Name;
     const uint8_t* block = header.data();
     // The reader always takes a text's first byte, so an empty text reads
@@ -325,7 +325,7 @@ TEST(DemWriter, BuildsTheHeaderAndPlacesTheRows) {
   DemFields fields;
   fields.DataOffset = 1024;
   const HeightRows grid = UniformGrid(9);
-  const DemBytes file = BuildDemFile(fields, grid);
+  const DemBytes file = BuildDemFile(fields, grid).Bytes;
   const DemBytes rows = EncodeRows(grid);
   ASSERT_EQ(file.size(), 1024 + rows.size());
   EXPECT_EQ(Hex(file.data() + 0x20, 8), "56 41 4C 4C 45 59 00 00");
@@ -342,7 +342,7 @@ TEST(DemWriter, BuildsTheHeaderAndPlacesTheRows) {
   ASSERT_EQ(rows.size(), 258u * 9);
   EXPECT_EQ(Hex(rows.data(), 5), "00 07 01 00 09");
 
-  const DemBytes atDefault = BuildDemFile(DemFields{}, grid);
+  const DemBytes atDefault = BuildDemFile(DemFields{}, grid).Bytes;
   ASSERT_EQ(atDefault.size(), 2048 + rows.size());
   EXPECT_EQ(Hex(atDefault.data() + 1024, 1024), Hex(Repeat(0, 1024))) << "between the header and the rows";
   EXPECT_EQ(Hex(atDefault.data() + 2048, rows.size()), Hex(rows));
@@ -398,15 +398,18 @@ TEST(DemWriter, RefusesWhatItCannotWriteAsGiven) {
       {"data offset 1024", WithDataOffset(1024), grid, ""},
   };
   for (const RefusalCase& c : cases) {
-    EXPECT_EQ(DemFileProblem(c.Fields, c.Rows), c.Problem) << c.Name;
-    const DemBytes file = BuildDemFile(c.Fields, c.Rows);
-    EXPECT_EQ(file.empty(), !c.Problem.empty()) << c.Name << ": " << file.size() << " bytes";
+    const MadeBytes file = BuildDemFile(c.Fields, c.Rows);
+    EXPECT_EQ(file.Failure.Reason, c.Problem) << c.Name;
+    EXPECT_EQ(file.Bytes.empty(), !c.Problem.empty()) << c.Name << ": " << file.Bytes.size() << " bytes";
   }
-  EXPECT_EQ(DemFieldsProblem(WithName(std::string(31, 'N'))), "");
-  EXPECT_EQ(BuildDemHeader(WithName(std::string(32, 'N'))).size(), 0u) << "a header with a name that runs on";
-  EXPECT_EQ(BuildDemHeader(WithDataOffset(16)).size(), DemHeaderSize) << "a header alone may point anywhere";
-  EXPECT_EQ(EncodeRow(HeightRow(257, 0)).size(), 0u) << "a row that leaves a column to an earlier row";
-  EXPECT_EQ(EncodeRow(HeightRow(259, 0)).size(), 0u);
+  EXPECT_EQ(BuildDemHeader(WithName(std::string(31, 'N'))).Failure.Reason, "");
+  EXPECT_EQ(BuildDemHeader(WithName(std::string(32, 'N'))).Failure.Reason,
+            "the name has 32 characters; at most 31 fit");
+  EXPECT_EQ(BuildDemHeader(WithName(std::string(32, 'N'))).Bytes.size(), 0u) << "a header with a name that runs on";
+  EXPECT_EQ(BuildDemHeader(WithDataOffset(16)).Bytes.size(), DemHeaderSize) << "a header alone may point anywhere";
+  EXPECT_EQ(EncodeRow(HeightRow(257, 0)).Bytes.size(), 0u) << "a row that leaves a column to an earlier row";
+  EXPECT_EQ(EncodeRow(HeightRow(259, 0)).Bytes.size(), 0u);
+  EXPECT_EQ(EncodeRow(HeightRow(259, 0)).Failure.Reason, "the row has 259 heights; a DEM row holds 258");
 }
 
 // Random rows of every kind a terrain or a hostile caller gives: gentle and
@@ -507,8 +510,9 @@ TEST_F(DemWriterReadBack, EveryKindOfGridReadsBackExactly) {
       for (int row = 0; row < GridRows; ++row) rows.push_back(kind.Maker(random));
       DemFields fields;
       fields.DataOffset = grid == 0 ? 0 : 1024 + static_cast<uint32_t>(random() % 5000);
-      const DemBytes file = BuildDemFile(fields, rows);
-      ASSERT_FALSE(file.empty()) << what << ": " << DemFileProblem(fields, rows);
+      const MadeBytes made = BuildDemFile(fields, rows);
+      ASSERT_FALSE(made.Bytes.empty()) << what << ": " << made.Failure.Reason;
+      const DemBytes& file = made.Bytes;
       ASSERT_EQ(CheckGridSize(file.data()), 0) << what;
 
       OpenMemoryInput(file.data(), file.size());
@@ -529,7 +533,7 @@ TEST_F(DemWriterReadBack, EveryKindOfGridReadsBackExactly) {
       // A smallest split for a few rows of each grid; the search is slow.
       for (size_t row = 0; row < rows.size(); row += 37) {
         const DemBytes deltas = EncodeRowDeltas(rows[row]);
-        const DemBytes record = EncodeRow(rows[row]);
+        const DemBytes record = EncodeRow(rows[row]).Bytes;
         EXPECT_EQ(Describe(SplitOf(DemBytes(record.begin() + 2, record.end()))), Describe(SmallestSplit(deltas)))
             << what << ", row " << row;
       }

@@ -76,7 +76,7 @@ DemBytes RowRecord(const DemBytes& tokens) {
 DemBytes EncodeRows(const HeightRows& rows) {
   DemBytes records;
   for (const HeightRow& row : rows) {
-    const DemBytes record = EncodeRow(row);
+    const DemBytes record = EncodeRow(row).Bytes;
     Require(!record.empty(), "the writer codes rows of 258 heights");
     Append(records, record);
   }
@@ -88,8 +88,9 @@ HeightRows UniformGrid(int16_t height) {
 }
 
 DemBytes BuildDemFileWithRows(const DemFields& fields, const DemBytes& rowRecords) {
-  DemBytes file = BuildDemHeader(fields);
-  Require(!file.empty(), DemFieldsProblem(fields).c_str());
+  MadeBytes header = BuildDemHeader(fields);
+  Require(!header.Bytes.empty(), header.Failure.Reason.c_str());
+  DemBytes file = std::move(header.Bytes);
   const size_t dataOffset = fields.DataOffset == 0 ? DefaultDataOffset : fields.DataOffset;
   if (file.size() < dataOffset) file.resize(dataOffset, 0);
   PutBytes(file, dataOffset, rowRecords);

@@ -39,7 +39,7 @@ HeightRows TerrainGrid(int seed = 0) {
   return grid;
 }
 
-DemBytes SoundFile(const DemFields& fields = DemFields{}) { return BuildDemFile(fields, TerrainGrid()); }
+DemBytes SoundFile(const DemFields& fields = DemFields{}) { return BuildDemFile(fields, TerrainGrid()).Bytes; }
 
 // The record bytes of rows 0 to count - 1 of the terrain.
 DemBytes FirstRows(size_t count) {
@@ -290,7 +290,7 @@ TEST(DemDataOffset, TheSameRowsGiveTheSameScene) {
   EXPECT_TRUE(SceneOf(SoundFile(WithDataOffset(1024))) == atDefault) << "data offset 1024";
   EXPECT_TRUE(SceneOf(SoundFile(WithDataOffset(2048))) == atDefault) << "data offset 2048";
   EXPECT_TRUE(SceneOf(SoundFile(WithDataOffset(7001))) == atDefault) << "data offset 7001";
-  EXPECT_FALSE(SceneOf(BuildDemFile(DemFields{}, TerrainGrid(1))) == atDefault) << "another grid";
+  EXPECT_FALSE(SceneOf(BuildDemFile(DemFields{}, TerrainGrid(1)).Bytes) == atDefault) << "another grid";
 }
 
 }  // namespace

@@ -203,7 +203,7 @@ HeightRows ValleyGrid() {
 RunSetup ConversionSetup(const DemFields& fields, const HeightRows& grid) {
   RunSetup setup;
   setup.Arguments = {"-iVALLEY"};
-  setup.Files = {{"VALLEY.DEM", RunFile{AsText(BuildDemFile(fields, grid))}}};
+  setup.Files = {{"VALLEY.DEM", RunFile{AsText(BuildDemFile(fields, grid).Bytes)}}};
   return setup;
 }
 

@@ -53,7 +53,7 @@ const std::vector<ErrorCase>& ErrorCases() {
        {"-ITERRAIN", "-KX"},
        {"Error in command line.", SyntaxRow},
        1,
-       {{"TERRAIN.DEM", RunFile{AsText(BuildDemFile(DemFields{}, UniformGrid(0)))}}}},
+       {{"TERRAIN.DEM", RunFile{AsText(BuildDemFile(DemFields{}, UniformGrid(0)).Bytes)}}}},
       {"OutputOptionOnly", {"-OSCENE"}, {"No Input file name specified.", SyntaxRow}, 2},
       {"InputLetterOnly", {"-I"}, {"No Input file name specified.", SyntaxRow}, 2},
       // Taken whole, the element would be the name "A -OB.DEM".
@@ -63,7 +63,7 @@ const std::vector<ErrorCase>& ErrorCases() {
        {"-iterrain"},
        {"Could not open TERRAIN.DEM"},
        3,
-       {{"TERRAIN.DEM", RunFile{AsText(BuildDemFile(DemFields{}, UniformGrid(0))), 0444}}},
+       {{"TERRAIN.DEM", RunFile{AsText(BuildDemFile(DemFields{}, UniformGrid(0)).Bytes), 0444}}},
        true},
       // The message shows the name beyond the 79 characters the file system
       // sees; a row longer than the screen continues on the next one.

@@ -90,7 +90,7 @@ TEST(Sample, RowsAreTheWritersRecordsAndDecodeToTheValleyHeights) {
   ASSERT_EQ(heights.size(), 258u);
   size_t at = 2048;
   for (size_t row = 0; row < heights.size(); ++row) {
-    const std::vector<uint8_t> record = EncodeRow(heights[row]);
+    const std::vector<uint8_t> record = EncodeRow(heights[row]).Bytes;
     ASSERT_LE(at + record.size(), dem.size()) << "row " << row;
     ASSERT_EQ(Hex(dem, at, record.size()), Hex(record)) << "row " << row << " at byte " << at;
     at += record.size();

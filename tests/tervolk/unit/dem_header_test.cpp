@@ -158,7 +158,7 @@ TEST(TakeHeaderTextTest, TakesTheFirstByteThenUpToAZero) {
        std::string(72, 'C')},
   };
   for (const TextCase& c : cases) {
-    DemBytes header = BuildDemHeader(DemFields{});
+    DemBytes header = BuildDemHeader(DemFields{}).Bytes;
     std::fill(header.begin() + DemNameOffset, header.begin() + DemColumnCountOffset, 0);
     PutBytes(header, DemNameOffset, c.NameBytes);
     PutBytes(header, DemCommentOffset, c.CommentBytes);
@@ -170,7 +170,7 @@ TEST(TakeHeaderTextTest, TakesTheFirstByteThenUpToAZero) {
 }
 
 TEST(TakeHeaderTextTest, TheLongestTextsStopAtTheColumnCount) {
-  DemBytes header = BuildDemHeader(DemFields{});
+  DemBytes header = BuildDemHeader(DemFields{}).Bytes;
   std::fill(header.begin(), header.begin() + DemColumnCountOffset, 'T');
   EXPECT_EQ(TakeHeaderText(header.data(), 0).size(), 136u);
   EXPECT_EQ(TakeHeaderText(header.data(), DemNameOffset).size(), 104u);
@@ -217,7 +217,7 @@ TEST(SettleSpacingTest, ReplacesMagnitudesAbove200AndStopsOnNan) {
   for (FailPlace place : {PlaceSpacingX, PlaceSpacingY}) {
     const size_t offset = place == PlaceSpacingX ? DemSpacingXOffset : DemSpacingYOffset;
     for (const SpacingCase& c : cases) {
-      DemBytes header = BuildDemHeader(DemFields{});
+      DemBytes header = BuildDemHeader(DemFields{}).Bytes;
       const DemBytes before = header;
       PutBytes(header, offset, c.Field);
       const StageOutcome outcome = SettleSpacing(header.data(), offset, place);
@@ -241,7 +241,7 @@ TEST_F(DemHeaderTest, ReadsASoundHeader) {
   DemFields fields;
   fields.SpacingX = 12.5f;
   fields.SpacingY = -7.0f;
-  const DemBytes file = BuildDemFile(fields, UniformGrid(3));
+  const DemBytes file = BuildDemFile(fields, UniformGrid(3)).Bytes;
   Input(file);
   const StageOutcome outcome = ReadOpenedDemHeader();
   EXPECT_FALSE(Failed(outcome));
@@ -267,7 +267,7 @@ TEST_F(DemHeaderTest, PositionsTheFileAtTheRows) {
   for (const OffsetCase& c : cases) {
     DemFields fields;
     fields.DataOffset = c.DataOffset;
-    DemBytes file = BuildDemHeader(fields);
+    DemBytes file = BuildDemHeader(fields).Bytes;
     file.resize(6000, 0x11);
     file[c.RowsAt] = 0xEE;
     file[c.RowsAt + 1] = 0xDD;
@@ -287,7 +287,7 @@ TEST_F(DemHeaderTest, PositionsTheFileAtTheRows) {
 TEST_F(DemHeaderTest, ADataOffsetPastTheEndShowsOnlyAtTheFirstRead) {
   DemFields fields;
   fields.DataOffset = 0x0100'0000;
-  Input(BuildDemHeader(fields));
+  Input(BuildDemHeader(fields).Bytes);
   EXPECT_FALSE(Failed(ReadOpenedDemHeader()));
   EXPECT_EQ(DemName, "VALLEY");
   uint8_t byte = 0;
@@ -296,7 +296,7 @@ TEST_F(DemHeaderTest, ADataOffsetPastTheEndShowsOnlyAtTheFirstRead) {
 
 TEST_F(DemHeaderTest, AShortHeaderIsAShortRead) {
   for (size_t size : {size_t{0}, size_t{1000}, size_t{1023}}) {
-    DemBytes file = BuildDemHeader(DemFields{});
+    DemBytes file = BuildDemHeader(DemFields{}).Bytes;
     file.resize(size);
     Input(file);
     const StageOutcome outcome = ReadOpenedDemHeader();
@@ -311,7 +311,7 @@ TEST_F(DemHeaderTest, AShortHeaderIsAShortRead) {
 TEST_F(DemHeaderTest, AWrongGridSizeStopsBeforeTheTexts) {
   DemFields fields;
   fields.ColumnCount = 257;
-  Input(BuildDemFile(fields, UniformGrid(0)));
+  Input(BuildDemFile(fields, UniformGrid(0)).Bytes);
   const StageOutcome outcome = ReadOpenedDemHeader();
   EXPECT_EQ(outcome.Code, GridSizeError);
   EXPECT_EQ(outcome.RunTimeError, 0);
@@ -321,7 +321,7 @@ TEST_F(DemHeaderTest, AWrongGridSizeStopsBeforeTheTexts) {
 }
 
 TEST_F(DemHeaderTest, ANanInXStopsBeforeYIsLookedAt) {
-  DemBytes file = BuildDemHeader(DemFields{});
+  DemBytes file = BuildDemHeader(DemFields{}).Bytes;
   PutBytes(file, DemSpacingXOffset, {0x7F, 0xA0, 0x00, 0x00});
   PutSingle(file, DemSpacingYOffset, 250.0f);
   Input(file);
@@ -334,7 +334,7 @@ TEST_F(DemHeaderTest, ANanInXStopsBeforeYIsLookedAt) {
 }
 
 TEST_F(DemHeaderTest, ANanInYComesAfterXIsSettled) {
-  DemBytes file = BuildDemHeader(DemFields{});
+  DemBytes file = BuildDemHeader(DemFields{}).Bytes;
   PutSingle(file, DemSpacingXOffset, -250.0f);
   PutBytes(file, DemSpacingYOffset, {0x7F, 0xC0, 0x00, 0x00});
   Input(file);
@@ -348,7 +348,7 @@ TEST_F(DemHeaderTest, BothSpacingsAreSettledInTheHeader) {
   DemFields fields;
   fields.SpacingX = std::numeric_limits<float>::infinity();
   fields.SpacingY = -200.0f;
-  Input(BuildDemHeader(fields));
+  Input(BuildDemHeader(fields).Bytes);
   EXPECT_FALSE(Failed(ReadOpenedDemHeader()));
   EXPECT_EQ(SwapSingle(DemHeader + DemSpacingXOffset), 30.0f);
   EXPECT_EQ(SwapSingle(DemHeader + DemSpacingYOffset), -200.0f);
@@ -372,7 +372,7 @@ class DemFileTest : public DemHeaderTest {
 };
 
 TEST_F(DemFileTest, OpensAndReadsTheNamedFile) {
-  const DemBytes file = BuildDemFile(DemFields{}, UniformGrid(1));
+  const DemBytes file = BuildDemFile(DemFields{}, UniformGrid(1)).Bytes;
   const std::string path = directory_ + "/VALLEY.DEM";
   FILE* out = std::fopen(path.c_str(), "wb");
   ASSERT_NE(out, nullptr);

@@ -167,7 +167,7 @@ TEST_F(HeightGridTest, ThePackedLengthCountsOnlyTokenBytes) {
   EXPECT_EQ(Hex(record.data(), 2), "01 2C");
 
   const HeightRow second = RowOf([](int column) { return -column; });
-  Input(Join({record, EncodeRow(second)}));
+  Input(Join({record, EncodeRow(second).Bytes}));
   ASSERT_FALSE(Failed(DecodeRow(0)));
   ASSERT_FALSE(Failed(DecodeRow(1)));
   EXPECT_EQ(Height(0, 0), 0x0101);
@@ -289,7 +289,7 @@ TEST_F(HeightGridTest, EachRowLandsInItsBank) {
   const BankCase cases[] = {{0, 0, 0}, {85, 0, 85}, {86, 1, 0}, {171, 1, 85}, {172, 2, 0}, {257, 2, 85}};
   for (const BankCase& c : cases) {
     const HeightRow heights = RowOf([&c](int column) { return c.Row * 10 + column; });
-    ASSERT_FALSE(Failed(DecodeFromMemory(EncodeRow(heights), c.Row))) << "row " << c.Row;
+    ASSERT_FALSE(Failed(DecodeFromMemory(EncodeRow(heights).Bytes, c.Row))) << "row " << c.Row;
     CloseFile();
     const int16_t* stored = HeightBank[c.Bank] + c.RowInBank * GridColumns;
     for (int column = 0; column < GridColumns; ++column) {
@@ -316,7 +316,7 @@ struct DamagedCase {
 };
 
 TEST_F(HeightGridTest, ADamagedRowIsDamagedDemErrorAndNothingPassesTheBuffer) {
-  const DemBytes soundRow = EncodeRow(HeightRow(GridColumns, 1));
+  const DemBytes soundRow = EncodeRow(HeightRow(GridColumns, 1)).Bytes;
   const DemBytes fiveRuns =
       Join({RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129), RunToken(0x11, 129)});
   const DemBytes to773 = Join({fiveRuns, LiteralToken(Repeat(0x22, 128))});
@@ -401,7 +401,7 @@ TEST_F(HeightGridTest, EncodedRowsDecodeToTheirHeights) {
   for (const RoundTripCase& c : cases) {
     const DemBytes unpacked = EncodeRowDeltas(c.Heights);
     ASSERT_LE(unpacked.size(), RowBufferSize) << c.Name;
-    ASSERT_FALSE(Failed(DecodeFromMemory(EncodeRow(c.Heights)))) << c.Name;
+    ASSERT_FALSE(Failed(DecodeFromMemory(EncodeRow(c.Heights).Bytes))) << c.Name;
     EXPECT_EQ(Hex(RowBuffer, unpacked.size()), Hex(unpacked)) << c.Name << ": unpacked bytes";
     EXPECT_EQ(GridRowOf(0), c.Heights) << c.Name << ": " << FirstDifference(GridRowOf(0), c.Heights);
     CloseFile();

@@ -123,7 +123,7 @@ class RunReads : public FreshDirectoryTest {
     console_ = open("/dev/null", O_WRONLY);
     ASSERT_GE(console_, 0);
     ConsoleStart(console_, ConsoleRendering::Log);
-    ASSERT_NO_FATAL_FAILURE(MakeFile("valley.dem", BuildDemFile(DemFields{}, UniformGrid(1))));
+    ASSERT_NO_FATAL_FAILURE(MakeFile("valley.dem", BuildDemFile(DemFields{}, UniformGrid(1)).Bytes));
     ASSERT_NO_FATAL_FAILURE(MakeFile("valley.3ds"));
     InputName = "VALLEY.DEM";
   }
