@@ -22,6 +22,7 @@
 #include "scene_read/conventions.h"
 #include "scene_read/name_text.h"
 #include "scene_read/vector3.h"
+#include "platform/version.h"
 
 namespace {
 

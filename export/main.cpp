@@ -8,10 +8,7 @@
 
 #include "companion_cli/front_end.h"
 #include "export/export_run.h"
-
-#ifndef TERVOLK_VERSION
-#define TERVOLK_VERSION "unknown"
-#endif
+#include "platform/version.h"
 
 namespace {
 

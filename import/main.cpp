@@ -11,10 +11,7 @@
 
 #include "companion_cli/front_end.h"
 #include "import/import_run.h"
-
-#ifndef TERVOLK_VERSION
-#define TERVOLK_VERSION "unknown"
-#endif
+#include "platform/version.h"
 
 int main(int argc, char** argv) {
   const CompanionProgram program = StartCompanion(ImportProgram, TERVOLK_VERSION);

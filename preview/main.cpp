@@ -4,10 +4,7 @@
 
 #include "companion_cli/front_end.h"
 #include "preview/preview.h"
-
-#ifndef TERVOLK_VERSION
-#define TERVOLK_VERSION "unknown"
-#endif
+#include "platform/version.h"
 
 int main(int argc, char** argv) {
   const CompanionProgram program = StartCompanion("tervolk-preview", TERVOLK_VERSION);

@@ -567,7 +567,7 @@ void ResolvePicture(Picture& picture) {
     int covered = 0;
     float mean = Uncovered;
     if (depth[0] != Uncovered && depth[1] != Uncovered && depth[2] != Uncovered && depth[3] != Uncovered) {
-      for (size_t i = 0; i < 3; ++i) sums[i] = unsigned{from[i]} + from[3 + i] + from[6 + i] + from[9 + i];
+      for (size_t i = 0; i < 3; ++i) sums[i] = static_cast<unsigned>(from[i]) + from[3 + i] + from[6 + i] + from[9 + i];
       covered = 4;
       mean = (depth[0] + depth[1] + depth[2] + depth[3]) / 4;
     } else {

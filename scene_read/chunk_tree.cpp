@@ -1,5 +1,6 @@
 #include "scene_read/chunk_tree.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -327,8 +328,8 @@ bool CheckTrack(Walk& walk, uint16_t id, size_t at, size_t end, const ChunkRule&
     if (end - cursor < 6) return Refuse(walk, id, at, tooMany);
     const uint16_t spline = Word(bytes, cursor + 4);
     cursor += 6;
-    size_t value = 0;
-    for (int bit = 0; bit < 5; ++bit) value += size_t{(spline >> bit & 1u)} * 4;
+    // Each of the five low flag bits adds one 4-byte spline parameter.
+    size_t value = size_t{4} * static_cast<size_t>(std::popcount(static_cast<unsigned>(spline & 0x1Fu)));
     if (end - cursor < value) return Refuse(walk, id, at, tooMany);
     if (rule.Kind == Body::Track) {
       value += rule.Size;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/version.h"
 #include "tests/support/converted_sample.h"
 #include "tests/support/run_binary.h"
 
