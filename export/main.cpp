@@ -2,7 +2,10 @@
 // (.html) or STL (.stl). The options; the work is RunExport's, the telling
 // the front end's.
 #include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cfloat>
 #include <cmath>
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -12,29 +15,37 @@
 
 namespace {
 
-// A positive finite number for CLI11's check of an option's value.
-std::string Positive(const std::string& text) {
-  double value = 0;
-  size_t used = 0;
-  try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    return "not a number: " + text;
-  }
-  if (used != text.size() || !std::isfinite(value) || !(value > 0)) return "must be a positive number: " + text;
+// The number the whole text spells, if it is one: "" when it is, else the
+// message. strtod tells a number too small for a double (ERANGE, near 0)
+// from text that is none, which std::stod does not.
+std::string ReadWholeNumber(const std::string& text, double& value) {
+  if (text.empty()) return "not a number: " + text;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) return "not a number: " + text;
+  if (end != text.c_str() + text.size()) return "must be a positive number: " + text;
   return "";
 }
 
-// A finite number of at least 0.
+// A positive finite number for CLI11's check of an option's value. Every
+// such value ends in the file's 32-bit numbers, so one below the least of
+// them would write zeros.
+std::string Positive(const std::string& text) {
+  double value = 0;
+  if (std::string problem = ReadWholeNumber(text, value); !problem.empty()) return problem;
+  if (!std::isfinite(value) || !(value > 0)) return "must be a positive number: " + text;
+  if (value < FLT_MIN) return "must be at least 1.2e-38, the least a 32-bit number of the file holds: " + text;
+  return "";
+}
+
+// A finite number of at least 0; one too small to tell from 0 counts as 0.
 std::string NotNegative(const std::string& text) {
   double value = 0;
-  size_t used = 0;
-  try {
-    value = std::stod(text, &used);
-  } catch (const std::exception&) {
-    return "not a number: " + text;
+  if (std::string problem = ReadWholeNumber(text, value); !problem.empty()) {
+    return problem.rfind("must", 0) == 0 ? "must be 0 or a positive number: " + text : problem;
   }
-  if (used != text.size() || !std::isfinite(value) || !(value >= 0)) return "must be 0 or a positive number: " + text;
+  if (!std::isfinite(value) || !(value >= 0)) return "must be 0 or a positive number: " + text;
   return "";
 }
 

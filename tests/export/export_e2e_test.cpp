@@ -365,6 +365,18 @@ INSTANTIATE_TEST_SUITE_P(
                     [] { return WithSample(); },
                     "tervolk-export: --max-error: must be 0 or a positive number: 5m\nTry 'tervolk-export --help' "
                     "for more information.\n"},
+        // A number, though too small for the file's numbers: said so, not
+        // called no number.
+        FailureCase{"ScaleBelowTheFilesNumbers",
+                    {"--scale-mm", "1e-308", "VALLEY.3DS", "OUT.stl"},
+                    [] { return WithSample(); },
+                    "tervolk-export: --scale-mm: must be at least 1.2e-38, the least a 32-bit number of the file "
+                    "holds: 1e-308\nTry 'tervolk-export --help' for more information.\n"},
+        FailureCase{"ScaleNotANumber",
+                    {"--metres-per-unit", "two", "VALLEY.3DS", "OUT.glb"},
+                    [] { return WithSample(); },
+                    "tervolk-export: --metres-per-unit: not a number: two\nTry 'tervolk-export --help' for more "
+                    "information.\n"},
         FailureCase{"ZeroScale",
                     {"--metres-per-unit", "0", "VALLEY.3DS", "OUT.glb"},
                     [] { return WithSample(); },
