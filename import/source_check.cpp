@@ -180,14 +180,18 @@ struct SourceProblem {
   std::string Tail;
 };
 
-std::string Told(const SourceProblem& problem) {
-  std::string text = Quoted(problem.Chain.front());
-  for (size_t i = 1; i < problem.Chain.size(); ++i)
-    text += (i == 1 ? " names " : ", which names ") + Quoted(problem.Chain[i]);
+// Told in the tools' one form: the source the user named, then the chain
+// below it and what is wrong at its end.
+Problem Told(const SourceProblem& problem) {
   const bool reason = StartsWith(problem.Tail, ":");
-  if (problem.Chain.size() == 1 && reason) return "cannot open " + text + problem.Tail;
+  std::string text;
+  for (size_t i = 1; i < problem.Chain.size(); ++i)
+    text += (i == 1 ? "names " : ", which names ") + Quoted(problem.Chain[i]);
   if (problem.Chain.size() > 1 && !reason) text += ", which";
-  return text + problem.Tail;
+  text += problem.Tail;
+  // What follows the source's own name starts with the reason itself.
+  if (problem.Chain.size() == 1) text.erase(0, reason ? 2 : 1);
+  return Problem{problem.Chain.front(), text};
 }
 
 // The text of an element, as CPLGetXMLValue gives it.
@@ -346,16 +350,16 @@ std::string LocalFileProblem(const std::string& path) {
   return "not a regular file";
 }
 
-std::string TrustedSourceProblem(const std::string& path) {
+Problem TrustedSourceProblem(const std::string& path) {
   SpecialEntries known;
-  std::string tail = SideFileProblem(path, known);
-  return tail.empty() ? tail : "cannot open " + Quoted(path) + tail;
+  const std::string tail = SideFileProblem(path, known);
+  return tail.empty() ? Problem{} : Told(SourceProblem{{path}, tail});
 }
 
-std::string UntrustedSourceProblem(const std::string& path) {
+Problem UntrustedSourceProblem(const std::string& path) {
   Walk walk;
   const std::optional<SourceProblem> problem = CheckSource(path, 0, walk);
-  return problem ? Told(*problem) : std::string();
+  return problem ? Told(*problem) : Problem{};
 }
 
 std::string BlockProblem(GDALDatasetH dataset, int band) {

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/problem.h"
+
 inline constexpr const char* TrustSourceOption = "--trust-source";
 
 // Why a file none of the local raster drivers opens is refused.
@@ -41,11 +43,11 @@ std::string LocalFileProblem(const std::string& path);
 // one, with no pipe, device or socket among the files GDAL may open beside
 // it; a VRT is read as XML and every source it names, at any depth, must
 // pass the same check, and so must the blocks of each.
-std::string UntrustedSourceProblem(const std::string& path);
+Problem UntrustedSourceProblem(const std::string& path);
 
 // The problem with a trusted local source, or "": a pipe, a device or a
 // socket among the files GDAL may open beside it.
-std::string TrustedSourceProblem(const std::string& path);
+Problem TrustedSourceProblem(const std::string& path);
 
 // The problem with the blocks of an open source, or "": a block of the band,
 // of its mask or of an overview GDAL may read in its place needing more than

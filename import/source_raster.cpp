@@ -12,8 +12,6 @@
 
 namespace {
 
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
-
 std::string Number(double value) { return ShortNumber(value); }
 
 }  // namespace
@@ -22,7 +20,7 @@ Problem OpenSourceRaster(const std::string& path, int band, bool trusted, Source
   // The checks of what GDAL may read word their own messages, naming every
   // file of a chain (a VRT and the source it names).
   if (!trusted) {
-    if (std::string problem = UntrustedSourceProblem(path); !problem.empty()) return Problem{"", problem};
+    if (Problem problem = UntrustedSourceProblem(path); Failed(problem)) return problem;
   } else if (path.rfind("/vsi", 0) != 0 && path.find("://") == std::string::npos) {
     // A name GDAL takes as a file is still never a pipe, a device or a
     // folder; GDAL would name a missing file in its own words, the system's
@@ -30,9 +28,9 @@ Problem OpenSourceRaster(const std::string& path, int band, bool trusted, Source
     struct stat status {};
     if (stat(path.c_str(), &status) == 0 || errno != ENOENT || path.find(':') == std::string::npos) {
       if (std::string problem = LocalFileProblem(path); !problem.empty()) {
-        return Problem{"", "cannot open " + Quoted(path) + ": " + problem};
+        return Problem{path, problem};
       }
-      if (std::string problem = TrustedSourceProblem(path); !problem.empty()) return Problem{"", problem};
+      if (Problem problem = TrustedSourceProblem(path); Failed(problem)) return problem;
     }
   }
   CPLErrorReset();
@@ -43,7 +41,7 @@ Problem OpenSourceRaster(const std::string& path, int band, bool trusted, Source
     if (reason.empty() || reason.find("not recognized as a supported file format") != std::string::npos) {
       reason = trusted ? "not a raster that GDAL reads" : NotALocalFormat;
     }
-    return Problem{"", "cannot open " + Quoted(path) + ": " + reason};
+    return Problem{path, reason};
   }
   source.Dataset = dataset;
   source.Path = path;
@@ -59,7 +57,7 @@ Problem OpenSourceRaster(const std::string& path, int band, bool trusted, Source
   }
   if (std::string problem = BlockProblem(dataset, band); !problem.empty()) {
     CloseSourceRaster(source);
-    return Problem{"", "cannot open " + Quoted(path) + ": " + problem};
+    return Problem{path, problem};
   }
   source.BandNumber = band;
   source.Band = GDALGetRasterBand(dataset, band);

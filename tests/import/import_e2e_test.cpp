@@ -564,14 +564,13 @@ std::string Fails(const std::string& message) { return "tervolk-import: " + mess
 INSTANTIATE_TEST_SUITE_P(
     Import, ImportFailureTest,
     ::testing::Values(
-        FailureCase{
-            "MissingSource", "", {"none.tif", "old.dem"}, Fails("cannot open 'none.tif': No such file or directory")},
+        FailureCase{"MissingSource", "", {"none.tif", "old.dem"}, Fails("none.tif: No such file or directory")},
         FailureCase{"NotARaster",
                     "",
                     {"notes.txt", "old.dem"},
-                    Fails("cannot open 'notes.txt': not a raster of the formats the import reads (--trust-source "
+                    Fails("notes.txt: not a raster of the formats the import reads (--trust-source "
                           "lets every format of GDAL in)")},
-        FailureCase{"SourceIsAFolder", "", {".", "old.dem"}, Fails("cannot open '.': Is a directory")},
+        FailureCase{"SourceIsAFolder", "", {".", "old.dem"}, Fails(".: Is a directory")},
         FailureCase{"MissingOutputFolder",
                     "jacksboro.tif",
                     {"jacksboro.tif", "nowhere/old.dem"},

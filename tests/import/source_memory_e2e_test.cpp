@@ -119,9 +119,9 @@ TEST_F(SourceMemoryTest, ABlockPastTheLimitIsRefused) {
     const char* Source;
     std::string Errors;
   } cases[] = {
-      {"one-block.tif", "tervolk-import: cannot open 'one-block.tif': " + refusal + "\n"},
-      {"tiled.tif", "tervolk-import: cannot open 'tiled.tif': " + refusal + "\n"},
-      {"mosaic.vrt", "tervolk-import: 'mosaic.vrt' names 'one-block.tif': " + refusal + "\n"},
+      {"one-block.tif", "tervolk-import: one-block.tif: " + refusal + "\n"},
+      {"tiled.tif", "tervolk-import: tiled.tif: " + refusal + "\n"},
+      {"mosaic.vrt", "tervolk-import: mosaic.vrt: names 'one-block.tif': " + refusal + "\n"},
   };
   for (const auto& c : cases) {
     const MeasuredRun run = RunMeasured(root_, {c.Source, "old.dem"});

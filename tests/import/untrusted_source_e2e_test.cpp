@@ -112,17 +112,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"RawBandOnASecret",
                     {{"leak.vrt", Vrt(RawBand("secret.txt"))}},
                     "leak.vrt",
-                    Fails("'leak.vrt' reads the raw bytes of 'secret.txt' (a VRTRawRasterBand), not a raster" + Hint)},
+                    Fails("leak.vrt: reads the raw bytes of 'secret.txt' (a VRTRawRasterBand), not a raster" + Hint)},
         RefusedCase{
             "RawBandOnTheEnvironment",
             {{"leak.vrt", Vrt(RawBand("/proc/self/environ", false))}},
             "leak.vrt",
-            Fails("'leak.vrt' reads the raw bytes of '/proc/self/environ' (a VRTRawRasterBand), not a raster" + Hint)},
+            Fails("leak.vrt: reads the raw bytes of '/proc/self/environ' (a VRTRawRasterBand), not a raster" + Hint)},
         RefusedCase{
             "RawBandInANestedVrt",
             {{"outer.vrt", Vrt(SimpleSource("inner/leak.vrt"))}, {"inner/leak.vrt", Vrt(RawBand("../secret.txt"))}},
             "outer.vrt",
-            Fails("'outer.vrt' names 'inner/leak.vrt', which reads the raw bytes of 'inner/../secret.txt' (a "
+            Fails("outer.vrt: names 'inner/leak.vrt', which reads the raw bytes of 'inner/../secret.txt' (a "
                   "VRTRawRasterBand), not a raster" +
                   Hint)},
         RefusedCase{"RawBandSpelledInOtherCase",
@@ -131,59 +131,57 @@ INSTANTIATE_TEST_SUITE_P(
                       "band=\"1\" subclass=\"vrtrawrasterband\"><sourcefilename "
                       "relativetovrt=\"1\">secret.txt</sourcefilename></vrtrasterband></VRTDataset>\n"}},
                     "leak.vrt",
-                    Fails("'leak.vrt' reads the raw bytes of 'secret.txt' (a VRTRawRasterBand), not a raster" + Hint)},
+                    Fails("leak.vrt: reads the raw bytes of 'secret.txt' (a VRTRawRasterBand), not a raster" + Hint)},
         RefusedCase{
             "MemoryPointer",
             {{"pointer.vrt", Vrt(SimpleSource("MEM:::DATAPOINTER=0x10,PIXELS=4,LINES=4,DATATYPE=Byte", false))}},
             "pointer.vrt",
-            Fails("'pointer.vrt' names 'MEM:::DATAPOINTER=0x10,PIXELS=4,LINES=4,DATATYPE=Byte': a GDAL "
+            Fails("pointer.vrt: names 'MEM:::DATAPOINTER=0x10,PIXELS=4,LINES=4,DATATYPE=Byte': a GDAL "
                   "connection string, not a file" +
                   Hint)},
         RefusedCase{"MemoryPointerNamed",
                     {},
                     "MEM:::DATAPOINTER=0x10,PIXELS=4,LINES=4,DATATYPE=Byte",
-                    Fails("cannot open 'MEM:::DATAPOINTER=0x10,PIXELS=4,LINES=4,DATATYPE=Byte': a GDAL connection "
+                    Fails("MEM:::DATAPOINTER=0x10,PIXELS=4,LINES=4,DATATYPE=Byte: a GDAL connection "
                           "string, not a file" +
                           Hint)},
         RefusedCase{"PythonPixelFunction",
                     {{"code.vrt", Vrt(PythonBand)}},
                     "code.vrt",
-                    Fails("'code.vrt' runs a Python pixel function" + Hint),
+                    Fails("code.vrt: runs a Python pixel function" + Hint),
                     {},
                     {"GDAL_VRT_ENABLE_PYTHON=YES"}},
         RefusedCase{"SubfileOfASecret",
                     {{"window.vrt", Vrt(SimpleSource("/vsisubfile/0_16,secret.txt", false))}},
                     "window.vrt",
-                    Fails("'window.vrt' names '/vsisubfile/0_16,secret.txt': a GDAL virtual file system path, not a "
+                    Fails("window.vrt: names '/vsisubfile/0_16,secret.txt': a GDAL virtual file system path, not a "
                           "local file" +
                           Hint)},
         RefusedCase{"PipeInAVrt",
                     {{"pipe.vrt", Vrt(SimpleSource("heights"))}},
                     "pipe.vrt",
-                    Fails("'pipe.vrt' names 'heights': a named pipe, not a regular file"),
+                    Fails("pipe.vrt: names 'heights': a named pipe, not a regular file"),
                     {"heights"}},
-        RefusedCase{
-            "PipeNamed", {}, "heights", Fails("cannot open 'heights': a named pipe, not a regular file"), {"heights"}},
+        RefusedCase{"PipeNamed", {}, "heights", Fails("heights: a named pipe, not a regular file"), {"heights"}},
         RefusedCase{"DeviceInAVrt",
                     {{"zero.vrt", Vrt(SimpleSource("/dev/zero", false))}},
                     "zero.vrt",
-                    Fails("'zero.vrt' names '/dev/zero': a character device, not a regular file")},
-        RefusedCase{
-            "DeviceNamed", {}, "/dev/null", Fails("cannot open '/dev/null': a character device, not a regular file")},
+                    Fails("zero.vrt: names '/dev/zero': a character device, not a regular file")},
+        RefusedCase{"DeviceNamed", {}, "/dev/null", Fails("/dev/null: a character device, not a regular file")},
         RefusedCase{"FolderInAVrt",
                     {{"folder.vrt", Vrt(SimpleSource("."))}},
                     "folder.vrt",
-                    Fails("'folder.vrt' names '.': Is a directory")},
+                    Fails("folder.vrt: names '.': Is a directory")},
         RefusedCase{"ArchiveThatIsAPipe",
                     {},
                     "/vsizip/heights/a.tif",
-                    Fails("cannot open '/vsizip/heights/a.tif': the archive 'heights' is a named pipe, not a regular "
+                    Fails("/vsizip/heights/a.tif: the archive 'heights' is a named pipe, not a regular "
                           "file"),
                     {"heights"}},
         RefusedCase{"FileTransfer",
                     {{"ftp.vrt", Vrt(SimpleSource("ftp://127.0.0.1/heights.tif", false))}},
                     "ftp.vrt",
-                    Fails("'ftp.vrt' names 'ftp://127.0.0.1/heights.tif': a network address; the import reads local "
+                    Fails("ftp.vrt: names 'ftp://127.0.0.1/heights.tif': a network address; the import reads local "
                           "files only" +
                           Hint)},
         RefusedCase{"NotALocalFormatInAVrt",
@@ -193,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "OBJECT = IMAGE\nLINES = 4\nLINE_SAMPLES = 4\nSAMPLE_BITS = 8\nEND_OBJECT = "
                       "IMAGE\nEND\n"}},
                     "label.vrt",
-                    Fails("'label.vrt' names 'label.lbl': not a raster of the formats the import reads (--trust-source "
+                    Fails("label.vrt: names 'label.lbl': not a raster of the formats the import reads (--trust-source "
                           "lets every format of GDAL in)")},
         RefusedCase{"NotALocalFormat",
                     {{"label.lbl",
@@ -201,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "OBJECT = IMAGE\nLINES = 4\nLINE_SAMPLES = 4\nSAMPLE_BITS = 8\nEND_OBJECT = "
                       "IMAGE\nEND\n"}},
                     "label.lbl",
-                    Fails("cannot open 'label.lbl': not a raster of the formats the import reads (--trust-source lets "
+                    Fails("label.lbl: not a raster of the formats the import reads (--trust-source lets "
                           "every format of GDAL in)")}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return std::string(info.param.Name); });
 
@@ -374,17 +372,17 @@ TEST_F(LocalSourceTest, APipeBesideASourceIsRefused) {
        "jacksboro.tif",
        "jacksboro.tif.aux.xml",
        {},
-       Fails("cannot open 'jacksboro.tif': 'jacksboro.tif.aux.xml' beside it is a named pipe, not a regular file")},
+       Fails("jacksboro.tif: 'jacksboro.tif.aux.xml' beside it is a named pipe, not a regular file")},
       {"beside the source, trusted",
        "jacksboro.tif",
        "jacksboro.tif.ovr",
        {"--trust-source"},
-       Fails("cannot open 'jacksboro.tif': 'jacksboro.tif.ovr' beside it is a named pipe, not a regular file")},
+       Fails("jacksboro.tif: 'jacksboro.tif.ovr' beside it is a named pipe, not a regular file")},
       {"beside a source a VRT names",
        "mosaic.vrt",
        "rasters/jacksboro_rpc.txt",
        {},
-       Fails("'mosaic.vrt' names 'rasters/jacksboro.tif': 'rasters/jacksboro_rpc.txt' beside it is a named pipe, not "
+       Fails("mosaic.vrt: names 'rasters/jacksboro.tif': 'rasters/jacksboro_rpc.txt' beside it is a named pipe, not "
              "a regular file")},
   };
   for (const auto& c : cases) {
@@ -437,7 +435,7 @@ TEST(TrustedSource, LetsARawBandIn) {
   const RunResult refused = RunBinary(TERVOLK_IMPORT_BINARY, setup);
   EXPECT_EQ(refused.ExitStatus, 1);
   EXPECT_EQ(refused.Errors,
-            Fails("'raw.vrt' reads the raw bytes of 'heights.raw' (a VRTRawRasterBand), not a raster" + Hint));
+            Fails("raw.vrt: reads the raw bytes of 'heights.raw' (a VRTRawRasterBand), not a raster" + Hint));
   setup.Arguments.push_back("--trust-source");
   const RunResult trusted = RunBinary(TERVOLK_IMPORT_BINARY, setup);
   ASSERT_EQ(trusted.ExitStatus, 0) << trusted.Errors;
@@ -455,7 +453,7 @@ TEST(TrustedSource, LetsARawBandIn) {
   pipe.TimeoutSeconds = 20;
   const RunResult piped = RunBinary(TERVOLK_IMPORT_BINARY, pipe);
   EXPECT_FALSE(piped.TimedOut);
-  EXPECT_EQ(piped.Errors, Fails("cannot open 'heights': a named pipe, not a regular file"));
+  EXPECT_EQ(piped.Errors, Fails("heights: a named pipe, not a regular file"));
 }
 
 }  // namespace
