@@ -23,8 +23,11 @@ TEST_F(FlushedWrite, FlushesTheTemporaryFileBeforeRenamingIt) {
   ASSERT_EQ(ConvertedSample().Failure, "");
   std::ofstream("VALLEY.3DS", std::ios::binary) << ConvertedSample().Bytes;
   std::ofstream("valley.glb", std::ios::binary) << "an older glb";
-  const std::string command = "strace -f -qq -y -e trace=fsync,fdatasync,rename,renameat,renameat2 -o trace.txt " +
-                              std::string(TERVOLK_EXPORT_BINARY) + " VALLEY.3DS valley.glb > /dev/null";
+  // LeakSanitizer cannot work under ptrace: the sanitizer build's leak check
+  // is left to the other tests.
+  const std::string command =
+      "ASAN_OPTIONS=detect_leaks=0 strace -f -qq -y -e trace=fsync,fdatasync,rename,renameat,renameat2 -o trace.txt " +
+      std::string(TERVOLK_EXPORT_BINARY) + " VALLEY.3DS valley.glb > /dev/null";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const std::string trace = FileBytes("trace.txt");
   const size_t rename = trace.find("rename(\".valley.glb.tervolk-partial-");
