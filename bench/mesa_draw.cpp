@@ -20,11 +20,11 @@ int main(int argc, char** argv) {
   const long width = std::strtol(argv[2], nullptr, 10);
   const long height = std::strtol(argv[3], nullptr, 10);
   Scene scene;
-  std::string problem;
-  if (width < 1 || height < 1 || width > 16384 || height > 16384 || !ReadSceneFile(argv[1], scene, problem) ||
+  Problem problem;
+  if (width < 1 || height < 1 || width > 16384 || height > 16384 || Failed(problem = ReadSceneFile(argv[1], scene)) ||
       scene.Cameras.empty()) {
     (void)std::fprintf(stderr, "mesa_draw: %s: %s\n", argv[1],
-                       problem.empty() ? "no camera or no size" : problem.c_str());
+                       problem.Reason.empty() ? "no camera or no size" : problem.Reason.c_str());
     return 1;
   }
   const SceneCamera& camera = scene.Cameras.front();

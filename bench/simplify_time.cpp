@@ -27,9 +27,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   Scene scene;
-  std::string problem;
-  if (!ReadSceneFile(argv[1], scene, problem)) {
-    (void)std::fprintf(stderr, "simplify_time: %s: %s\n", argv[1], problem.c_str());
+  if (const Problem problem = ReadSceneFile(argv[1], scene); Failed(problem)) {
+    (void)std::fprintf(stderr, "simplify_time: %s: %s\n", argv[1], problem.Reason.c_str());
     return 1;
   }
   HeightFieldGrid found;
