@@ -12,6 +12,7 @@
 #include "import/framing.h"
 #include "import/source_raster.h"
 #include "import/source_units.h"
+#include "import/tiles.h"
 #include "platform/problem.h"
 
 inline constexpr char ImportProgram[] = "tervolk-import";
@@ -37,6 +38,11 @@ struct ImportOptions {
   OutsideData Outside = OutsideData::Apron;
   bool Progress = false;     // GDAL's progress for a large source
   bool TrustSource = false;  // let GDAL read whatever the source names
+  // A mosaic of tiles instead of one DEM: the grid, its limit, and the one
+  // tile to write when not all.
+  std::optional<TileRequest> Tiles;
+  int MaxTiles = DefaultMaxTiles;
+  std::optional<TilePlace> Tile;
 };
 
 // The ranges the options must lie in.
