@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "import/header_text.h"
 
@@ -126,7 +127,10 @@ void CloseSentinelView(SourceRaster& view) {
 }
 
 std::string SentinelWarning(const UndeclaredSentinel& sentinel) {
-  const std::string value = sentinel.Value < -1e38 ? ShortNumber(sentinel.Value) : BriefNumber(sentinel.Value);
+  // A 32-bit float's seven digits: -3.4e+38, not the double's seventeen.
+  char floatText[32];
+  (void)std::snprintf(floatText, sizeof floatText, "%.7g", sentinel.Value);
+  const std::string value = sentinel.Value < -1e38 ? std::string(floatText) : BriefNumber(sentinel.Value);
   return std::to_string(sentinel.Pixels) + " pixels hold " + value +
          ", which marks missing heights in many files, but the band declares no NoData value: they are taken as "
          "NoData; declare the band's NoData value (gdal_edit.py -a_nodata VALUE FILE) to say so, or another one if "
