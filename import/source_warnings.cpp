@@ -19,6 +19,7 @@ constexpr double LowestGround = -11000.0;
 constexpr int ScanRows = 64;
 
 constexpr std::array<double, 3> Sentinels = {-32768.0, -9999.0, -3.4e38};
+constexpr double HighestSentinel = -9999.0;
 
 // -3.4e38 is written in many ways (-3.4e38, -FLT_MAX); a 32-bit float keeps
 // about seven digits.
@@ -36,6 +37,38 @@ bool TypeHolds(GDALDataType type, double sentinel) {
     case GDT_Float64: return true;
     default: return false;
   }
+}
+
+template <typename Value>
+Problem CountSentinels(const SourceRaster& source, const PixelRegion& region, GDALDataType type,
+                       UndeclaredSentinel& found) {
+  const int x = static_cast<int>(std::floor(region.XOffset));
+  const int y = static_cast<int>(std::floor(region.YOffset));
+  const int width = static_cast<int>(std::ceil(region.XOffset + region.XSize)) - x;
+  const int height = static_cast<int>(std::ceil(region.YOffset + region.YSize)) - y;
+  std::array<long, Sentinels.size()> counts{};
+  std::array<double, Sentinels.size()> values = Sentinels;
+  std::vector<Value> rows(static_cast<size_t>(width) * ScanRows);
+  for (int row = y; row < y + height; row += ScanRows) {
+    const int count = std::min(ScanRows, y + height - row);
+    CPLErrorReset();
+    if (GDALRasterIO(source.Band, GF_Read, x, row, width, count, rows.data(), width, count, type, 0, 0) != CE_None) {
+      return Problem{source.Path, std::string("cannot read: ") + CPLGetLastErrorMsg()};
+    }
+    for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(count); ++i) {
+      // One test for nearly every pixel: no sentinel lies above the highest.
+      if (!(rows[i] <= static_cast<Value>(HighestSentinel))) continue;
+      for (size_t s = 0; s < Sentinels.size(); ++s) {
+        if (!MatchesSentinel(rows[i], Sentinels[s])) continue;
+        // The value exactly as stored, for the NoData that stands for it.
+        if (counts[s] == 0) values[s] = rows[i];
+        ++counts[s];
+      }
+    }
+  }
+  const size_t most = static_cast<size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+  if (counts[most] > 0) found = UndeclaredSentinel{values[most], counts[most]};
+  return {};
 }
 
 }  // namespace
@@ -74,32 +107,10 @@ Problem FindUndeclaredSentinel(const SourceRaster& source, const PixelRegion& re
   (void)GDALGetRasterNoDataValue(source.Band, &hasNoData);
   if (hasNoData || (GDALGetMaskFlags(source.Band) & GMF_ALL_VALID) == 0) return {};
   if (std::none_of(Sentinels.begin(), Sentinels.end(), [&](double s) { return TypeHolds(source.Type, s); })) return {};
-  const int x = static_cast<int>(std::floor(region.XOffset));
-  const int y = static_cast<int>(std::floor(region.YOffset));
-  const int width = static_cast<int>(std::ceil(region.XOffset + region.XSize)) - x;
-  const int height = static_cast<int>(std::ceil(region.YOffset + region.YSize)) - y;
-  std::array<long, Sentinels.size()> counts{};
-  std::array<double, Sentinels.size()> values = Sentinels;
-  std::vector<double> rows(static_cast<size_t>(width) * ScanRows);
-  for (int row = y; row < y + height; row += ScanRows) {
-    const int count = std::min(ScanRows, y + height - row);
-    CPLErrorReset();
-    if (GDALRasterIO(source.Band, GF_Read, x, row, width, count, rows.data(), width, count, GDT_Float64, 0, 0) !=
-        CE_None) {
-      return Problem{source.Path, std::string("cannot read: ") + CPLGetLastErrorMsg()};
-    }
-    for (size_t i = 0; i < static_cast<size_t>(width) * static_cast<size_t>(count); ++i) {
-      for (size_t s = 0; s < Sentinels.size(); ++s) {
-        if (!MatchesSentinel(rows[i], Sentinels[s])) continue;
-        // The value exactly as stored, for the NoData that stands for it.
-        if (counts[s] == 0) values[s] = rows[i];
-        ++counts[s];
-      }
-    }
-  }
-  const size_t most = static_cast<size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
-  if (counts[most] > 0) found = UndeclaredSentinel{values[most], counts[most]};
-  return {};
+  if (source.Type == GDT_Float64) return CountSentinels<double>(source, region, GDT_Float64, found);
+  // Every 16-bit value, and each sentinel, is exact as a 32-bit float: half
+  // the bytes of a double to go through.
+  return CountSentinels<float>(source, region, GDT_Float32, found);
 }
 
 Problem ViewSentinelAsNoData(const SourceRaster& source, double value, SourceRaster& view) {

@@ -142,7 +142,7 @@ TEST_F(DescriptionTest, ThePointsFollowTheSourcesNoData) {
   EXPECT_LE(highest, 1071 * 2 - 100);
 
   // The source's own NoData at the DEM's points, nearest pixel, north first.
-  std::vector<float> nearest(258 * 258);
+  std::vector<float> nearest(size_t{258} * 258);
   GDALDatasetH dataset = GDALOpen((MakeRealRasters().Directory + "/outline.tif").c_str(), GA_ReadOnly);
   ASSERT_NE(dataset, nullptr);
   ASSERT_EQ(
@@ -150,7 +150,7 @@ TEST_F(DescriptionTest, ThePointsFollowTheSourcesNoData) {
       CE_None);
   GDALClose(dataset);
   const auto missing = [&](int row, int column) {
-    return nearest[static_cast<size_t>((257 - row) * 258 + column)] == -32768.0f;
+    return nearest[static_cast<size_t>(257 - row) * 258 + static_cast<size_t>(column)] == -32768.0f;
   };
   const std::vector<std::string> kinds = Kinds(json.at("points"));
   ASSERT_EQ(kinds.size(), 258u);

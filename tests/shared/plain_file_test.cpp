@@ -336,7 +336,7 @@ TEST_F(PlainFileDirectory, ABreakRemovesEveryPendingTemporaryFile) {
        [] {
          AtomicFile a, b;
          if (BeginAtomicFile("a", a) != 0 || BeginAtomicFile("b", b) != 0) return 100;
-         raise(SIGTERM);
+         (void)raise(SIGTERM);
          return 101;
        },
        "old a"},
@@ -346,7 +346,7 @@ TEST_F(PlainFileDirectory, ABreakRemovesEveryPendingTemporaryFile) {
          if (BeginAtomicFile("a", a) != 0 || BeginAtomicFile("b", b) != 0) return 100;
          const std::vector<uint8_t> text = {'n', 'e', 'w'};
          if (WriteAtomicFile(a, text.data(), text.size()) != 0 || FinishAtomicFile(a) != 0) return 102;
-         raise(SIGTERM);
+         (void)raise(SIGTERM);
          return 101;
        },
        "new"},
