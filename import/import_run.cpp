@@ -343,9 +343,10 @@ TerrainDescription Describe(const ImportOptions& options, const SourceRaster& so
                             const ImportSummary& summary, const DemFields& fields, const ScaledHeights& scaled,
                             std::vector<PointKind> kinds) {
   TerrainDescription d;
-  d.Source = options.Source;
+  // JSON holds UTF-8 only: a name's other bytes as the messages show them.
+  d.Source = PrintableText(options.Source);
   const char* wkt = GDALGetProjectionRef(source.Dataset);
-  d.CoordinateSystem = wkt != nullptr ? wkt : "";
+  d.CoordinateSystem = PrintableText(wkt != nullptr ? wkt : "");
   const GridPlacement placement = PlaceGrid(source, framing.Region, framing.Turn);
   d.Origin = placement.Origin;
   d.Step = placement.Step;

@@ -202,6 +202,29 @@ TEST_F(DescriptionTest, ADemNameWithSeveralDotsIsTold) {
   EXPECT_NE(run.Errors.find("  description: fault.terrain.json\n"), std::string::npos) << run.Errors;
 }
 
+// JSON holds UTF-8 only: a source whose name is not UTF-8 is described
+// under the name the messages show, and the import does not fail.
+TEST_F(DescriptionTest, ASourceNameThatIsNotUtf8IsDescribedAsTheMessagesShowIt) {
+  RunSetup setup;
+  setup.Files["fault\xff.tif"].Bytes = RasterBytes("jacksboro.tif");
+  setup.Arguments = {"fault\xff.tif", "out.dem"};
+  const RunResult run = RunBinary(TERVOLK_IMPORT_BINARY, setup);
+  ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+  EXPECT_EQ(Json::parse(run.Files.at("out.terrain.json")).at("source"), "fault\\xff.tif");
+}
+
+// A DEM written into a device has no file beside it: no description, and a
+// warning that says so.
+TEST_F(DescriptionTest, ADemIntoADeviceGetsNoDescription) {
+  const RunResult run = ImportInto("jacksboro.tif", "/dev/null");
+  ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+  const std::string warning =
+      "tervolk-import: /dev/null: warning: is a pipe or a device: no terrain description is written beside it\n";
+  EXPECT_EQ(run.Errors.substr(0, warning.size()), warning) << run.Errors;
+  EXPECT_EQ(run.Errors.find("description:"), std::string::npos) << run.Errors;
+  for (const auto& file : run.Files) EXPECT_EQ(RasterFiles("jacksboro.tif").count(file.first), 1u) << file.first;
+}
+
 // A description path that is not a plain file, or a folder the import may
 // not write in: exit 1, the message, every file as it was, nothing added.
 struct RefusedPath {
