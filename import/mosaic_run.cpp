@@ -3,6 +3,7 @@
 #include <cpl_error.h>
 #include <gdal.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -15,9 +16,11 @@
 #include "import/description_out.h"
 #include "import/header_text.h"
 #include "import/missing_heights.h"
+#include "import/output_files.h"
 #include "import/resample.h"
 #include "import/source_check.h"
 #include "import/source_units.h"
+#include "import/source_warnings.h"
 #include "import/terrain_grid.h"
 #include "import/units.h"
 #include "platform/plain_file.h"
@@ -29,6 +32,11 @@ constexpr uint32_t RowDataOffset = DemHeaderSize;
 struct OpenSource {
   SourceRaster Raster;
   ~OpenSource() { CloseSourceRaster(Raster); }
+};
+
+struct SentinelView {
+  SourceRaster View;
+  ~SentinelView() { CloseSentinelView(View); }
 };
 
 // What the whole region is read as: the raster's orientation, the region,
@@ -258,34 +266,56 @@ Problem OutputPathProblem(const std::string& source, const std::string& path) {
   return Problem{path, "cannot write: " + what + ", which a mosaic's file never replaces; nothing is written"};
 }
 
+// The mosaic's description's path, then the tiles' paths without their
+// endings: each DEM's and description's.
+Problem PathsProblem(const std::string& source, const std::vector<std::string>& paths) {
+  if (Problem problem = OutputPathProblem(source, paths.front()); Failed(problem)) return problem;
+  for (size_t i = 1; i < paths.size(); ++i) {
+    const std::string dem = paths[i] + ".DEM";
+    if (Problem problem = OutputPathProblem(source, dem); Failed(problem)) return problem;
+    if (Problem problem = DescriptionPathProblem(source, dem, paths[i] + ".terrain.json"); Failed(problem)) {
+      return problem;
+    }
+  }
+  return {};
+}
+
 struct Output {
   std::string Path;
   std::vector<uint8_t> Bytes;
 };
 
-// Every file into its temporary, then all renamed: descriptions before the
-// DEMs they describe, the mosaic's description last.
+// The files' bytes, checked against the room the folder's file system has
+// left, so that a full disk is found before the first tile is renamed into
+// place rather than after.
+Problem CheckRoom(const std::string& folder, const std::vector<Output>& outputs) {
+  uint64_t bytes = 0;
+  for (const Output& output : outputs) bytes += output.Bytes.size();
+  struct statvfs room {};
+  if (statvfs(folder.c_str(), &room) != 0) return {};
+  const uint64_t free = static_cast<uint64_t>(room.f_bavail) * room.f_frsize;
+  if (free < bytes) {
+    return Problem{folder, "cannot write: the mosaic takes " + std::to_string(bytes) + " bytes and its file system " +
+                               "has " + std::to_string(free) + " free; nothing is written"};
+  }
+  return {};
+}
+
+// Tile by tile, each tile's description and DEM together as a plain
+// import writes them, the mosaic's description last: a failure leaves the
+// tiles before it written and the mosaic's old description, if any, in place.
 Problem WriteAll(const std::vector<Output>& outputs) {
-  std::vector<AtomicFile> files(outputs.size());
-  const auto abandon = [&files](size_t begun) {
-    for (size_t i = 0; i < begun; ++i) AbandonAtomicFile(files[i]);
-  };
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    int error = BeginAtomicFile(outputs[i].Path, files[i]);
-    if (error == 0) {
-      error = WriteAtomicFile(files[i], outputs[i].Bytes.data(), outputs[i].Bytes.size());
-      if (error != 0) AbandonAtomicFile(files[i]);
-    }
-    if (error != 0) {
-      abandon(i);
-      return Problem{outputs[i].Path, "cannot write: " + PlainFileProblem(error) + "; nothing is written"};
+  for (size_t i = 0; i + 1 < outputs.size(); i += 2) {
+    const Output& description = outputs[i];
+    const Output& dem = outputs[i + 1];
+    const std::string text(description.Bytes.begin(), description.Bytes.end());
+    if (Problem problem = WriteDemAndDescription(dem.Path, dem.Bytes, description.Path, text); Failed(problem)) {
+      return problem;
     }
   }
-  for (size_t i = 0; i < outputs.size(); ++i) {
-    if (const int error = FinishAtomicFile(files[i]); error != 0) {
-      for (size_t j = i + 1; j < outputs.size(); ++j) AbandonAtomicFile(files[j]);
-      return Problem{outputs[i].Path, "cannot write: " + PlainFileProblem(error)};
-    }
+  const Output& mosaic = outputs.back();
+  if (const int error = WriteFileAtomically(mosaic.Path, mosaic.Bytes); error != 0) {
+    return Problem{mosaic.Path, "cannot write: " + PlainFileProblem(error)};
   }
   return {};
 }
@@ -384,6 +414,20 @@ CompanionRun RunMosaic(const ImportOptions& options) {
   MosaicFrame frame;
   run.Failure = FrameMosaic(options, source, frame);
   if (Failed(run.Failure)) return run;
+  for (const std::string& warning : BandWarnings(source, options.HeightScale != 1.0)) {
+    run.Messages.push_back(Message{MessageKind::Warning, options.Source, warning});
+  }
+  UndeclaredSentinel sentinel;
+  run.Failure = FindUndeclaredSentinel(source, frame.Region, sentinel);
+  if (Failed(run.Failure)) return run;
+  SentinelView sentinelView;
+  const SourceRaster* reading = &source;
+  if (sentinel.Pixels > 0) {
+    run.Messages.push_back(Message{MessageKind::Warning, options.Source, SentinelWarning(sentinel)});
+    run.Failure = ViewSentinelAsNoData(source, sentinel.Value, sentinelView.View);
+    if (Failed(run.Failure)) return run;
+    reading = &sentinelView.View;
+  }
   if (frame.Units.UnknownUnit) {
     run.Messages.push_back(Message{MessageKind::Warning, options.Source,
                                    "vertical unit '" + frame.Units.Unit + "' is not known: taken as metres"});
@@ -403,19 +447,16 @@ CompanionRun RunMosaic(const ImportOptions& options) {
   const std::string mosaicPath = name.Folder + name.Name + ".mosaic.json";
   const std::vector<TilePlace> places = PlacesToWrite(options, frame.Grid);
   std::vector<std::string> paths = {mosaicPath};
-  for (const TilePlace& place : places) {
-    const std::string tile = name.Folder + TileName(name.Name, frame.Grid, place);
-    paths.push_back(tile + ".DEM");
-    paths.push_back(tile + ".terrain.json");
-  }
-  for (const std::string& path : paths) {
-    run.Failure = OutputPathProblem(options.Source, path);
-    if (Failed(run.Failure)) return run;
-  }
+  for (const TilePlace& place : places) paths.push_back(name.Folder + TileName(name.Name, frame.Grid, place));
+  run.Failure = PathsProblem(options.Source, paths);
+  if (Failed(run.Failure)) return run;
 
   Survey survey;
-  run.Failure = SurveyRegion(options, source, frame, survey);
+  run.Failure = SurveyRegion(options, *reading, frame, survey);
   if (Failed(run.Failure)) return run;
+  if (std::string warning = HeightRangeWarning(survey.LowestMetres, survey.HighestMetres); !warning.empty()) {
+    run.Messages.push_back(Message{MessageKind::Warning, options.Source, warning});
+  }
   const std::array<double, 2> step = {StepMetres(frame.Ground.X, frame.Points[0]),
                                       StepMetres(frame.Ground.Y, frame.Points[1])};
   double unit = 1.0;
@@ -433,7 +474,7 @@ CompanionRun RunMosaic(const ImportOptions& options) {
   for (int row = 1; row <= frame.Grid.Rows; ++row) {
     for (int column = 1; column <= frame.Grid.Columns; ++column) {
       TileHeights tile;
-      run.Failure = MakeTileHeights(options, source, frame, survey, unit, column - 1, frame.Grid.Rows - row, tile);
+      run.Failure = MakeTileHeights(options, *reading, frame, survey, unit, column - 1, frame.Grid.Rows - row, tile);
       if (Failed(run.Failure)) return run;
       for (int16_t height : tile.Units) {
         sum += height;
@@ -526,10 +567,10 @@ CompanionRun RunMosaic(const ImportOptions& options) {
   }
   outputs.push_back({mosaicPath, Bytes(MosaicJson(mosaic))});
   // Checked again at the end of a long read: the paths may have changed.
-  for (const std::string& path : paths) {
-    run.Failure = OutputPathProblem(options.Source, path);
-    if (Failed(run.Failure)) return run;
-  }
+  run.Failure = PathsProblem(options.Source, paths);
+  if (Failed(run.Failure)) return run;
+  run.Failure = CheckRoom(folder, outputs);
+  if (Failed(run.Failure)) return run;
   run.Failure = WriteAll(outputs);
   if (Failed(run.Failure)) return run;
   MosaicDescription told = mosaic;
