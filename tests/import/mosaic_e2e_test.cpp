@@ -5,11 +5,16 @@
 // a mosaic of one tile is a plain import, and the names the converter cannot
 // take are refused before anything is written.
 #include <gtest/gtest.h>
+#include <lib3ds/camera.h>
+#include <lib3ds/file.h>
+#include <lib3ds/mesh.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <system_error>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -194,6 +199,65 @@ TEST_F(MosaicTest, OneCameraAndOneLightInEveryTile) {
   }
   // The camera looks at the middle of the whole mosaic.
   EXPECT_EQ(mosaic["camera"]["target"][0].get<double>(), std::round(width * 3 / 2));
+}
+
+// The converter's scene of a tile: its vertices, 129 x 129, and its camera.
+struct Scene {
+  std::vector<std::array<float, 3>> Vertices;
+  std::array<float, 3> Camera{};
+  std::string Failure;
+};
+
+Scene Convert(const std::string& dem) {
+  RunSetup convert;
+  convert.Files["TILE.DEM"].Bytes = dem;
+  convert.Arguments = {"-ITILE"};
+  convert.KeepDirectory = true;
+  const RunResult converted = RunBinary(TERVOLK_BINARY, convert);
+  Scene scene;
+  Lib3dsFile* file = lib3ds_file_load((converted.Directory + "/TILE.3DS").c_str());
+  std::error_code ignored;
+  std::filesystem::remove_all(converted.Directory, ignored);
+  const Lib3dsMesh* mesh = file != nullptr ? lib3ds_file_mesh_by_name(file, "Landscape") : nullptr;
+  if (converted.ExitStatus != 0 || mesh == nullptr || mesh->points != 129U * 129U || file->cameras == nullptr) {
+    scene.Failure = "tervolk or lib3ds failed: " + converted.Output;
+  } else {
+    for (Lib3dsDword v = 0; v < mesh->points; ++v) {
+      scene.Vertices.push_back({mesh->pointL[v].pos[0], mesh->pointL[v].pos[1], mesh->pointL[v].pos[2]});
+    }
+    for (size_t i = 0; i < 3; ++i) scene.Camera[i] = file->cameras->position[i];
+  }
+  if (file != nullptr) lib3ds_file_free(file);
+  return scene;
+}
+
+TEST_F(MosaicTest, TheConvertersScenesMeetWithoutACrack) {
+  const RunResult run = Import("enlarged.tif", {"out/jb", "--tiles", "3x2"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+  const nlohmann::json mosaic = nlohmann::json::parse(run.Files.at("out/jb.mosaic.json"));
+  std::map<std::pair<int, int>, Scene> scenes;
+  for (const auto& [row, column] : {std::pair{1, 1}, std::pair{1, 2}, std::pair{2, 1}}) {
+    Scene scene = Convert(run.Files.at(Tile(row, column) + ".DEM"));
+    ASSERT_EQ(scene.Failure, "") << Tile(row, column);
+    const auto& tile = mosaic["tiles"][static_cast<size_t>((row - 1) * 3 + column - 1)];
+    // In the mosaic's coordinates: the tile's own plus its origin.
+    const std::array<double, 2> origin = {tile["origin"][0].get<double>(), tile["origin"][1].get<double>()};
+    for (auto& vertex : scene.Vertices) {
+      vertex[0] = static_cast<float>(vertex[0] + origin[0]);
+      vertex[1] = static_cast<float>(vertex[1] + origin[1]);
+    }
+    for (size_t i = 0; i < 2; ++i) {
+      EXPECT_EQ(scene.Camera[i] + origin[i], mosaic["camera"]["position"][i].get<double>()) << Tile(row, column);
+    }
+    scenes[{row, column}] = std::move(scene);
+  }
+  const auto at = [&](int row, int column, int i, int j) { return scenes[{row, column}].Vertices[129 * i + j]; };
+  long cracks = 0;
+  for (int k = 0; k < 129; ++k) {
+    cracks += at(1, 1, k, 128) != at(1, 2, k, 0);  // east
+    cracks += at(2, 1, 128, k) != at(1, 1, 0, k);  // north of the southern tile
+  }
+  EXPECT_EQ(cracks, 0) << "border vertices that differ in the mosaic's coordinates";
 }
 
 TEST_F(MosaicTest, OneTileAsTheFullRunWritesIt) {
