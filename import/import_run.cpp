@@ -18,7 +18,6 @@
 #include "import/header_text.h"
 #include "import/description_out.h"
 #include "import/missing_heights.h"
-#include "import/mosaic_run.h"
 #include "import/output_files.h"
 #include "import/resample.h"
 #include "import/source_check.h"
@@ -434,7 +433,6 @@ std::string ImportReport(const ImportSummary& s) {
 }
 
 CompanionRun RunImport(const ImportOptions& options) {
-  if (options.Tiles) return RunMosaic(options);
   CompanionRun run;
   run.Stream = ReportStream::Errors;
   if (SameFile(options.Source, options.Output)) {

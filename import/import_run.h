@@ -92,5 +92,5 @@ std::string ImportReport(const ImportSummary& summary);
 // goes into a pipe or a device); the report goes to standard error, after
 // the warnings about the source and the DEM's name. GDAL's own messages are
 // kept quiet: its failures come back as the run's problem.
-// With Tiles given, the mosaic's run instead (RunMosaic).
+// With Tiles given, main runs RunMosaic instead.
 CompanionRun RunImport(const ImportOptions& options);

@@ -12,6 +12,7 @@
 
 #include "companion_cli/front_end.h"
 #include "import/import_run.h"
+#include "import/mosaic_run.h"
 #include "platform/version.h"
 
 int main(int argc, char** argv) {
@@ -93,7 +94,7 @@ int main(int argc, char** argv) {
       if (Problem problem = ParseTilePlace(tile, place); Failed(problem)) return TellRun(program, refused(problem));
       options.Tile = place;
     }
-    return TellRun(program, RunImport(options));
+    return TellRun(program, options.Tiles ? RunMosaic(options) : RunImport(options));
   } catch (...) {
     return TellException(program);
   }
