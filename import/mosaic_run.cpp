@@ -324,13 +324,20 @@ std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text
 
 // What the run tells when it is done.
 std::string MosaicReport(const ImportOptions& options, const SourceRaster& source, const MosaicFrame& frame,
-                         const MosaicDescription& mosaic, const std::string& path, size_t written, long clamped) {
+                         const AutomaticGrid& settled, const MosaicDescription& mosaic, const std::string& path,
+                         size_t written, long clamped) {
   std::vector<std::string> lines;
   lines.push_back(source.Path + ": " + source.Format + ", " + std::to_string(source.Width) + " x " +
                   std::to_string(source.Height) + " pixels, band " + std::to_string(source.BandNumber));
   lines.push_back("  mosaic: " + std::to_string(frame.Grid.Columns) + " x " + std::to_string(frame.Grid.Rows) +
                   " tiles (columns x rows) of 258 x 258 points, " + std::to_string(frame.Points[0]) + " x " +
                   std::to_string(frame.Points[1]) + " points in all");
+  if (settled.Grid.Columns != settled.Needed.Columns || settled.Grid.Rows != settled.Needed.Rows) {
+    lines.push_back("  (the source's pixels need " + std::to_string(settled.Needed.Columns) + " x " +
+                    std::to_string(settled.Needed.Rows) + " tiles; --max-tiles " + std::to_string(options.MaxTiles) +
+                    " keeps the vertices " + BriefNumber(2.0 * frame.Region.XSize / frame.Points[0]) + " x " +
+                    BriefNumber(2.0 * frame.Region.YSize / frame.Points[1]) + " pixels apart)");
+  }
   lines.push_back("  ground: " + BriefNumber(mosaic.StepMetres[0]) + " m x " + BriefNumber(mosaic.StepMetres[1]) +
                   " m a point");
   lines.push_back("  unit: 1 unit = " + ShortNumber(mosaic.MetresPerUnit) + " m; spacings " +
@@ -578,6 +585,6 @@ CompanionRun RunMosaic(const ImportOptions& options) {
     told.Tiles = {
         mosaic.Tiles[static_cast<size_t>((options.Tile->Row - 1) * frame.Grid.Columns + options.Tile->Column - 1)]};
   }
-  run.Report = MosaicReport(options, source, frame, told, mosaicPath, kept.size(), clamped);
+  run.Report = MosaicReport(options, source, frame, settled, told, mosaicPath, kept.size(), clamped);
   return run;
 }
