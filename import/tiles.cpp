@@ -39,6 +39,12 @@ int NeededTiles(double pixels) {
   return static_cast<int>(std::clamp(tiles, 1.0, double{MostTilesASide}));
 }
 
+// Whether a side of count tiles may take one more: fewer than it needs, and
+// the grid within maxTiles with the other side's count.
+bool MayGrow(int count, int needed, int other, int maxTiles) {
+  return count < needed && int64_t{count + 1} * other <= maxTiles;
+}
+
 // A vertex's distance in pixels along a side of that many pixels cut into
 // that many tiles.
 double VertexPixels(double pixels, int tiles) { return 2.0 * pixels / MosaicPoints(tiles); }
@@ -102,8 +108,8 @@ AutomaticGrid AutomaticTiles(double regionColumns, double regionRows, int maxTil
   TileGrid& g = grid.Grid;
   g = {1, 1};
   for (;;) {
-    const bool columnsOpen = g.Columns < grid.Needed.Columns && int64_t{g.Columns + 1} * g.Rows <= maxTiles;
-    const bool rowsOpen = g.Rows < grid.Needed.Rows && int64_t{g.Columns} * (g.Rows + 1) <= maxTiles;
+    const bool columnsOpen = MayGrow(g.Columns, grid.Needed.Columns, g.Rows, maxTiles);
+    const bool rowsOpen = MayGrow(g.Rows, grid.Needed.Rows, g.Columns, maxTiles);
     if (!columnsOpen && !rowsOpen) break;
     const bool columnsCoarser = VertexPixels(regionColumns, g.Columns) >= VertexPixels(regionRows, g.Rows);
     if (columnsOpen && (columnsCoarser || !rowsOpen)) {
