@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 #include <map>
@@ -22,6 +23,7 @@
 
 #include "tests/import/dem_reading.h"
 #include "tests/import/real_rasters.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/run_binary.h"
 
 namespace {
@@ -277,6 +279,44 @@ TEST_F(MosaicTest, OneTileAsTheFullRunWritesIt) {
                               ") and out/jb.mosaic.json\n"),
               std::string::npos)
         << one.Errors;
+  }
+}
+
+// Every regular file under a folder, by its path below it.
+std::map<std::string, std::string> FilesUnder(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    if (entry.is_regular_file()) files[entry.path().filename().string()] = FileBytes(entry.path().string());
+  }
+  return files;
+}
+
+TEST_F(MosaicTest, GnuParallelWritesWhatTheSerialRunWrites) {
+  // The guide's local recipe: the tiles imported and then converted by
+  // GNU parallel, four at a time, against one import and a loop.
+  char pattern[] = "/tmp/tervolk-mosaic-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string d = pattern;
+  const std::string import = std::string(TERVOLK_IMPORT_BINARY) + " " + MakeRealRasters().Directory + "/enlarged.tif";
+  const std::string tervolk = TERVOLK_BINARY;
+  const std::string parallel = std::string(GNU_PARALLEL) + " --will-cite -j 4 ";
+  const std::string made = RunCommand(
+      "cd " + d + " && mkdir serial spread && " + import + " serial/jb --tiles 3x2 2>/dev/null && (cd serial && " +
+      "for dem in *.DEM; do " + tervolk + " -i\"$dem\" >/dev/null || exit 1; done) && " + parallel + import +
+      " spread/jb --tiles 3x2 --tile {1},{2} 2>/dev/null ::: 1 2 ::: 1 2 3 && (cd spread && " + parallel + "'" +
+      tervolk + " -i{} >/dev/null' ::: *.DEM)");
+  const std::map<std::string, std::string> serial = FilesUnder(d + "/serial"), spread = FilesUnder(d + "/spread");
+  std::error_code ignored;
+  std::filesystem::remove_all(d, ignored);
+  ASSERT_EQ(made, "");
+  // Six DEMs, descriptions and scenes, and the mosaic's description.
+  EXPECT_EQ(serial.size(), 19U);
+  EXPECT_EQ(serial.count("JB_R2C3.3DS"), 1U);
+  ASSERT_EQ(spread.size(), serial.size());
+  for (const auto& [name, bytes] : serial) {
+    ASSERT_EQ(spread.count(name), 1U) << name;
+    EXPECT_TRUE(spread.at(name) == bytes) << name << " differs";
   }
 }
 
