@@ -12,6 +12,7 @@
 #include "export/html_page.h"
 #include "export/print_solid.h"
 #include "scene_read/scene.h"
+#include "terrain_description/description.h"
 
 enum class ExportFormat { Unknown, Glb, Gltf, Html, Stl };
 
@@ -26,6 +27,11 @@ struct ExportOptions {
   // Simplify the height-field grids so that no point of theirs lies farther
   // than this (finite, >= 0) above or below the written surface.
   std::optional<double> MaxError;
+  // The terrain's description, when one is used, and the scene's mesh it
+  // describes: what lies outside the data is cut away, heights and the
+  // bound are in metres, and the STL's numbers are metres unless scaled.
+  std::optional<TerrainDescription> Terrain;
+  size_t TerrainMesh = 0;
 };
 
 struct ExportResult {
@@ -56,6 +62,9 @@ struct ExportCommand {
   std::string Aspect = "4:3";
   ExportOptions Options;
   std::vector<std::string> GivenOptions;
+  // --terrain FILE, or "" to look beside the scene; --no-terrain.
+  std::string TerrainPath;
+  bool NoTerrain = false;
 };
 
 // The options that apply to one format only.
@@ -64,6 +73,7 @@ inline const std::vector<std::string> GltfOnlyOptions = {"--aspect", "--honour-r
 inline const std::vector<std::string> StlOnlyOptions = {"--solid", "--base", "--scale-mm", "--vertical-exaggeration"};
 
 // The whole run: the options checked (--base implies --solid), ReadSceneFile,
-// ExportScene, the file written all or nothing; the report is the line on
-// standard output.
+// the terrain's description found (FindSceneTerrain; its metres per unit the
+// default of --metres-per-unit), ExportScene, the file written all or
+// nothing; the report is the lines on standard output.
 CompanionRun RunExport(const ExportCommand& command);
