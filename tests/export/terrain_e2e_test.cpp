@@ -1,0 +1,372 @@
+// tervolk-export with a terrain description beside the converted sample, as
+// a user runs it: the description found or named, its unit the default of
+// --metres-per-unit, what lies outside the data cut away (checked by Assimp
+// reading the glb and admesh the STL), the simplified surface's bound in
+// metres checked by the model of its own, and a description of another
+// scene warned about and left unused.
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <assimp/Importer.hpp>
+#include <cmath>
+#include <cstdint>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "scene_read/read_scene.h"
+#include "scene_read/scene_terrain.h"
+#include "terrain_description/description.h"
+#include "tests/export/surface_model.h"
+#include "tests/support/converted_sample.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+constexpr int Side = 129;
+constexpr double VertexStep = 60;  // the sample's spacing of 30, every second point
+
+// An oval country with a lake (outside the data, as NoData that reaches no
+// edge is a hole, but a lake cut out to the edge is not), an island off its
+// coast and a filled hole: by vertex row and column.
+bool InsideTheOutline(int r, int c) {
+  const auto within = [&](double cr, double cc, double radiusR, double radiusC) {
+    const double dr = (r - cr) / radiusR, dc = (c - cc) / radiusC;
+    return dr * dr + dc * dc <= 1;
+  };
+  return (within(60, 66, 50, 38) && !within(55, 70, 9, 12)) || within(116, 14, 7, 6);
+}
+
+struct Sample {
+  Scene Read;
+  std::vector<int16_t> Heights;
+  std::array<float, 2> Spacing{};
+};
+
+const Sample& SampleScene() {
+  static const Sample sample = [] {
+    Sample s;
+    const std::string& bytes = ConvertedSample().Bytes;
+    if (Failed(ReadScene(std::vector<uint8_t>(bytes.begin(), bytes.end()), s.Read))) return s;
+    if (const std::optional<TerrainMesh> mesh = FindTerrainMesh(s.Read)) {
+      s.Heights = mesh->Heights;
+      s.Spacing = mesh->Spacing;
+    }
+    return s;
+  }();
+  return sample;
+}
+
+std::string DescriptionText(double metresPerUnit, double exaggeration, bool ofThisScene = true) {
+  const Sample& sample = SampleScene();
+  TerrainDescription d;
+  d.Source = "valley.tif";
+  d.MetresPerUnit = metresPerUnit;
+  d.VerticalExaggeration = exaggeration;
+  d.Spacing = sample.Spacing;
+  std::vector<int16_t> heights = sample.Heights;
+  if (!ofThisScene) heights[4000] = static_cast<int16_t>(heights[4000] + 1);
+  d.HeightsSha256 = SceneHeightsSha256(heights);
+  d.Points.resize(DescribedPoints * DescribedPoints);
+  for (int row = 0; row < DescribedPoints; ++row) {
+    for (int column = 0; column < DescribedPoints; ++column) {
+      const bool inside = InsideTheOutline(row / 2, column / 2);
+      const bool filled = inside && row > 130 && row < 140 && column > 60 && column < 70;
+      d.Points[row * DescribedPoints + column] = filled   ? PointKind::Hole
+                                                 : inside ? PointKind::Data
+                                                          : PointKind::Outside;
+    }
+  }
+  return DescriptionJson(d);
+}
+
+bool VertexInside(size_t vertex) { return InsideTheOutline(int(vertex / Side), int(vertex % Side)); }
+
+RunResult Export(const std::vector<std::string>& options, const std::string& output,
+                 const std::map<std::string, std::string>& files) {
+  RunSetup setup;
+  setup.Arguments = options;
+  setup.Arguments.push_back("VALLEY.3DS");
+  setup.Arguments.push_back(output);
+  setup.Files["VALLEY.3DS"] = RunFile{ConvertedSample().Bytes};
+  for (const auto& [name, text] : files) setup.Files[name] = RunFile{text};
+  return RunBinary(TERVOLK_EXPORT_BINARY, setup);
+}
+
+std::string Written(const RunResult& result, const std::string& output) {
+  EXPECT_EQ(result.ExitStatus, 0) << result.Errors;
+  const auto file = result.Files.find(output);
+  return file == result.Files.end() ? "" : file->second;
+}
+
+// The glb's terrain through Assimp: its points back on the grid (x and y
+// in metres over the vertex step), its faces by grid point, its heights.
+struct GlbTerrain {
+  std::vector<std::array<uint32_t, 3>> Faces;
+  std::vector<uint32_t> Points;  // grid point of each vertex
+  std::vector<double> Z;         // each vertex's height in metres
+  double ExtentX = 0, ExtentY = 0;
+  std::string Problem;
+};
+
+GlbTerrain ReadGlb(const std::string& glb, double metresPerUnit) {
+  GlbTerrain terrain;
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFileFromMemory(glb.data(), glb.size(), aiProcess_ValidateDataStructure, "glb");
+  if (scene == nullptr || scene->mNumMeshes != 1) {
+    terrain.Problem = std::string("Assimp: ") + importer.GetErrorString();
+    return terrain;
+  }
+  const aiMesh* mesh = scene->mMeshes[0];
+  double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+  for (unsigned i = 0; i < mesh->mNumVertices; ++i) {
+    const aiVector3D& p = mesh->mVertices[i];
+    const double column = p.x / (VertexStep * metresPerUnit), row = p.y / (VertexStep * metresPerUnit);
+    if (std::abs(column - std::round(column)) > 1e-3 || std::abs(row - std::round(row)) > 1e-3 || column < 0 ||
+        row < 0 || column >= Side || row >= Side) {
+      terrain.Problem = "a vertex off the grid at " + std::to_string(p.x) + ", " + std::to_string(p.y);
+      return terrain;
+    }
+    terrain.Points.push_back(uint32_t(std::lround(row) * Side + std::lround(column)));
+    terrain.Z.push_back(p.z);
+    low[0] = std::min(low[0], double(p.x));
+    low[1] = std::min(low[1], double(p.y));
+    high[0] = std::max(high[0], double(p.x));
+    high[1] = std::max(high[1], double(p.y));
+  }
+  terrain.ExtentX = high[0] - low[0];
+  terrain.ExtentY = high[1] - low[1];
+  for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+    const aiFace& face = mesh->mFaces[f];
+    terrain.Faces.push_back({face.mIndices[0], face.mIndices[1], face.mIndices[2]});
+  }
+  return terrain;
+}
+
+// The faces of the whole grid with a corner inside, and the extent of their
+// points in vertex steps.
+struct ExpectedCut {
+  size_t Faces = 0;
+  int Columns = 0, Rows = 0;
+};
+
+ExpectedCut CutOfTheSample() {
+  ExpectedCut cut;
+  int low[2] = {Side, Side}, high[2] = {-1, -1};
+  for (const auto& face : SampleScene().Read.Meshes.at(0).Faces) {
+    if (!VertexInside(face[0]) && !VertexInside(face[1]) && !VertexInside(face[2])) continue;
+    ++cut.Faces;
+    for (uint32_t corner : face) {
+      const int r = int(corner / Side), c = int(corner % Side);
+      low[0] = std::min(low[0], c), high[0] = std::max(high[0], c);
+      low[1] = std::min(low[1], r), high[1] = std::max(high[1], r);
+    }
+  }
+  cut.Columns = high[0] - low[0];
+  cut.Rows = high[1] - low[1];
+  return cut;
+}
+
+class ExportTerrain : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(ConvertedSample().Failure, "");
+    ASSERT_EQ(SampleScene().Heights.size(), size_t{Side * Side});
+  }
+};
+
+TEST_F(ExportTerrain, TheGlbLeavesOutWhatLiesOutsideAndHasTheGroundsTrueSize) {
+  const RunResult result = Export({}, "valley.glb", {{"valley.terrain.json", DescriptionText(2, 1)}});
+  const std::string glb = Written(result, "valley.glb");
+  EXPECT_EQ(result.Errors, "");
+  const ExpectedCut expected = CutOfTheSample();
+  const std::regex report(
+      "valley\\.glb: glTF binary, 1 mesh, [0-9]+ vertices, " + std::to_string(expected.Faces) +
+      " triangles, 1 camera, 1 light, [0-9]+ bytes\n"
+      "valley\\.glb: terrain described by valley\\.terrain\\.json, outside the data cut away; 1 unit = 2 m, "
+      "from the description\n");
+  EXPECT_TRUE(std::regex_match(result.Output, report)) << result.Output;
+  const GlbTerrain terrain = ReadGlb(glb, 2);
+  ASSERT_EQ(terrain.Problem, "");
+  EXPECT_EQ(terrain.Faces.size(), expected.Faces);
+  std::vector<uint8_t> used(terrain.Points.size(), 0);
+  for (const auto& face : terrain.Faces) {
+    EXPECT_TRUE(VertexInside(terrain.Points[face[0]]) || VertexInside(terrain.Points[face[1]]) ||
+                VertexInside(terrain.Points[face[2]]))
+        << "a face wholly outside the data";
+    for (uint32_t corner : face) used[corner] = 1;
+  }
+  EXPECT_EQ(std::count(used.begin(), used.end(), 0), 0) << "vertices no face uses";
+  // The kept ground in metres: vertex steps of 60 units, 2 m each.
+  EXPECT_NEAR(terrain.ExtentX, expected.Columns * VertexStep * 2, 1e-3);
+  EXPECT_NEAR(terrain.ExtentY, expected.Rows * VertexStep * 2, 1e-3);
+  for (size_t i = 0; i < terrain.Points.size(); ++i) {
+    ASSERT_NEAR(terrain.Z[i], SampleScene().Heights[terrain.Points[i]] * 2.0, 1e-3) << "vertex " << i;
+  }
+}
+
+TEST_F(ExportTerrain, AGivenUnitWinsAndTheReportGivesBoth) {
+  const RunResult result = Export({"--metres-per-unit", "3", "--terrain", "elsewhere/lux.json"}, "valley.glb",
+                                  {{"elsewhere/lux.json", DescriptionText(2, 1)}});
+  const GlbTerrain terrain = ReadGlb(Written(result, "valley.glb"), 3);
+  ASSERT_EQ(terrain.Problem, "");
+  EXPECT_NEAR(terrain.ExtentX, CutOfTheSample().Columns * VertexStep * 3, 1e-3);
+  EXPECT_NE(result.Output.find("\nvalley.glb: terrain described by elsewhere/lux.json, outside the data cut away; "
+                               "1 unit = 3 m, from --metres-per-unit (the description gives 2 m)\n"),
+            std::string::npos)
+      << result.Output;
+}
+
+// The page's scale bar in metres without --metres-per-unit.
+TEST_F(ExportTerrain, ThePageShowsMetresWithADescription) {
+  for (const bool described : {true, false}) {
+    std::map<std::string, std::string> files;
+    if (described) files["valley.terrain.json"] = DescriptionText(2, 1);
+    const RunResult result = Export({}, "valley.html", files);
+    if (result.ExitStatus == 1 && result.Errors.find("without three.js") != std::string::npos) {
+      GTEST_SKIP() << result.Errors;
+    }
+    const std::string page = Written(result, "valley.html");
+    EXPECT_NE(page.find(described ? "{\"metres\":true}" : "{\"metres\":false}"), std::string::npos)
+        << (described ? "described" : "not described");
+  }
+}
+
+struct UnusedCase {
+  const char* Name;
+  std::vector<std::string> Options;
+  std::map<std::string, std::string> Files;
+  std::string Errors;
+};
+
+class ExportTerrainUnused : public ExportTerrain, public testing::WithParamInterface<UnusedCase> {};
+
+TEST_P(ExportTerrainUnused, TheSceneIsExportedWholeInItsOwnUnits) {
+  const UnusedCase& c = GetParam();
+  const RunResult result = Export(c.Options, "valley.glb", c.Files);
+  const std::string glb = Written(result, "valley.glb");
+  EXPECT_EQ(result.Errors, c.Errors);
+  EXPECT_NE(result.Output.find("16641 vertices, 32768 triangles"), std::string::npos) << result.Output;
+  EXPECT_EQ(result.Output.find("terrain described"), std::string::npos) << result.Output;
+  const GlbTerrain terrain = ReadGlb(glb, 1);
+  ASSERT_EQ(terrain.Problem, "");
+  EXPECT_NEAR(terrain.ExtentX, 128 * VertexStep, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ExportTerrainUnused,
+    testing::Values(
+        UnusedCase{"OfAnotherScene",
+                   {},
+                   {{"VALLEY.terrain.json", DescriptionText(2, 1, false)}},
+                   "tervolk-export: VALLEY.terrain.json: warning: describes another scene (its fingerprint does not "
+                   "match); not used\n"},
+        UnusedCase{"Ignored", {"--no-terrain"}, {{"valley.terrain.json", DescriptionText(2, 1)}}, ""},
+        UnusedCase{"NamedAndMissing",
+                   {"--terrain", "none.json"},
+                   {{"valley.terrain.json", DescriptionText(2, 1)}},
+                   "tervolk-export: none.json: warning: cannot be read: No such file or directory; the scene is "
+                   "shown whole\n"},
+        UnusedCase{"None", {}, {}, ""}),
+    [](const testing::TestParamInfo<UnusedCase>& info) { return info.param.Name; });
+
+TEST_F(ExportTerrain, NoTerrainAndTerrainTogetherAreRefused) {
+  const RunResult result = Export({"--no-terrain", "--terrain", "valley.terrain.json"}, "valley.glb",
+                                  {{"valley.terrain.json", DescriptionText(2, 1)}});
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_EQ(result.Files.count("valley.glb"), 0u);
+}
+
+// The bound in metres of the ground: with heights stretched 2.5 times on
+// the way in and 2 m a unit, 4 m are 5 scene units in z, and the glb's
+// heights (in metres, stretched) lie within 10 m of every point inside.
+TEST_F(ExportTerrain, TheBoundIsInMetresOfTheGroundAndKeptOnTheCutSurface) {
+  const RunResult result =
+      Export({"--max-error", "4"}, "valley.glb", {{"valley.terrain.json", DescriptionText(2, 2.5)}});
+  const GlbTerrain terrain = ReadGlb(Written(result, "valley.glb"), 2);
+  ASSERT_EQ(terrain.Problem, "");
+  const std::regex line(
+      "\nvalley\\.glb: max vertical error ([0-9.]+) m; ([0-9]+) of 16641 vertices, ([0-9]+) triangles\n");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(result.Output, found, line)) << result.Output;
+  EXPECT_LE(std::stod(found[1].str()), 4.0);
+  EXPECT_GT(std::stod(found[1].str()), 1.0) << "a bound of 4 m uses most of it";
+  EXPECT_EQ(std::stoul(found[2].str()), terrain.Points.size());
+  EXPECT_EQ(std::stoul(found[3].str()), terrain.Faces.size());
+  std::vector<double> heights(Side * Side, 0);
+  std::vector<uint8_t> outside(Side * Side, 0);
+  for (size_t i = 0; i < heights.size(); ++i) {
+    heights[i] = SampleScene().Heights[i] * 2.0;
+    outside[i] = VertexInside(i) ? 0 : 1;
+  }
+  std::vector<std::array<uint32_t, 3>> faces;
+  for (const auto& face : terrain.Faces) {
+    faces.push_back({terrain.Points[face[0]], terrain.Points[face[1]], terrain.Points[face[2]]});
+  }
+  for (size_t i = 0; i < terrain.Points.size(); ++i) {
+    ASSERT_NEAR(terrain.Z[i], heights[terrain.Points[i]], 1e-3) << "vertex " << i;
+  }
+  const SurfaceCheck check = CheckGridSurface(Side, Side, heights, outside, faces);
+  EXPECT_EQ(check.Problem, "");
+  EXPECT_EQ(check.Uncovered, 0u);
+  EXPECT_LE(check.LargestError, 4 * 2.5 * (1 + 1e-6));
+  EXPECT_GT(check.LargestError, 4 * 2.5 / 2) << "metres of the ground, not of the stretched model";
+}
+
+struct AdmeshFigures {
+  std::string Text;
+  std::map<std::string, double> Figures;
+};
+
+AdmeshFigures Admesh(const std::string& stl) {
+  RunSetup setup;
+  setup.Arguments = {"-e", "-d", "-v", "model.stl"};
+  setup.Files["model.stl"] = RunFile{stl};
+  const RunResult result = RunBinary(ADMESH_COMMAND, setup);
+  AdmeshFigures report;
+  report.Text = result.Output + result.Errors;
+  EXPECT_EQ(result.ExitStatus, 0) << report.Text;
+  const std::regex figure(R"(([A-Z][A-Za-z0-9 ]*[a-zA-Z])\s+[:=]\s+(-?[0-9.]+))");
+  for (std::sregex_iterator it(report.Text.begin(), report.Text.end(), figure), end; it != end; ++it) {
+    report.Figures.emplace((*it)[1].str(), std::stod((*it)[2].str()));
+  }
+  return report;
+}
+
+struct SolidCase {
+  const char* Name;
+  std::vector<std::string> Options;
+};
+
+class ExportTerrainSolid : public ExportTerrain, public testing::WithParamInterface<SolidCase> {};
+
+// The country and its island, each closed, in metres.
+TEST_P(ExportTerrainSolid, FollowsTheOutlineClosedInTwoParts) {
+  std::vector<std::string> options = GetParam().Options;
+  options.push_back("--solid");
+  const RunResult result = Export(options, "valley.stl", {{"valley.terrain.json", DescriptionText(2, 1)}});
+  const AdmeshFigures report = Admesh(Written(result, "valley.stl"));
+  const std::map<std::string, double>& f = report.Figures;
+  for (const char* name :
+       {"Facets with 1 disconnected edge", "Facets with 2 disconnected edges", "Facets with 3 disconnected edges",
+        "Total disconnected facets", "Degenerate facets", "Edges fixed", "Facets removed", "Facets added",
+        "Facets reversed", "Backwards edges", "Normals fixed"}) {
+    ASSERT_EQ(f.count(name), 1u) << name << " missing in\n" << report.Text;
+    EXPECT_EQ(f.at(name), 0) << name << " in\n" << report.Text;
+  }
+  EXPECT_EQ(f.at("Number of parts"), 2) << report.Text;
+  // The country's width, 77 vertex steps of 60 units at 2 m, and nothing
+  // of the whole grid's 128.
+  EXPECT_NEAR(f.at("Max X") - f.at("Min X"), CutOfTheSample().Columns * VertexStep * 2, 1) << report.Text;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExportTerrainSolid,
+                         testing::Values(SolidCase{"Whole", {}}, SolidCase{"Simplified", {"--max-error", "5"}},
+                                         SolidCase{"Exact", {"--max-error", "0"}}),
+                         [](const testing::TestParamInfo<SolidCase>& info) { return info.param.Name; });
+
+}  // namespace
