@@ -316,8 +316,8 @@ TEST_P(SimplifyTerrain, CutToAnOutlineTheWrittenTrianglesTileExactlyTheKeptCells
   ASSERT_EQ(terrain.Failure, "");
   const SceneMesh& mesh = terrain.Read.Meshes.at(0);
   constexpr int Side = 129, Cells = Side - 1;
-  ASSERT_EQ(mesh.Points.size(), size_t{Side * Side});
-  std::vector<uint8_t> outside(mesh.Points.size(), 0), cells(Cells * Cells, 0);
+  ASSERT_EQ(mesh.Points.size(), size_t{Side} * Side);
+  std::vector<uint8_t> outside(mesh.Points.size(), 0), cells(size_t{Cells} * Cells, 0);
   for (int r = 0; r < Side; ++r) {
     for (int c = 0; c < Side; ++c) outside[r * Side + c] = InsideTheOutline(r, c) ? 0 : 1;
   }

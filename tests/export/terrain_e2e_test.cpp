@@ -71,7 +71,7 @@ std::string DescriptionText(double metresPerUnit, double exaggeration, bool ofTh
   std::vector<int16_t> heights = sample.Heights;
   if (!ofThisScene) heights[4000] = static_cast<int16_t>(heights[4000] + 1);
   d.HeightsSha256 = SceneHeightsSha256(heights);
-  d.Points.resize(DescribedPoints * DescribedPoints);
+  d.Points.resize(size_t{DescribedPoints} * DescribedPoints);
   for (int row = 0; row < DescribedPoints; ++row) {
     for (int column = 0; column < DescribedPoints; ++column) {
       const bool inside = InsideTheOutline(row / 2, column / 2);
@@ -175,7 +175,7 @@ class ExportTerrain : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(ConvertedSample().Failure, "");
-    ASSERT_EQ(SampleScene().Heights.size(), size_t{Side * Side});
+    ASSERT_EQ(SampleScene().Heights.size(), size_t{Side} * Side);
   }
 };
 
@@ -297,8 +297,8 @@ TEST_F(ExportTerrain, TheBoundIsInMetresOfTheGroundAndKeptOnTheCutSurface) {
   EXPECT_GT(std::stod(found[1].str()), 1.0) << "a bound of 4 m uses most of it";
   EXPECT_EQ(std::stoul(found[2].str()), terrain.Points.size());
   EXPECT_EQ(std::stoul(found[3].str()), terrain.Faces.size());
-  std::vector<double> heights(Side * Side, 0);
-  std::vector<uint8_t> outside(Side * Side, 0);
+  std::vector<double> heights(size_t{Side} * Side, 0);
+  std::vector<uint8_t> outside(size_t{Side} * Side, 0);
   for (size_t i = 0; i < heights.size(); ++i) {
     heights[i] = SampleScene().Heights[i] * 2.0;
     outside[i] = VertexInside(i) ? 0 : 1;
