@@ -244,6 +244,13 @@ CompanionRun RunExport(const ExportCommand& command) {
   const bool unitGiven = std::find(command.GivenOptions.begin(), command.GivenOptions.end(), "--metres-per-unit") !=
                          command.GivenOptions.end();
   if (terrain.Description && terrain.Mesh) {
+    const std::vector<uint8_t> outside = PointsOutsideTheData(*terrain.Description);
+    if (std::find(outside.begin(), outside.end(), 0) == outside.end()) {
+      run.Failure = Problem{terrain.Path,
+                            "says no point of the terrain holds data, so none of it would be written; "
+                            "--no-terrain exports the scene whole"};
+      return run;
+    }
     options.Terrain = terrain.Description;
     options.TerrainMesh = terrain.Mesh->Index;
     if (!unitGiven) options.Gltf.MetresPerUnit = terrain.Description->MetresPerUnit;

@@ -61,7 +61,7 @@ const Sample& SampleScene() {
   return sample;
 }
 
-std::string DescriptionText(double metresPerUnit, double exaggeration, bool ofThisScene = true) {
+std::string DescriptionText(double metresPerUnit, double exaggeration, bool ofThisScene = true, bool anyData = true) {
   const Sample& sample = SampleScene();
   TerrainDescription d;
   d.Source = "valley.tif";
@@ -74,7 +74,7 @@ std::string DescriptionText(double metresPerUnit, double exaggeration, bool ofTh
   d.Points.resize(size_t{DescribedPoints} * DescribedPoints);
   for (int row = 0; row < DescribedPoints; ++row) {
     for (int column = 0; column < DescribedPoints; ++column) {
-      const bool inside = InsideTheOutline(row / 2, column / 2);
+      const bool inside = anyData && InsideTheOutline(row / 2, column / 2);
       const bool filled = inside && row > 130 && row < 140 && column > 60 && column < 70;
       d.Points[row * DescribedPoints + column] = filled   ? PointKind::Hole
                                                  : inside ? PointKind::Data
@@ -233,6 +233,23 @@ TEST_F(ExportTerrain, ThePageShowsMetresWithADescription) {
     const std::string page = Written(result, "valley.html");
     EXPECT_NE(page.find(described ? "{\"metres\":true}" : "{\"metres\":false}"), std::string::npos)
         << (described ? "described" : "not described");
+  }
+}
+
+// A description with no data at all would leave nothing of the terrain:
+// refused, nothing written, in every format.
+TEST_F(ExportTerrain, ADescriptionWithoutDataIsRefused) {
+  for (const char* output : {"valley.glb", "valley.stl", "valley.html"}) {
+    for (const std::vector<std::string>& options : {std::vector<std::string>{}, {"--max-error", "3"}}) {
+      const RunResult result = Export(options, output, {{"valley.terrain.json", DescriptionText(2, 1, true, false)}});
+      EXPECT_EQ(result.ExitStatus, 1) << output;
+      EXPECT_EQ(result.Output, "") << output;
+      EXPECT_EQ(result.Errors,
+                "tervolk-export: valley.terrain.json: says no point of the terrain holds data, so none of it would be "
+                "written; --no-terrain exports the scene whole\n")
+          << output;
+      EXPECT_EQ(result.Files.count(output), 0u) << output;
+    }
   }
 }
 
