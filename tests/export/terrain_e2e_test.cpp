@@ -1,5 +1,6 @@
 // tervolk-export with a terrain description beside the converted sample, as
-// a user runs it: the description found or named, its unit the default of
+// a user runs it, and the chain from a raster through tervolk-import: the description found or named, its unit the
+// default of
 // --metres-per-unit, what lies outside the data cut away (checked by Assimp
 // reading the glb and admesh the STL), the simplified surface's bound in
 // metres checked by the model of its own, and a description of another
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -332,5 +334,103 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExportTerrainSolid,
                          testing::Values(SolidCase{"Whole", {}}, SolidCase{"Simplified", {"--max-error", "5"}},
                                          SolidCase{"Exact", {"--max-error", "0"}}),
                          [](const testing::TestParamInfo<SolidCase>& info) { return info.param.Name; });
+
+// The whole chain as a GIS user runs it: Jacksboro (Debian's matplotlib
+// sample DEM) published as a country's DEM, NoData outside an outline and a
+// lake, imported at 2 m a unit, converted, exported with no option: the
+// glb's extent is the data's extent in metres, measured on the raster by
+// GDAL's Python and an ellipsoid of its own.
+constexpr char JacksboroNpz[] = "/usr/share/matplotlib/mpl-data/sample_data/jacksboro_fault_dem.npz";
+
+// The file a run left, or "" with the failure said.
+std::string Made(const std::string& program, const RunSetup& setup, const std::string& name, std::string& failure) {
+  const RunResult result = RunBinary(program, setup);
+  const auto made = result.Files.find(name);
+  if (!result.SetupFailure.empty() || result.ExitStatus != 0 || made == result.Files.end()) {
+    failure = program + " ended with status " + std::to_string(result.ExitStatus) + ": " + result.SetupFailure +
+              result.Errors;
+    return "";
+  }
+  return made->second;
+}
+
+// The extent of the raster's valid pixels and of the whole raster, in
+// metres east and north, on WGS 84 at the middle latitude.
+constexpr char DataExtentScript[] = R"(
+import math, sys
+from osgeo import gdal
+d = gdal.Open(sys.argv[1]); b = d.GetRasterBand(1); a = b.ReadAsArray(); g = d.GetGeoTransform()
+rows, columns = (a != b.GetNoDataValue()).nonzero()
+phi = math.radians(g[3] + a.shape[0] * g[5] / 2); a84 = 6378137.0; e2 = 0.00669437999014
+w = 1 - e2 * math.sin(phi) ** 2
+east = math.radians(g[1]) * a84 * math.cos(phi) / math.sqrt(w)
+north = math.radians(-g[5]) * a84 * (1 - e2) / w ** 1.5
+print('%.3f %.3f %.3f %.3f' % ((columns.max() + 1 - columns.min()) * east, (rows.max() + 1 - rows.min()) * north,
+                               a.shape[1] * east, a.shape[0] * north))
+)";
+
+TEST(ExportRoundTrip, TheGlbOfAnImportedCountryHasItsDataExtentInMetres) {
+  std::string failure;
+  RunSetup raster;
+  raster.Arguments = {JacksboroNpz, "jacksboro.tif"};
+  const std::string jacksboro = Made(NPZ_TO_RASTER, raster, "jacksboro.tif", failure);
+  ASSERT_EQ(failure, "");
+  RunSetup cut;
+  cut.Arguments = {MAKE_RASTERS, "outline", "jacksboro.tif", "outline.tif"};
+  cut.Files["jacksboro.tif"] = RunFile{jacksboro};
+  const std::string outline = Made(PYTHON_COMMAND, cut, "outline.tif", failure);
+  ASSERT_EQ(failure, "");
+  RunSetup measure;
+  measure.Arguments = {"-c", DataExtentScript, "outline.tif"};
+  measure.Files["outline.tif"] = RunFile{outline};
+  const RunResult measured = RunBinary(PYTHON_COMMAND, measure);
+  ASSERT_EQ(measured.ExitStatus, 0) << measured.Errors;
+  double dataX = 0, dataY = 0, wholeX = 0, wholeY = 0;
+  std::istringstream figures(measured.Output);
+  ASSERT_TRUE(figures >> dataX >> dataY >> wholeX >> wholeY) << measured.Output;
+
+  RunSetup import;
+  import.Arguments = {"--metres-per-unit", "2", "outline.tif", "valley.dem"};
+  import.Files["outline.tif"] = RunFile{outline};
+  const RunResult imported = RunBinary(TERVOLK_IMPORT_BINARY, import);
+  ASSERT_EQ(imported.ExitStatus, 0) << imported.Errors;
+  ASSERT_EQ(imported.Files.count("valley.dem"), 1u);
+  ASSERT_EQ(imported.Files.count("valley.terrain.json"), 1u) << imported.Errors;
+  const std::string& dem = imported.Files.at("valley.dem");
+  const ConvertedScene scene = ConvertDem(std::vector<uint8_t>(dem.begin(), dem.end()));
+  ASSERT_EQ(scene.Failure, "");
+
+  RunSetup exporting;
+  exporting.Arguments = {"VALLEY.3DS", "valley.glb"};
+  exporting.Files["VALLEY.3DS"] = RunFile{scene.Bytes};
+  exporting.Files["valley.terrain.json"] = RunFile{imported.Files.at("valley.terrain.json")};
+  const RunResult exported = RunBinary(TERVOLK_EXPORT_BINARY, exporting);
+  ASSERT_EQ(exported.ExitStatus, 0) << exported.Errors;
+  EXPECT_EQ(exported.Errors, "");
+  EXPECT_NE(exported.Output.find("valley.glb: terrain described by valley.terrain.json, outside the data cut away; "
+                                 "1 unit = 2 m, from the description\n"),
+            std::string::npos)
+      << exported.Output;
+  const std::string& glb = exported.Files.at("valley.glb");
+  Assimp::Importer importer;
+  const aiScene* read = importer.ReadFileFromMemory(glb.data(), glb.size(), aiProcess_ValidateDataStructure, "glb");
+  ASSERT_NE(read, nullptr) << importer.GetErrorString();
+  ASSERT_EQ(read->mNumMeshes, 1u);
+  const aiMesh* mesh = read->mMeshes[0];
+  double low[2] = {1e300, 1e300}, high[2] = {-1e300, -1e300};
+  for (unsigned i = 0; i < mesh->mNumVertices; ++i) {
+    low[0] = std::min(low[0], double(mesh->mVertices[i].x)), high[0] = std::max(high[0], double(mesh->mVertices[i].x));
+    low[1] = std::min(low[1], double(mesh->mVertices[i].y)), high[1] = std::max(high[1], double(mesh->mVertices[i].y));
+  }
+  // The DEM's 258 points stand for the raster's width; the vertices are
+  // every second one. The kept faces reach at most one vertex past the
+  // data on each side, the last vertex inside lies at most one short of
+  // it, and a point is data or not to half a step: within three vertex
+  // steps, where the whole grid is kilometres wider.
+  const double nearX = 3 * 2 * wholeX / 258, nearY = 3 * 2 * wholeY / 258;
+  ASSERT_GT(wholeX - dataX, 2 * nearX) << "the outline leaves too little outside";
+  EXPECT_NEAR(high[0] - low[0], dataX, nearX) << "data " << dataX << " m east to west";
+  EXPECT_NEAR(high[1] - low[1], dataY, nearY) << "data " << dataY << " m south to north";
+}
 
 }  // namespace
