@@ -73,6 +73,10 @@ int main(int argc, char** argv) {
                  "glTF: the light as a point light at its position, not a directional sun");
     app.add_option("--metres-per-unit", options.Gltf.MetresPerUnit, "glTF: metres in one scene unit (default 1)")
         ->check(Positive);
+    NamesAFile(app.add_option("--colours", command.Colours,
+                              "glTF: colour the heights by this palette: a gdaldem or QGIS colour file, or "
+                              "terrain, relative or grey")
+                   ->type_name("FILE|NAME"));
     app.add_flag("--solid", options.Print.Solid, "STL: close the height-field mesh into a watertight solid");
     app.add_option("--base", options.Print.Base,
                    "STL: the bottom's depth below the lowest point in scene units (implies --solid; "
