@@ -28,9 +28,10 @@ int main(int argc, char** argv) {
     NamesAFile(terrain);
     app.add_flag("--no-terrain", options.NoTerrain, "Ignore any terrain description: draw the scene whole")
         ->excludes(terrain);
-    NamesAFile(app.add_option("--colours", options.Colours,
-                   "Colour heights by this palette: a gdaldem or QGIS colour file, or terrain, relative or grey")
-        ->type_name("FILE|NAME"));
+    NamesAFile(
+        app.add_option("--colours", options.Colours,
+                       "Colour heights by this palette: a gdaldem or QGIS colour file, or terrain, relative or grey")
+            ->type_name("FILE|NAME"));
     if (const auto status = ParseCompanionCommandLine(program, app, argc, argv)) return *status;
     command.FieldOfViewGiven = fieldOfView->count() > 0;
     return TellRun(program, RunPreview(command));

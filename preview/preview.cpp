@@ -204,8 +204,8 @@ Problem CheckedOptions(const PreviewCommand& command, PreviewOptions& options) {
 // The report's line on the description used.
 std::string TerrainLine(const std::string& path, const TerrainDescription& description, const std::string& colours,
                         const Drawing& drawing) {
-  std::string line = "terrain description " + PrintableText(path) + ": 1 unit = " +
-                     Number(description.MetresPerUnit) + " m";
+  std::string line =
+      "terrain description " + PrintableText(path) + ": 1 unit = " + Number(description.MetresPerUnit) + " m";
   if (description.VerticalExaggeration != 1) line += ", heights x" + Number(description.VerticalExaggeration);
   line += "; coloured by elevation in metres (palette \"" +
           PrintableText(colours.empty() ? MetresPaletteName : colours) + "\"); " +
@@ -215,8 +215,8 @@ std::string TerrainLine(const std::string& path, const TerrainDescription& descr
 }
 
 // The drawing and its picture's bytes; the notes as messages on the scene.
-Problem DrawPicture(const Scene& scene, const PreviewOptions& options, const PreviewTerrain& terrain,
-                    Drawing& drawing, std::vector<Message>& messages) {
+Problem DrawPicture(const Scene& scene, const PreviewOptions& options, const PreviewTerrain& terrain, Drawing& drawing,
+                    std::vector<Message>& messages) {
   std::vector<std::string> notes;
   Problem drawn = DrawPreview(scene, options, drawing, notes, terrain);
   for (std::string& note : notes) messages.push_back(Message{MessageKind::Note, options.ScenePath, std::move(note)});

@@ -128,7 +128,8 @@ TEST(HeightColours, AMeshWithAMaterialKeepsItsColour) {
   scene.Meshes[0].MaterialColour = {0.1, 0.2, 0.3};
   const TerrainDescription d = AllData(1, 1, 0);
   for (const TerrainDescription* description : {static_cast<const TerrainDescription*>(nullptr), &d}) {
-    const std::vector<Vector3> colours = PointColours(scene.Meshes[0], ColouringOfScene(scene, std::nullopt, description));
+    const std::vector<Vector3> colours =
+        PointColours(scene.Meshes[0], ColouringOfScene(scene, std::nullopt, description));
     ExpectColour(colours[128 * 129], {0.1, 0.2, 0.3}, "material");
   }
 }
