@@ -79,13 +79,12 @@ void NoteHidingRanges(const Scene& scene, const SceneCamera& camera, const Camer
 // The scene as it is drawn: with a description, the terrain mesh without
 // the faces wholly outside the data, so the background shows through them
 // and they cast no shadow.
-Scene WithoutFacesOutside(const Scene& scene, const TerrainDescription* description, Drawing& drawing) {
+Scene WithoutFacesOutside(const Scene& scene, const TerrainDescription& description, Drawing& drawing) {
   Scene drawn = scene;
-  if (description == nullptr) return drawn;
   const std::optional<TerrainMesh> terrain = FindTerrainMesh(scene);
   if (!terrain) return drawn;
   SceneMesh& mesh = drawn.Meshes[terrain->Index];
-  const std::vector<uint8_t> kept = FacesInsideTheData(mesh, *description);
+  const std::vector<uint8_t> kept = FacesInsideTheData(mesh, description);
   drawing.TerrainFaces = mesh.Faces.size();
   size_t next = 0;
   for (size_t f = 0; f < mesh.Faces.size(); ++f) {
@@ -160,7 +159,9 @@ Problem DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& 
                      ? MapView(box, drawing.Camera.Position, drawing.Camera.Target, options.Width, options.Height)
                      : CameraView(drawing.Frame, drawing.FieldOfView, depth, options.Width, options.Height);
   drawing.Used.Samples = options.Samples;
-  const Scene drawn = WithoutFacesOutside(scene, terrain.Description, drawing);
+  Scene cut;
+  if (terrain.Description != nullptr) cut = WithoutFacesOutside(scene, *terrain.Description, drawing);
+  const Scene& drawn = terrain.Description != nullptr ? cut : scene;
   const Shadows shadows = CastShadows(drawn, box, lights, ShadowMapSide(options.Width, options.Height));
   drawing.Result = BlankPicture(drawing.Used, options.Background);
   DrawScene(drawn, ColouringOfScene(scene, terrain.Colours, terrain.Description), drawing.Used, lights, shadows,
