@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
     app.add_flag("--map", options.Map, "Draw a top view with the camera, its view and the light marked");
     app.add_flag("--small", options.Small, "Compress the picture hard (slower) instead of fast");
     auto* terrain = app.add_option("--terrain", options.TerrainPath,
-                                   "The scene's terrain description (default: SCENE's NAME.terrain.json beside it)");
+                                   "The scene's terrain description (default: SCENE's NAME.terrain.json beside it)")
+                        ->type_name("FILE");
     NamesAFile(terrain);
     app.add_flag("--no-terrain", options.NoTerrain, "Ignore any terrain description: draw the scene whole")
         ->excludes(terrain);
