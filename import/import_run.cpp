@@ -16,9 +16,12 @@
 #include "dem/dem_writer.h"
 #include "import/fill_nodata.h"
 #include "import/header_text.h"
+#include "import/description_out.h"
 #include "import/missing_heights.h"
+#include "import/output_files.h"
 #include "import/resample.h"
 #include "import/source_check.h"
+#include "import/source_warnings.h"
 #include "import/terrain_grid.h"
 #include "import/units.h"
 #include "platform/plain_file.h"
@@ -129,19 +132,35 @@ Problem FrameSource(const ImportOptions& options, const SourceRaster& source, Fr
   return {};
 }
 
-// The heights of the 258 x 258 points in metres, exaggerated, with every
-// point without data filled; lowest and highest before the exaggeration.
-Problem ReadHeights(const ImportOptions& options, const SourceRaster& source, const Framing& framing,
-                    std::vector<double>& metres, ImportSummary& summary) {
+struct SentinelView {
+  SourceRaster View;
+  ~SentinelView() { CloseSentinelView(View); }
+};
+
+// The region resampled onto the grid, a sentinel the band does not declare
+// taken as its NoData.
+Problem ReadGrid(const ImportOptions& options, const SourceRaster& source, const Framing& framing, TerrainGrid& grid,
+                 ImportSummary& summary) {
   const double rasterBytes = static_cast<double>(source.Width) * source.Height * GDALGetDataTypeSizeBytes(source.Type);
+  const bool progress = options.Progress && rasterBytes > ProgressBytes;
+  UndeclaredSentinel sentinel;
+  if (Problem problem = FindUndeclaredSentinel(source, framing.Region, sentinel); Failed(problem)) return problem;
+  if (sentinel.Pixels == 0) return ReadTerrain(source, framing.Region, framing.Turn, framing.Method, progress, grid);
+  summary.SourceWarnings.push_back(SentinelWarning(sentinel));
+  SentinelView view;
+  if (Problem problem = ViewSentinelAsNoData(source, sentinel.Value, view.View); Failed(problem)) return problem;
+  return ReadTerrain(view.View, framing.Region, framing.Turn, framing.Method, progress, grid);
+}
+
+// The heights of the 258 x 258 points in metres, exaggerated, with every
+// point without data filled; lowest and highest before the exaggeration;
+// what the source said at each point.
+Problem ReadHeights(const ImportOptions& options, const SourceRaster& source, const Framing& framing,
+                    std::vector<double>& metres, std::vector<PointKind>& kinds, ImportSummary& summary) {
   TerrainGrid grid;
-  if (Problem problem = ReadTerrain(source, framing.Region, framing.Turn, framing.Method,
-                                    options.Progress && rasterBytes > ProgressBytes, grid);
-      Failed(problem)) {
-    return problem;
-  }
+  if (Problem problem = ReadGrid(options, source, framing, grid, summary); Failed(problem)) return problem;
   if (ValidPoints(grid) == 0) return Problem{source.Path, "has no valid height in the region"};
-  const std::vector<PointKind> kinds = ClassifyPoints(grid);
+  kinds = ClassifyPoints(grid);
   double apron = 0.0;
   if (options.Outside == OutsideData::Fill) {
     if (Problem problem = FillNoData(grid, summary.Filled); Failed(problem)) return problem;
@@ -173,6 +192,9 @@ Problem ReadHeights(const ImportOptions& options, const SourceRaster& source, co
   }
   summary.LowestMetres = lowest;
   summary.HighestMetres = highest;
+  if (std::string warning = HeightRangeWarning(lowest, highest); !warning.empty()) {
+    summary.SourceWarnings.push_back(std::move(warning));
+  }
   return {};
 }
 
@@ -314,7 +336,36 @@ Problem CheckOptions(const ImportOptions& options) {
   return {};
 }
 
-Problem ImportTerrain(const ImportOptions& options, ImportSummary& summary, std::vector<uint8_t>& dem) {
+namespace {
+
+// What the import knows of the terrain, for the description beside the DEM.
+TerrainDescription Describe(const ImportOptions& options, const SourceRaster& source, const Framing& framing,
+                            const ImportSummary& summary, const DemFields& fields, const ScaledHeights& scaled,
+                            std::vector<PointKind> kinds) {
+  TerrainDescription d;
+  // JSON holds UTF-8 only: a name's other bytes as the messages show them.
+  d.Source = PrintableText(options.Source);
+  const char* wkt = GDALGetProjectionRef(source.Dataset);
+  d.CoordinateSystem = PrintableText(wkt != nullptr ? wkt : "");
+  const GridPlacement placement = PlaceGrid(source, framing.Region, framing.Turn);
+  d.Origin = placement.Origin;
+  d.Step = placement.Step;
+  d.StepMetres = {framing.Ground.X, framing.Ground.Y};
+  d.MetresPerUnit = summary.MetresPerUnit;
+  d.HeightOffsetMetres = options.HeightOffset;
+  d.VerticalExaggeration = options.VerticalExaggeration;
+  d.LowestMetres = summary.LowestMetres;
+  d.HighestMetres = summary.HighestMetres;
+  d.Spacing = {fields.SpacingX, fields.SpacingY};
+  d.HeightsSha256 = SceneHeightsSha256(SceneHeights(scaled.Units));
+  d.Points = std::move(kinds);
+  return d;
+}
+
+}  // namespace
+
+Problem ImportTerrain(const ImportOptions& options, ImportSummary& summary, std::vector<uint8_t>& dem,
+                      TerrainDescription& description) {
   OpenSource open;
   const SourceRaster& source = open.Raster;
   if (Problem problem = OpenSourceRaster(options.Source, options.Band, options.TrustSource, open.Raster);
@@ -322,8 +373,10 @@ Problem ImportTerrain(const ImportOptions& options, ImportSummary& summary, std:
     return problem;
   Framing framing;
   if (Problem problem = FrameSource(options, source, framing, summary); Failed(problem)) return problem;
+  summary.SourceWarnings = BandWarnings(source, options.HeightScale != 1.0);
   std::vector<double> metres;
-  if (Problem problem = ReadHeights(options, source, framing, metres, summary); Failed(problem)) return problem;
+  std::vector<PointKind> kinds;
+  if (Problem problem = ReadHeights(options, source, framing, metres, kinds, summary); Failed(problem)) return problem;
   summary.Exaggeration = options.VerticalExaggeration;
   if (Problem problem = ChooseUnit(options, framing.Ground, summary); Failed(problem)) return problem;
   const ScaledHeights scaled = ScaleHeights(metres, summary.MetresPerUnit);
@@ -338,6 +391,7 @@ Problem ImportTerrain(const ImportOptions& options, ImportSummary& summary, std:
   MadeBytes file = BuildDemFile(fields, RowsOf(scaled));
   if (Failed(file.Failure)) return Problem{options.Output, "cannot build the DEM: " + file.Failure.Reason};
   dem = std::move(file.Bytes);
+  description = Describe(options, source, framing, summary, fields, scaled, std::move(kinds));
   return {};
 }
 
@@ -372,6 +426,7 @@ std::string ImportReport(const ImportSummary& s) {
                   std::to_string(s.HeaderLight.Azimuth) + ", elevation " + std::to_string(s.HeaderLight.Elevation) +
                   ")");
   if (s.Bytes != 0) lines.push_back("  written: " + s.Output + ", " + std::to_string(s.Bytes) + " bytes");
+  if (!s.Description.empty()) lines.push_back("  description: " + s.Description);
   std::string report = std::string(ImportProgram) + ": ";
   for (const std::string& line : lines) report += PrintableText(line) + "\n";
   return report;
@@ -396,22 +451,52 @@ CompanionRun RunImport(const ImportOptions& options) {
     run.Failure = Problem{options.Output, "cannot write: " + PlainFileProblem(folderError)};
     return run;
   }
+  // A pipe or a device takes the DEM as it comes, with no file beside it.
+  const bool throughPipe = DemWrittenThrough(options.Output);
+  const DescriptionPath described = DescriptionPathFor(options.Output);
+  const std::string descriptionPath = throughPipe ? std::string() : described.Path;
+  if (!throughPipe) {
+    run.Failure = DescriptionPathProblem(options.Source, options.Output, descriptionPath);
+    if (Failed(run.Failure)) return run;
+  }
   CPLSetErrorHandler(CPLQuietErrorHandler);
   PrepareGdal(options.TrustSource);
   ImportSummary summary;
   std::vector<uint8_t> dem;
-  run.Failure = ImportTerrain(options, summary, dem);
+  TerrainDescription description;
+  run.Failure = ImportTerrain(options, summary, dem, description);
   if (!summary.UnknownUnit.empty()) {
     run.Messages.push_back(Message{MessageKind::Warning, options.Source,
                                    "vertical unit '" + summary.UnknownUnit + "' is not known: taken as metres"});
   }
-  if (Failed(run.Failure)) return run;
-  if (const int error = WriteFileAtomically(options.Output, dem); error != 0) {
-    run.Failure = Problem{options.Output, "cannot write: " + PlainFileProblem(error)};
-    return run;
+  for (const std::string& warning : summary.SourceWarnings) {
+    run.Messages.push_back(Message{MessageKind::Warning, options.Source, warning});
   }
+  if (described.SeveralDots && !throughPipe) {
+    const std::string name = options.Output.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string stem = name.substr(0, name.find('.'));
+    std::string scene;
+    for (char c : stem) scene += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    run.Messages.push_back(Message{MessageKind::Warning, options.Output,
+                                   "its name has more than one '.': the converter names its scene " + scene +
+                                       ".3DS and the description is " + stem +
+                                       ".terrain.json, both from the name up to its first '.'"});
+  }
+  if (throughPipe) {
+    run.Messages.push_back(Message{MessageKind::Warning, options.Output,
+                                   "is a pipe or a device: no terrain description is written beside it"});
+  }
+  if (Failed(run.Failure)) return run;
+  // Checked again at the end of a long read: the path may have changed.
+  if (!throughPipe) {
+    run.Failure = DescriptionPathProblem(options.Source, options.Output, descriptionPath);
+    if (Failed(run.Failure)) return run;
+  }
+  run.Failure = WriteDemAndDescription(options.Output, dem, descriptionPath, DescriptionJson(description));
+  if (Failed(run.Failure)) return run;
   summary.Output = options.Output;
   summary.Bytes = dem.size();
+  summary.Description = descriptionPath;
   run.Report = ImportReport(summary);
   return run;
 }

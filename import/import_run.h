@@ -13,6 +13,7 @@
 #include "import/source_raster.h"
 #include "import/source_units.h"
 #include "platform/problem.h"
+#include "terrain_description/description.h"
 
 inline constexpr char ImportProgram[] = "tervolk-import";
 
@@ -52,6 +53,8 @@ struct ImportSummary {
   std::string Resampling;
   GroundSpacing Ground;
   std::string UnknownUnit;  // a vertical unit taken as metres (a warning), or ""
+  // What the source is probably a mistake in, told as warnings on it.
+  std::vector<std::string> SourceWarnings;
   double MetresPerUnit = 0, Exaggeration = 1;
   double SpacingX = 0, SpacingY = 0;  // units a point
   double LowestMetres = 0, HighestMetres = 0;
@@ -64,18 +67,23 @@ struct ImportSummary {
   Bearing Light;
   LightAngles HeaderLight;
   std::string Output;
-  size_t Bytes = 0;  // 0 until the file is written
+  size_t Bytes = 0;         // 0 until the file is written
+  std::string Description;  // the description written beside it, or ""
 };
 
 // Reads, resamples, fills, scales and frames: everything but the writing.
-Problem ImportTerrain(const ImportOptions& options, ImportSummary& summary, std::vector<uint8_t>& dem);
+// The description is filled for the DEM made, its fingerprint included.
+Problem ImportTerrain(const ImportOptions& options, ImportSummary& summary, std::vector<uint8_t>& dem,
+                      TerrainDescription& description);
 
 // The report of an import, line by line: the source and each choice, the
 // file written last.
 std::string ImportReport(const ImportSummary& summary);
 
-// CheckOptions, a check that the output's folder exists, ImportTerrain, then
-// the DEM written atomically; the report goes to standard error, after the
-// warning about a vertical unit that is not known. GDAL's own
-// messages are kept quiet: its failures come back as the run's problem.
+// CheckOptions, a check that the output's folder exists and that the
+// description's path may be written, ImportTerrain, then the DEM and its
+// description NAME.terrain.json written together (none beside a DEM that
+// goes into a pipe or a device); the report goes to standard error, after
+// the warnings about the source and the DEM's name. GDAL's own messages are
+// kept quiet: its failures come back as the run's problem.
 CompanionRun RunImport(const ImportOptions& options);

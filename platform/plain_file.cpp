@@ -161,10 +161,17 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-// The temporary file a break removes, kept where a signal handler may read
-// it: a static buffer and a flag, no allocation.
-char PendingTemporary[PATH_MAX];
-volatile sig_atomic_t TemporaryPending = 0;
+// The temporary files a break removes, kept where a signal handler may read
+// them: static buffers and flags, no allocation. Two, since a DEM and its
+// description are renamed into place one after the other, both written first.
+constexpr size_t PendingSlots = 2;
+char PendingTemporary[PendingSlots][PATH_MAX];
+volatile sig_atomic_t TemporaryPending[PendingSlots] = {};
+
+bool AnyPending() {
+  return std::any_of(std::begin(TemporaryPending), std::end(TemporaryPending),
+                     [](sig_atomic_t pending) { return pending != 0; });
+}
 
 constexpr int BreakSignals[] = {SIGINT, SIGTERM, SIGHUP};
 struct sigaction BreakActions[std::size(BreakSignals)];
@@ -173,8 +180,10 @@ bool BreakHandled[std::size(BreakSignals)];
 // Removes the temporary file, then ends the process by the same signal at
 // its default disposition, so the status is 128 + its number.
 void RemoveTemporaryAndEnd(int signal) {
-  if (TemporaryPending != 0) unlink(PendingTemporary);
-  TemporaryPending = 0;
+  for (size_t slot = 0; slot < PendingSlots; ++slot) {
+    if (TemporaryPending[slot] != 0) unlink(PendingTemporary[slot]);
+    TemporaryPending[slot] = 0;
+  }
   struct sigaction plain {};
   plain.sa_handler = SIG_DFL;
   sigemptyset(&plain.sa_mask);
@@ -262,17 +271,26 @@ std::string TemporaryName(const std::string& target) {
 
 int OpenTemporary(const std::string& target, const Inherited& inherited, AtomicFile& file) {
   std::string temporary = TemporaryName(target);
-  if (temporary.size() >= sizeof PendingTemporary) return ENAMETOOLONG;
+  if (temporary.size() >= sizeof PendingTemporary[0]) return ENAMETOOLONG;
   const sigset_t breaks = BreakSet();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &breaks, &previous);
-  CatchBreaks();
+  size_t slot = 0;
+  while (slot < PendingSlots && TemporaryPending[slot] != 0) ++slot;
+  if (slot == PendingSlots) {
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return EMFILE;
+  }
+  // Caught once, by the first pending file: a second catch would take the
+  // catcher itself for the disposition to restore.
+  const bool first = !AnyPending();
+  if (first) CatchBreaks();
   // Made and registered with the breaks held, so none comes between.
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   const int number = fd < 0 ? errno : 0;
   if (fd >= 0) {
-    std::memcpy(PendingTemporary, temporary.c_str(), temporary.size() + 1);
-    TemporaryPending = 1;
+    std::memcpy(PendingTemporary[slot], temporary.c_str(), temporary.size() + 1);
+    TemporaryPending[slot] = 1;
     file.Output.Descriptor = fd;
     file.Target = target;
     file.Temporary = temporary;
@@ -280,7 +298,7 @@ int OpenTemporary(const std::string& target, const Inherited& inherited, AtomicF
     file.Replacing = inherited.Replacing;
     file.Owner = inherited.Owner;
     file.Group = inherited.Group;
-  } else {
+  } else if (first) {
     ReleaseBreaks();
   }
   sigprocmask(SIG_SETMASK, &previous, nullptr);
@@ -296,8 +314,10 @@ int EndTemporary(AtomicFile& file, int number) {
   sigprocmask(SIG_BLOCK, &breaks, &previous);
   if (number == 0 && rename(file.Temporary.c_str(), file.Target.c_str()) != 0) number = errno;
   if (number != 0) unlink(file.Temporary.c_str());
-  TemporaryPending = 0;
-  ReleaseBreaks();
+  for (size_t slot = 0; slot < PendingSlots; ++slot) {
+    if (TemporaryPending[slot] != 0 && file.Temporary == PendingTemporary[slot]) TemporaryPending[slot] = 0;
+  }
+  if (!AnyPending()) ReleaseBreaks();
   sigprocmask(SIG_SETMASK, &previous, nullptr);
   file = AtomicFile{};
   return number;

@@ -411,9 +411,15 @@ TEST_F(ImportTest, AnUnknownVerticalUnitIsTakenAsMetresWithAWarning) {
   ASSERT_EQ(metres.ExitStatus, 0) << metres.Errors;
   const std::string warning =
       "tervolk-import: furlong.vrt: warning: vertical unit 'furlong' is not known: taken as metres\n";
-  EXPECT_EQ(unknown.Errors.substr(0, warning.size()), warning) << unknown.Errors;
-  EXPECT_EQ(unknown.Errors.substr(warning.size(), 32), "tervolk-import: furlong.vrt: VRT") << unknown.Errors;
-  EXPECT_EQ(metres.Errors.find("warning"), std::string::npos) << metres.Errors;
+  // A 4 x 4 grid is too small for terrain, which is told too, after the unit.
+  const std::string small =
+      "tervolk-import: furlong.vrt: warning: is only 4 x 4 pixels, too few for terrain: the DEM's 258 x 258 points "
+      "are interpolated from them; check that this is the raster you meant\n";
+  EXPECT_EQ(unknown.Errors.substr(0, warning.size() + small.size()), warning + small) << unknown.Errors;
+  EXPECT_EQ(unknown.Errors.substr(warning.size() + small.size(), 32), "tervolk-import: furlong.vrt: VRT")
+      << unknown.Errors;
+  EXPECT_EQ(metres.Errors.find("unit 'm'"), std::string::npos) << metres.Errors;
+  EXPECT_EQ(metres.Errors.find("warning"), metres.Errors.find("warning: is only 4 x 4")) << metres.Errors;
   EXPECT_EQ(unknown.Files.at("furlong.dem"), metres.Files.at("metre.dem"));
 }
 
@@ -432,7 +438,8 @@ TEST_F(ImportTest, ReportsWhatItDid) {
             "  camera: bearing 180, elevation 30, 60476 units from the centre, lens 50\n"
             "  light: bearing 315.5, elevation 45.5 from the centre (header azimuth 27, elevation 44)\n"
             "  written: out.dem, " +
-                std::to_string(imported.Run.Files.at("out.dem").size()) + " bytes\n");
+                std::to_string(imported.Run.Files.at("out.dem").size()) + " bytes\n" +
+                "  description: out.terrain.json\n");
   EXPECT_EQ(imported.Run.Output, "");
   EXPECT_EQ(imported.Dem.Name, "jacksboro");
   EXPECT_EQ(imported.Dem.Comment, "GTiff, 1 unit = 1 m");
@@ -630,8 +637,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"SpacingPastTheCoarsestUnit",
                     "jacksboro.png",
                     {"jacksboro.png", "old.dem", "--spacing", "100000000"},
-                    Fails("--spacing: 100000000 puts the points 156201550.39 m x 133333333.33 m apart: more than "
-                          "200 units even at 100000 m a unit")},
+                    Fails("jacksboro.png: warning: band 1 holds unsigned 16-bit values without a georeference, "
+                          "as a raw heightmap does: they are taken as metres; give --height-scale with the metres "
+                          "of one value") +
+                        Fails("--spacing: 100000000 puts the points 156201550.39 m x 133333333.33 m apart: more "
+                              "than 200 units even at 100000 m a unit")},
         FailureCase{"UnknownResampling",
                     "jacksboro.tif",
                     {"jacksboro.tif", "old.dem", "--resample", "best"},

@@ -106,7 +106,24 @@ def units(argv):
     tenths.GetRasterBand(1).SetOffset(100.0)
 
 
-KINDS = {'nodata': nodata, 'mask': mask, 'outline': outline, 'empty': empty, 'rotated': rotated, 'turned': turned, 'units': units}
+# Jacksboro with a block of 20 x 30 pixels set to a value that marks missing
+# heights in many files, the band declaring no NoData: -32768 in 16 bits,
+# -9999 and -3.4e38 in 32-bit floats.
+def sentinels(argv):
+    source = gdal.Open(argv[1])
+    heights = source.GetRasterBand(1).ReadAsArray()
+    for output, kind, value in ((argv[2], gdal.GDT_Int16, -32768), (argv[3], gdal.GDT_Float32, -9999),
+                                (argv[4], gdal.GDT_Float32, numpy.float32(-3.4e38))):
+        marked = heights.astype('float64')
+        marked[150:170, 200:230] = value
+        out = gdal.GetDriverByName('GTiff').Create(output, source.RasterXSize, source.RasterYSize, 1, kind)
+        out.SetGeoTransform(source.GetGeoTransform())
+        out.SetProjection(source.GetProjection())
+        out.GetRasterBand(1).WriteArray(marked)
+        out = None
+
+
+KINDS = {'nodata': nodata, 'mask': mask, 'outline': outline, 'empty': empty, 'rotated': rotated, 'turned': turned, 'units': units, 'sentinels': sentinels}
 
 if __name__ == '__main__':
     if len(sys.argv) < 4 or sys.argv[1] not in KINDS:

@@ -114,15 +114,22 @@ TEST_F(NumberRangeTest, NumbersThatMakeNoTerrainAreRefused) {
            "a unit")},
       {"OffsetPastEveryUnit",
        {"jacksboro.tif", "old.dem", "--height-offset", "1e308"},
-       Fails("jacksboro.tif: its heights reach 1e+308 m with --height-offset 1e+308: more than 32767 units even at "
-             "100000 m a unit")},
+       // Told as heights no ground has first, then refused.
+       Fails("jacksboro.tif: warning: heights reach 1e+308 m to 1e+308 m, beyond any on Earth (-11000 m to 9000 m): "
+             "check the band's unit, --height-scale and --height-offset") +
+           Fails("jacksboro.tif: its heights reach 1e+308 m with --height-offset 1e+308: more than 32767 units even "
+                 "at 100000 m a unit")},
       {"ExaggerationToInfinity",
        {"jacksboro.tif", "old.dem", "--vertical-exaggeration", "1e308"},
        Fails("jacksboro.tif: its heights become infinite with --vertical-exaggeration 1e+308")},
       {"ScaleToInfinity",
        {"jacksboro.tif", "old.dem", "--height-scale", "1e308", "--height-offset", "2"},
        Fails("jacksboro.tif: its heights become infinite with --height-scale 1e+308 and --height-offset 2")},
-      {"InfiniteHeight", {"infinite.tif", "old.dem", "--spacing", "30"}, Fails("infinite.tif: holds infinite heights")},
+      {"InfiniteHeight",
+       {"infinite.tif", "old.dem", "--spacing", "30"},
+       Fails("infinite.tif: warning: is only 10 x 10 pixels, too few for terrain: the DEM's 258 x 258 points are "
+             "interpolated from them; check that this is the raster you meant") +
+           Fails("infinite.tif: holds infinite heights")},
   };
   for (const auto& c : cases) {
     RunSetup setup;

@@ -72,6 +72,11 @@ const RealRasters& MakeRealRasters() {
       Python + " " + MakeRasters + " turned " + d + "/jacksboro.tif " + d + "/southfirst.tif " + d +
           "/eastsouthfirst.tif",
       Python + " " + MakeRasters + " units " + d + "/jacksboro.tif " + d + "/feet.tif " + d + "/tenths.tif",
+      Python + " " + MakeRasters + " sentinels " + d + "/jacksboro.tif " + d + "/sentinel16.tif " + d +
+          "/sentinel9999.tif " + d + "/sentinelfloat.tif",
+      // A picture of the terrain rather than its heights, and a scrap of it.
+      quiet + "-ot Byte -scale " + d + "/jacksboro.tif " + d + "/picture.tif",
+      quiet + "-srcwin 100 100 12 12 " + d + "/jacksboro.tif " + d + "/scrap.tif",
       quiet + "-srcwin 40 30 201 172 -outsize 258 258 -r bilinear " + d + "/jacksboro.tif " + d + "/gdal_window.tif",
       "rm -f " + d + "/*.aux.xml",
   };

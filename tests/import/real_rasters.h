@@ -5,7 +5,8 @@
 // 16-bit PNG without georeference and a padded SRTM tile, the bathymetry,
 // GDAL's own 258 x 258 average of Jacksboro, Jacksboro stored south first
 // and east first, in feet and through a scale and offset, GDAL's own 258 x 258 of a window of it, and rasters with
-// NoData (as a value and as a mask), a rotation and no valid height at all.
+// NoData (as a value and as a mask), a rotation and no valid height at all,
+// undeclared NoData sentinels, an 8-bit picture and a 12 x 12 scrap.
 #include <map>
 #include <string>
 

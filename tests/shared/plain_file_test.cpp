@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -319,6 +320,51 @@ TEST_F(PlainFileDirectory, AtomicWriteBrokenByASignalLeavesTheOldFile) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(Get("out"), "old");
   EXPECT_EQ(Entries("."), std::vector<std::string>{"out"});
+}
+
+// Two files begun at once, as a DEM and its description are: a terminate
+// signal removes every temporary file still pending, also after the first
+// was renamed into place, and the files not yet replaced stay as they were.
+TEST_F(PlainFileDirectory, ABreakRemovesEveryPendingTemporaryFile) {
+  struct Case {
+    const char* Name;
+    int (*Body)();
+    std::string A;
+  };
+  const Case cases[] = {
+      {"BothPending",
+       [] {
+         AtomicFile a, b;
+         if (BeginAtomicFile("a", a) != 0 || BeginAtomicFile("b", b) != 0) return 100;
+         (void)raise(SIGTERM);
+         return 101;
+       },
+       "old a"},
+      {"FirstRenamed",
+       [] {
+         AtomicFile a, b;
+         if (BeginAtomicFile("a", a) != 0 || BeginAtomicFile("b", b) != 0) return 100;
+         const std::vector<uint8_t> text = {'n', 'e', 'w'};
+         if (WriteAtomicFile(a, text.data(), text.size()) != 0 || FinishAtomicFile(a) != 0) return 102;
+         (void)raise(SIGTERM);
+         return 101;
+       },
+       "new"},
+  };
+  for (const Case& c : cases) {
+    Put("a", "old a");
+    Put("b", "old b");
+    const pid_t pid = InChild(c.Body);
+    ASSERT_GT(pid, 0);
+    const int status = WaitFor(pid, 30);
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.Name << ": " << status;
+    EXPECT_EQ(WTERMSIG(status), SIGTERM) << c.Name;
+    EXPECT_EQ(Get("a"), c.A) << c.Name;
+    EXPECT_EQ(Get("b"), "old b") << c.Name;
+    std::vector<std::string> left = Entries(".");
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a", "b"})) << c.Name;
+  }
 }
 
 // Written part by part: nothing shows at the name until the end, a finished
