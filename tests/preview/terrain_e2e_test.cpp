@@ -1,8 +1,8 @@
 // tervolk-preview on real terrain with a terrain description, run as a user
 // runs it: Jacksboro cut to an outline and the topobathy coast, imported by
-// tervolk-import and converted by tervolk; the description beside the scene
-// made here from the DEM (its fingerprint) and from the source raster (its
-// points' kinds). On the map, whose framing the test works out itself, the
+// tervolk-import (with its description) and converted by tervolk; other
+// descriptions made here from the DEM (their fingerprint) and from the
+// source raster (the outline, as the test itself finds it). On the map, whose framing the test works out itself, the
 // outside shows the background, the sea is blue and a palette file's colours
 // stand at their heights; the description's warnings, --no-terrain and the
 // refusal of a palette line are checked word for word.
@@ -24,7 +24,8 @@
 namespace {
 
 struct Converted {
-  std::string Scene;  // the 3DS file's bytes
+  std::string Scene;        // the 3DS file's bytes
+  std::string Description;  // the import's NAME.terrain.json
   ReadDem Dem;
   double MetresPerUnit = 0;
   std::string Failure;
@@ -53,6 +54,11 @@ Converted ImportAndConvert(const std::string& raster, const std::string& name) {
   }
   converted.MetresPerUnit = std::stod(imported.Errors.substr(unit + label.size()));
   const std::string dem = imported.Files.at(name + ".DEM");
+  if (imported.Files.count(name + ".terrain.json") == 0) {
+    converted.Failure = "the import wrote no description: " + imported.Errors;
+    return converted;
+  }
+  converted.Description = imported.Files.at(name + ".terrain.json");
   converted.Dem = ReadDemBytes(dem);
   RunSetup convert;
   convert.Files[name + ".DEM"].Bytes = dem;
@@ -205,6 +211,18 @@ bool CellAt(const MapFrame& frame, const ReadDem& dem, double x, double y, int& 
   return true;
 }
 
+// The kind of a cell and of every cell around it, Mixed where they differ:
+// the import and this test may place the outline half a point apart.
+CellKind KindAround(const TerrainDescription& d, int i, int j) {
+  const CellKind kind = KindOfCell(d, i, j);
+  for (int di = -1; di <= 1; ++di) {
+    for (int dj = -1; dj <= 1; ++dj) {
+      if (KindOfCell(d, std::clamp(i + di, 0, 127), std::clamp(j + dj, 0, 127)) != kind) return CellKind::Mixed;
+    }
+  }
+  return kind;
+}
+
 // The kind of the cells under the whole pixel (its four corners), Mixed
 // where they differ or leave the terrain.
 CellKind KindUnderPixel(const MapFrame& frame, const ReadDem& dem, const TerrainDescription& d, size_t x, size_t y) {
@@ -214,8 +232,8 @@ CellKind KindUnderPixel(const MapFrame& frame, const ReadDem& dem, const Terrain
     if (!CellAt(frame, dem, static_cast<double>(x) + (corner & 1), static_cast<double>(y) + (corner >> 1), i, j)) {
       return CellKind::Mixed;
     }
-    const CellKind here = KindOfCell(d, i, j);
-    if (corner > 0 && here != kind) return CellKind::Mixed;
+    const CellKind here = KindAround(d, i, j);
+    if (here == CellKind::Mixed || (corner > 0 && here != kind)) return CellKind::Mixed;
     kind = here;
   }
   return kind;
@@ -230,14 +248,18 @@ std::vector<std::string> With(std::vector<std::string> arguments, const std::vec
   return arguments;
 }
 
+// The import's own description, found beside the scene; the picture is
+// checked against the outline as this test finds it in the source.
 TEST(PreviewTerrain, TheOutsideOfTheDataShowsTheBackgroundOnTheMapAndThroughTheCamera) {
   const Converted& outline = Outline();
   ASSERT_EQ(outline.Failure, "");
   std::string failure;
   const TerrainDescription d = DescriptionOf(outline, OutlineKinds(failure));
   ASSERT_EQ(failure, "");
+  const DescriptionRead imported = ReadDescriptionJson(outline.Description);
+  ASSERT_EQ(imported.Problem, "");
   const std::map<std::string, RunFile> files = {{"OUT.3DS", {outline.Scene}},
-                                                {"out.terrain.json", {DescriptionJson(d)}}};
+                                                {"out.terrain.json", {outline.Description}}};
   const RunResult run = Preview(With(MapArguments, {"OUT.3DS", "map.png"}), files);
   ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
   const size_t newline = run.Output.find('\n');
@@ -250,9 +272,8 @@ TEST(PreviewTerrain, TheOutsideOfTheDataShowsTheBackgroundOnTheMapAndThroughTheC
     for (int j = 0; j < 128; ++j) {
       int outside = 0;
       for (int corner = 0; corner < 4; ++corner) {
-        outside +=
-            d.Points[static_cast<size_t>(2 * (i + corner / 2)) * 258 + static_cast<size_t>(2 * (j + corner % 2))] ==
-            PointKind::Outside;
+        outside += imported.Description.Points[static_cast<size_t>(2 * (i + corner / 2)) * 258 +
+                                               static_cast<size_t>(2 * (j + corner % 2))] == PointKind::Outside;
       }
       cutCells += outside == 4;
       partly += outside == 3;
@@ -316,7 +337,7 @@ TEST(PreviewTerrain, TheSeaBelowZeroMetresIsBlueAndTheLandIsNot) {
   ASSERT_EQ(coast.Failure, "");
   ASSERT_EQ(coast.MetresPerUnit, 10);
   const std::map<std::string, RunFile> files = {{"COAST.3DS", {coast.Scene}},
-                                                {"COAST.terrain.json", {DescriptionJson(DescriptionOf(coast))}}};
+                                                {"COAST.terrain.json", {coast.Description}}};
   const RunResult run = Preview(With(MapArguments, {"COAST.3DS", "coast.png"}), files);
   ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
   EXPECT_NE(run.Output.find("\nterrain description COAST.terrain.json: 1 unit = 10 m; coloured by elevation in "
