@@ -18,6 +18,7 @@
 #include "export/stl.h"
 #include "export/terrain_cut.h"
 #include "platform/plain_file.h"
+#include "scene_read/height_colours.h"
 #include "scene_read/read_scene.h"
 #include "scene_read/scene_terrain.h"
 #include "scene_read/vector3.h"
@@ -115,7 +116,8 @@ ExportFormat FormatOfOutput(const std::string& path) {
   return ExportFormat::Unknown;
 }
 
-ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options) {
+ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options,
+                         const TerrainDescription* description) {
   ExportResult result;
   if (!SceneIsFinite(scene)) {
     result.Failure.Reason = "the scene holds a coordinate that is not a finite number";
@@ -175,6 +177,9 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
   }
   GltfOptions gltf = options.Gltf;
   gltf.EmbedBuffer = format == ExportFormat::Gltf;
+  // From the scene as read: the simplified one keeps no grid to find the
+  // data's heights on.
+  gltf.Colouring = ColouringOfScene(scene, options.Colours, description);
   GltfDocument document = BuildGltfDocument(written, gltf);
   if (Failed(document.Failure)) {
     result.Failure = document.Failure;
@@ -233,6 +238,14 @@ CompanionRun RunExport(const ExportCommand& command) {
                           "is the scene itself (the same file as " + command.ScenePath + "); nothing is written"};
     return run;
   }
+  if (!command.Colours.empty()) {
+    Palette palette;
+    std::string note;
+    run.Failure = NamedPalette(command.Colours, palette, note);
+    if (Failed(run.Failure)) return run;
+    if (!note.empty()) run.Messages.push_back({MessageKind::Note, command.Colours, note});
+    options.Colours = std::move(palette);
+  }
   Scene scene;
   run.Failure = ReadSceneFile(command.ScenePath, scene);
   if (Failed(run.Failure)) return run;
@@ -256,7 +269,13 @@ CompanionRun RunExport(const ExportCommand& command) {
     if (!unitGiven) options.Gltf.MetresPerUnit = terrain.Description->MetresPerUnit;
     options.Page.UnitIsMetres = true;
   }
-  const ExportResult result = ExportScene(scene, format, options);
+  const TerrainDescription* description = options.Terrain ? &*options.Terrain : nullptr;
+  if (options.Colours) {
+    if (std::string note = PaletteUnitsNote(*options.Colours, description); !note.empty()) {
+      run.Messages.push_back({MessageKind::Note, command.Colours, std::move(note)});
+    }
+  }
+  const ExportResult result = ExportScene(scene, format, options, description);
   for (const std::string& note : result.Notes) run.Messages.push_back({MessageKind::Note, command.ScenePath, note});
   if (Failed(result.Failure)) {
     run.Failure = Problem{command.ScenePath, result.Failure.Reason};
