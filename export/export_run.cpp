@@ -251,6 +251,10 @@ CompanionRun RunExport(const ExportCommand& command) {
   if (Failed(run.Failure)) return run;
   SceneTerrain terrain;
   if (!command.NoTerrain) terrain = FindSceneTerrain(scene, command.ScenePath, command.TerrainPath);
+  if (Failed(terrain.Failure)) {
+    run.Failure = terrain.Failure;
+    return run;
+  }
   for (const std::string& warning : terrain.Warnings) {
     run.Messages.push_back({MessageKind::Warning, terrain.Path, warning});
   }

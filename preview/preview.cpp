@@ -250,6 +250,10 @@ CompanionRun RunPreview(const PreviewCommand& command) {
   if (Failed(run.Failure)) return run;
   SceneTerrain found;
   if (!options.NoTerrain) found = FindSceneTerrain(scene, options.ScenePath, options.TerrainPath);
+  if (Failed(found.Failure)) {
+    run.Failure = found.Failure;
+    return run;
+  }
   for (std::string& warning : found.Warnings) {
     run.Messages.push_back(Message{MessageKind::Warning, found.Path, std::move(warning)});
   }

@@ -483,10 +483,6 @@ TEST(PreviewTerrain, ADescriptionThatIsNotUsedIsAWarningAndTheSceneIsDrawnWhole)
        {"OUT.3DS", "p.png"},
        {{"OUT.terrain.json", {"{"}}},
        "tervolk-preview: OUT.terrain.json: warning: not a JSON object; not used\n"},
-      {"a named file that is missing",
-       {"--terrain", "gone.json", "OUT.3DS", "p.png"},
-       {{"OUT.terrain.json", {good}}},
-       "tervolk-preview: gone.json: warning: cannot be read: No such file or directory; the scene is shown whole\n"},
       {"--no-terrain", {"--no-terrain", "OUT.3DS", "p.png"}, {{"OUT.terrain.json", {good}}}, ""},
   };
   for (const Case& c : cases) {
@@ -498,6 +494,15 @@ TEST(PreviewTerrain, ADescriptionThatIsNotUsedIsAWarningAndTheSceneIsDrawnWhole)
     EXPECT_EQ(run.Output, alone.Output) << c.Name;
     EXPECT_TRUE(run.Files.at("p.png") == wholePicture) << c.Name << ": not the scene drawn whole";
   }
+
+  // A named description that is not there stops the run: going on would
+  // hide the mistyped name.
+  const RunResult gone = Preview(With(small, {"--terrain", "gone.json", "OUT.3DS", "p.png"}),
+                                 {{"OUT.3DS", {outline.Scene}}, {"OUT.terrain.json", {good}}});
+  EXPECT_EQ(gone.ExitStatus, 1);
+  EXPECT_EQ(gone.Errors, "tervolk-preview: gone.json: cannot read: No such file or directory\n");
+  EXPECT_EQ(gone.Output, "");
+  EXPECT_EQ(gone.Files.count("p.png"), 0u);
 
   // A description named elsewhere is used, and named in the report.
   const RunResult named = Preview(With(small, {"--terrain", "kept/d.json", "OUT.3DS", "p.png"}),
