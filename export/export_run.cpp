@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -15,8 +16,11 @@
 #include "export/gltf_container.h"
 #include "export/simplify_scene.h"
 #include "export/stl.h"
+#include "export/terrain_cut.h"
 #include "platform/plain_file.h"
+#include "scene_read/height_colours.h"
 #include "scene_read/read_scene.h"
+#include "scene_read/scene_terrain.h"
 #include "scene_read/vector3.h"
 
 namespace {
@@ -78,7 +82,27 @@ Problem CheckedOptions(const ExportCommand& command, ExportFormat& format, Expor
   if (std::find(given.begin(), given.end(), "--base") != given.end()) options.Print.Solid = true;
   options.Page.Title = std::filesystem::path(command.ScenePath).filename().string();
   options.Page.UnitIsMetres = std::find(given.begin(), given.end(), "--metres-per-unit") != given.end();
+  if (command.NoTerrain && !command.TerrainPath.empty()) {
+    return Problem{"--no-terrain", "cannot be given with --terrain " + command.TerrainPath};
+  }
   return {};
+}
+
+std::string ShortNumber(double value) {
+  char text[32];
+  (void)std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+// "terrain described by lux.terrain.json, outside the data cut away; 1 unit =
+// 2 m, from the description", or with the flag the value used and the
+// description's.
+std::string TerrainReport(const std::string& path, const TerrainDescription& terrain, bool unitGiven,
+                          double metresPerUnit) {
+  std::string line = "terrain described by " + PrintableText(path) +
+                     ", outside the data cut away; 1 unit = " + ShortNumber(metresPerUnit) + " m, ";
+  if (!unitGiven) return line + "from the description";
+  return line + "from --metres-per-unit (the description gives " + ShortNumber(terrain.MetresPerUnit) + " m)";
 }
 
 }  // namespace
@@ -92,25 +116,50 @@ ExportFormat FormatOfOutput(const std::string& path) {
   return ExportFormat::Unknown;
 }
 
-ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options) {
+ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options,
+                         const TerrainDescription* description) {
   ExportResult result;
   if (!SceneIsFinite(scene)) {
     result.Failure.Reason = "the scene holds a coordinate that is not a finite number";
     return result;
   }
-  // The bound and the report are in scene units until a description of the
-  // terrain gives the scene's unit in metres; until it tells which points
-  // lie outside the data, every point is inside.
-  const TerrainUnit unit;
+  const bool solid = format == ExportFormat::Stl && options.Print.Solid;
+  const bool cut = options.Terrain.has_value() && options.TerrainMesh < scene.Meshes.size();
+  // Without a description the bound and the report are in scene units, and
+  // every point is inside the data. With one, a metre is one of the ground's
+  // heights as the source gave them, before the exaggeration the import
+  // applied: the exaggeration over the metres per unit in z.
+  TerrainUnit unit;
+  std::vector<std::vector<uint8_t>> outside, keptCells;
+  PrintOptions printing = options.Print;
+  if (cut) {
+    const TerrainDescription& terrain = *options.Terrain;
+    unit.SceneUnitsPerUnit = terrain.VerticalExaggeration / options.Gltf.MetresPerUnit;
+    unit.Name = "m";
+    outside.resize(options.TerrainMesh + 1);
+    outside[options.TerrainMesh] = PointsOutsideTheData(terrain);
+    keptCells.resize(options.TerrainMesh + 1);
+    keptCells[options.TerrainMesh] = solid ? CellsOfTheSolid(terrain) : CellsWithData(terrain);
+    printing.UnitScale = options.Gltf.MetresPerUnit;
+  }
   SimplifiedScene simplified;
+  CutScene whole;
   if (options.MaxError) {
-    simplified = SimplifyScene(scene, *options.MaxError, unit, {});
+    simplified = SimplifyScene(scene, *options.MaxError, unit, outside, keptCells);
     result.Notes = simplified.Notes;
     if (simplified.Simplified > 0) result.Simplification = SimplificationReport(simplified, unit);
+    if (cut && simplified.Facing[options.TerrainMesh] == 0) {
+      // Left as it was: cut as a whole grid is.
+      CutScene left = CutToTheData(simplified.Written, options.TerrainMesh, *options.Terrain, solid);
+      simplified.Written = std::move(left.Written);
+      simplified.Facing[options.TerrainMesh] = left.Facing[options.TerrainMesh];
+    }
+  } else if (cut) {
+    whole = CutToTheData(scene, options.TerrainMesh, *options.Terrain, solid);
   }
-  const Scene& written = options.MaxError ? simplified.Written : scene;
+  const Scene& written = options.MaxError ? simplified.Written : cut ? whole.Written : scene;
   if (format == ExportFormat::Stl) {
-    const PrintMesh print = BuildPrintMesh(written, options.Print, simplified.Facing);
+    const PrintMesh print = BuildPrintMesh(written, printing, options.MaxError ? simplified.Facing : whole.Facing);
     if (Failed(print.Failure)) {
       result.Failure = print.Failure;
       return result;
@@ -128,6 +177,9 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
   }
   GltfOptions gltf = options.Gltf;
   gltf.EmbedBuffer = format == ExportFormat::Gltf;
+  // From the scene as read: the simplified one keeps no grid to find the
+  // data's heights on.
+  gltf.Colouring = ColouringOfScene(scene, options.Colours, description);
   GltfDocument document = BuildGltfDocument(written, gltf);
   if (Failed(document.Failure)) {
     result.Failure = document.Failure;
@@ -186,10 +238,48 @@ CompanionRun RunExport(const ExportCommand& command) {
                           "is the scene itself (the same file as " + command.ScenePath + "); nothing is written"};
     return run;
   }
+  if (!command.Colours.empty()) {
+    Palette palette;
+    std::string note;
+    run.Failure = NamedPalette(command.Colours, palette, note);
+    if (Failed(run.Failure)) return run;
+    if (!note.empty()) run.Messages.push_back({MessageKind::Note, command.Colours, note});
+    options.Colours = std::move(palette);
+  }
   Scene scene;
   run.Failure = ReadSceneFile(command.ScenePath, scene);
   if (Failed(run.Failure)) return run;
-  const ExportResult result = ExportScene(scene, format, options);
+  SceneTerrain terrain;
+  if (!command.NoTerrain) terrain = FindSceneTerrain(scene, command.ScenePath, command.TerrainPath);
+  if (Failed(terrain.Failure)) {
+    run.Failure = terrain.Failure;
+    return run;
+  }
+  for (const std::string& warning : terrain.Warnings) {
+    run.Messages.push_back({MessageKind::Warning, terrain.Path, warning});
+  }
+  const bool unitGiven = std::find(command.GivenOptions.begin(), command.GivenOptions.end(), "--metres-per-unit") !=
+                         command.GivenOptions.end();
+  if (terrain.Description && terrain.Mesh) {
+    const std::vector<uint8_t> outside = PointsOutsideTheData(*terrain.Description);
+    if (std::find(outside.begin(), outside.end(), 0) == outside.end()) {
+      run.Failure = Problem{terrain.Path,
+                            "says no point of the terrain holds data, so none of it would be written; "
+                            "--no-terrain exports the scene whole"};
+      return run;
+    }
+    options.Terrain = terrain.Description;
+    options.TerrainMesh = terrain.Mesh->Index;
+    if (!unitGiven) options.Gltf.MetresPerUnit = terrain.Description->MetresPerUnit;
+    options.Page.UnitIsMetres = true;
+  }
+  const TerrainDescription* description = options.Terrain ? &*options.Terrain : nullptr;
+  if (options.Colours) {
+    if (std::string note = PaletteUnitsNote(*options.Colours, description); !note.empty()) {
+      run.Messages.push_back({MessageKind::Note, command.Colours, std::move(note)});
+    }
+  }
+  const ExportResult result = ExportScene(scene, format, options, description);
   for (const std::string& note : result.Notes) run.Messages.push_back({MessageKind::Note, command.ScenePath, note});
   if (Failed(result.Failure)) {
     run.Failure = Problem{command.ScenePath, result.Failure.Reason};
@@ -201,6 +291,10 @@ CompanionRun RunExport(const ExportCommand& command) {
   }
   run.Report = PrintableText(command.OutputPath) + ": " + result.Summary + ", " + std::to_string(result.Bytes.size()) +
                " bytes\n";
+  if (options.Terrain) {
+    run.Report += PrintableText(command.OutputPath) + ": " +
+                  TerrainReport(terrain.Path, *options.Terrain, unitGiven, options.Gltf.MetresPerUnit) + "\n";
+  }
   if (!result.Simplification.empty()) {
     run.Report += PrintableText(command.OutputPath) + ": " + result.Simplification + "\n";
   }

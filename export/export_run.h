@@ -11,7 +11,9 @@
 #include "export/gltf_scene.h"
 #include "export/html_page.h"
 #include "export/print_solid.h"
+#include "scene_read/palette.h"
 #include "scene_read/scene.h"
+#include "terrain_description/description.h"
 
 enum class ExportFormat { Unknown, Glb, Gltf, Html, Stl };
 
@@ -26,6 +28,13 @@ struct ExportOptions {
   // Simplify the height-field grids so that no point of theirs lies farther
   // than this (finite, >= 0) above or below the written surface.
   std::optional<double> MaxError;
+  // The terrain's description, when one is used, and the scene's mesh it
+  // describes: what lies outside the data is cut away, heights and the
+  // bound are in metres, and the STL's numbers are metres unless scaled.
+  std::optional<TerrainDescription> Terrain;
+  size_t TerrainMesh = 0;
+  // The palette of the glTF's vertex colours; nullopt for the default.
+  std::optional<Palette> Colours;
 };
 
 struct ExportResult {
@@ -42,7 +51,10 @@ struct ExportResult {
   Problem Failure;
 };
 
-[[nodiscard]] ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options);
+// description: the scene's terrain description, when one matches it; the
+// vertex colours then follow the source's elevation in metres.
+[[nodiscard]] ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options,
+                                       const TerrainDescription* description = nullptr);
 
 // Reads "W:H" or a plain number as a width-to-height ratio; false for
 // anything else, or a ratio that is not a positive finite number.
@@ -54,16 +66,22 @@ struct ExportCommand {
   std::string ScenePath;
   std::string OutputPath;
   std::string Aspect = "4:3";
+  // --colours as given: a built-in palette's name or a palette file.
+  std::string Colours;
   ExportOptions Options;
   std::vector<std::string> GivenOptions;
+  // --terrain FILE, or "" to look beside the scene; --no-terrain.
+  std::string TerrainPath;
+  bool NoTerrain = false;
 };
 
 // The options that apply to one format only.
 inline const std::vector<std::string> GltfOnlyOptions = {"--aspect", "--honour-ranges", "--point-light",
-                                                         "--metres-per-unit"};
+                                                         "--metres-per-unit", "--colours"};
 inline const std::vector<std::string> StlOnlyOptions = {"--solid", "--base", "--scale-mm", "--vertical-exaggeration"};
 
 // The whole run: the options checked (--base implies --solid), ReadSceneFile,
-// ExportScene, the file written all or nothing; the report is the line on
-// standard output.
+// the terrain's description found (FindSceneTerrain; its metres per unit the
+// default of --metres-per-unit), ExportScene, the file written all or
+// nothing; the report is the lines on standard output.
 CompanionRun RunExport(const ExportCommand& command);

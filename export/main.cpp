@@ -71,8 +71,19 @@ int main(int argc, char** argv) {
                  "glTF: the cameras' own near and far ranges instead of the scene's extent");
     app.add_flag("--point-light", options.Gltf.PointLight,
                  "glTF: the light as a point light at its position, not a directional sun");
-    app.add_option("--metres-per-unit", options.Gltf.MetresPerUnit, "glTF: metres in one scene unit (default 1)")
+    app.add_option("--metres-per-unit", options.Gltf.MetresPerUnit,
+                   "glTF: metres in one scene unit (default: the terrain description's, else 1)")
         ->check(Positive);
+    CLI::Option* terrain = app.add_option("--terrain", command.TerrainPath,
+                                          "the terrain description to use (default: NAME.terrain.json beside "
+                                          "the scene, NAME its name up to the first '.')");
+    NamesAFile(terrain)->type_name("FILE");
+    app.add_flag("--no-terrain", command.NoTerrain, "ignore any terrain description: the scene exported whole")
+        ->excludes(terrain);
+    NamesAFile(app.add_option("--colours", command.Colours,
+                              "glTF: colour the heights by this palette: a gdaldem or QGIS colour file, or "
+                              "terrain, relative or grey")
+                   ->type_name("FILE|NAME"));
     app.add_flag("--solid", options.Print.Solid, "STL: close the height-field mesh into a watertight solid");
     app.add_option("--base", options.Print.Base,
                    "STL: the bottom's depth below the lowest point in scene units (implies --solid; "
@@ -88,8 +99,9 @@ int main(int argc, char** argv) {
         ->type_name("F");
     app.add_option_function<double>(
            "--max-error", [&options](double error) { options.MaxError = error; },
-           "fewer triangles: keep every point of a height-field grid within E (scene units) above or below the "
-           "written surface; 0 keeps only what exactness needs")
+           "fewer triangles: keep every point of a height-field grid within E above or below the written "
+           "surface, in metres of the ground when a terrain description gives the unit, else in scene units; 0 "
+           "keeps only what exactness needs")
         ->check(NotNegative)
         ->type_name("E");
     if (const auto status = ParseCompanionCommandLine(program, app, argc, argv)) return *status;

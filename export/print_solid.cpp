@@ -100,6 +100,10 @@ std::string BeyondTheRange(const Extent& extent, const Placement& placement, con
            ShortAtMost(most);
   }
   const double longerSide = std::max(extent.High[0] - extent.Low[0], extent.High[1] - extent.Low[1]);
+  if (options.ScaleMillimetres == 0) {
+    return "the terrain's unit of " + Short(options.UnitScale) + " m" + beyond + "use --scale-mm, at most " +
+           ShortAtMost(LargestCoordinate / LargestPlaced(extent, unscaled, bottom) * longerSide);
+  }
   return "--scale-mm " + Short(options.ScaleMillimetres) + beyond + "use at most " +
          ShortAtMost(LargestCoordinate / LargestPlaced(extent, unscaled, bottom) * longerSide);
 }
@@ -155,6 +159,7 @@ PrintMesh BuildPrintMesh(const Scene& scene, const PrintOptions& options, const 
   Placement placement;
   placement.LowestZ = extent.Low[2];
   placement.Exaggeration = options.VerticalExaggeration;
+  placement.Scale = options.UnitScale;
   const double longerSide = std::max(extent.High[0] - extent.Low[0], extent.High[1] - extent.Low[1]);
   if (options.ScaleMillimetres > 0) {
     if (!(longerSide > 0)) {

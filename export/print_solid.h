@@ -24,6 +24,9 @@ struct PrintOptions {
   double ScaleMillimetres = 0;
   // Heights are stretched by this factor about the scene's lowest point.
   double VerticalExaggeration = 1;
+  // The STL's numbers in one scene unit when not scaled to millimetres: the
+  // metres a unit stands for when the terrain's description gives them.
+  double UnitScale = 1;
 };
 
 struct PrintMesh {

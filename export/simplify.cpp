@@ -522,6 +522,43 @@ GridSurface SimplifyHeightGrid(const HeightGrid& grid, double maxError, const st
   return surface;
 }
 
+namespace {
+
+// The triangles whose centres lie in kept cells, with the points they use.
+// Three times the centre is a sum of whole grid coordinates, so the cell is
+// found exactly; a triangle that crosses no outline lies in kept cells
+// wholly or not at all.
+GridSurface InKeptCells(const GridSurface& surface, size_t columns, const std::vector<uint8_t>& keptCells) {
+  const size_t cellColumns = columns - 1;
+  const size_t cellRows = keptCells.size() / cellColumns;
+  std::vector<uint32_t> number(surface.Points.size(), UINT32_MAX);
+  std::vector<std::array<uint32_t, 3>> kept;
+  for (const auto& triangle : surface.Triangles) {
+    size_t x3 = 0, y3 = 0;
+    for (const uint32_t corner : triangle) {
+      x3 += surface.Points[corner] % columns;
+      y3 += surface.Points[corner] / columns;
+    }
+    const size_t cell = std::min(y3 / 3, cellRows - 1) * cellColumns + std::min(x3 / 3, cellColumns - 1);
+    if (keptCells[cell] == 0) continue;
+    kept.push_back(triangle);
+    for (const uint32_t corner : triangle) number[corner] = 0;
+  }
+  GridSurface cut;
+  for (size_t k = 0; k < surface.Points.size(); ++k) {
+    if (number[k] != 0) continue;
+    number[k] = static_cast<uint32_t>(cut.Points.size());
+    cut.Points.push_back(surface.Points[k]);
+  }
+  for (auto& triangle : kept) {
+    for (uint32_t& corner : triangle) corner = number[corner];
+  }
+  cut.Triangles = std::move(kept);
+  return cut;
+}
+
+}  // namespace
+
 bool IsEvenGrid(const SceneMesh& mesh, const HeightFieldGrid& grid) {
   assert(grid.Rows >= 2 && grid.Columns >= 2 && mesh.Points.size() == grid.Rows * grid.Columns);
   const Vector3& origin = mesh.Points[0];
@@ -547,10 +584,13 @@ bool IsEvenGrid(const SceneMesh& mesh, const HeightFieldGrid& grid) {
 }
 
 SceneMesh SimplifiedMesh(const SceneMesh& mesh, const HeightFieldGrid& grid, double maxError,
-                         const std::vector<uint8_t>& outside, const std::vector<uint32_t>& required) {
+                         const std::vector<uint8_t>& outside, const std::vector<uint32_t>& required,
+                         const std::vector<uint8_t>& keptCells) {
+  assert(keptCells.empty() || keptCells.size() == (grid.Rows - 1) * (grid.Columns - 1));
   HeightGrid heights{grid.Rows, grid.Columns, std::vector<double>(mesh.Points.size()), outside};
   for (size_t i = 0; i < mesh.Points.size(); ++i) heights.Heights[i] = mesh.Points[i][2];
-  const GridSurface surface = SimplifyHeightGrid(heights, maxError, required);
+  GridSurface surface = SimplifyHeightGrid(heights, maxError, required);
+  if (!keptCells.empty()) surface = InKeptCells(surface, grid.Columns, keptCells);
   SceneMesh simplified;
   simplified.Name = mesh.Name;
   simplified.HasMaterialColour = mesh.HasMaterialColour;

@@ -50,6 +50,11 @@ bool IsEvenGrid(const SceneMesh& mesh, const HeightFieldGrid& grid);
 // The mesh, an even height-field grid, with the points and faces of its
 // simplified surface: the points in their grid order, the faces turning
 // the way the grid's own do. outside and required as for
-// SimplifyHeightGrid, by the mesh's point numbers.
+// SimplifyHeightGrid, by the mesh's point numbers. keptCells, when not
+// empty, flags the grid's cells ((Rows - 1) x (Columns - 1), row 0 first)
+// to write: a triangle is kept when its centre lies in one, and the points
+// no kept triangle uses are dropped. For the written triangles to cover
+// exactly the kept cells, required holds OutlinePoints of them.
 SceneMesh SimplifiedMesh(const SceneMesh& mesh, const HeightFieldGrid& grid, double maxError,
-                         const std::vector<uint8_t>& outside, const std::vector<uint32_t>& required = {});
+                         const std::vector<uint8_t>& outside, const std::vector<uint32_t>& required = {},
+                         const std::vector<uint8_t>& keptCells = {});

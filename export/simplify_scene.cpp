@@ -9,11 +9,13 @@
 
 #include "export/height_field.h"
 #include "export/simplify.h"
+#include "export/terrain_cut.h"
 #include "export/vertical_error.h"
 #include "scene_read/name_text.h"
 
 SimplifiedScene SimplifyScene(const Scene& scene, double maxError, const TerrainUnit& unit,
-                              const std::vector<std::vector<uint8_t>>& outside) {
+                              const std::vector<std::vector<uint8_t>>& outside,
+                              const std::vector<std::vector<uint8_t>>& keptCells) {
   assert(std::isfinite(maxError) && maxError >= 0);
   SimplifiedScene result;
   result.Written = scene;
@@ -32,6 +34,9 @@ SimplifiedScene SimplifyScene(const Scene& scene, double maxError, const Terrain
     static const std::vector<uint8_t> everyPointInside;
     const std::vector<uint8_t>& mask = m < outside.size() ? outside[m] : everyPointInside;
     assert(mask.empty() || mask.size() == mesh.Points.size());
+    static const std::vector<uint8_t> everyCell;
+    const std::vector<uint8_t>& cells = m < keptCells.size() ? keptCells[m] : everyCell;
+    assert(cells.empty() || cells.size() == (grid.Rows - 1) * (grid.Columns - 1));
     // The file's points are floats, so a grid is even only to their
     // precision, and the written surface can stand a little farther from a
     // point than the grid's own plane says: a point the measure on the
@@ -39,10 +44,11 @@ SimplifiedScene SimplifyScene(const Scene& scene, double maxError, const Terrain
     // the surface made again, until none is. The loop ends: each round
     // requires at least one more of the mesh's points.
     std::vector<uint32_t> required;
+    if (!cells.empty()) required = OutlinePoints(grid.Rows, grid.Columns, cells);
     SceneMesh simplified;
     VerticalError error;
     for (;;) {
-      simplified = SimplifiedMesh(mesh, grid, limit, mask, required);
+      simplified = SimplifiedMesh(mesh, grid, limit, mask, required, cells);
       error = MeasureVerticalError(mesh.Points, mask, simplified);
       assert(error.Uncovered == 0);
       const size_t before = required.size();

@@ -39,8 +39,11 @@ struct SimplifiedScene {
 // maxError (>= 0, finite) in unit. outside: per mesh, per point, non-zero
 // for a point outside the data, which the bound does not cover; a mesh
 // without an entry (or with an empty one) has every point inside.
+// keptCells: per mesh, the grid's cells to write (row 0 first), the
+// triangles of the others left out; none for a mesh written whole.
 SimplifiedScene SimplifyScene(const Scene& scene, double maxError, const TerrainUnit& unit,
-                              const std::vector<std::vector<uint8_t>>& outside);
+                              const std::vector<std::vector<uint8_t>>& outside,
+                              const std::vector<std::vector<uint8_t>>& keptCells = {});
 
 // "max vertical error 4.97 units; 6102 of 16641 vertices, 12031 triangles"
 std::string SimplificationReport(const SimplifiedScene& simplified, const TerrainUnit& unit);

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <utility>
 #include <set>
 #include <string>
 #include <vector>
@@ -295,6 +297,85 @@ TEST_P(SimplifyTerrain, TheWrittenSurfaceKeepsTheBoundByItsOwnMeasure) {
     const VerticalError error = MeasureVerticalError(terrain.Read.Meshes[0].Points, {}, written.Written.Meshes[0]);
     EXPECT_EQ(error.Uncovered, 0u);
     EXPECT_EQ(error.Largest, written.LargestError);
+  }
+}
+
+// Cut to an outline: an oval country with a lake, and an island off its
+// coast, on the terrain's 129 x 129 points; the cells kept are those with a
+// corner inside.
+bool InsideTheOutline(int r, int c) {
+  const auto within = [&](double cr, double cc, double radiusR, double radiusC) {
+    const double dr = (r - cr) / radiusR, dc = (c - cc) / radiusC;
+    return dr * dr + dc * dc <= 1;
+  };
+  return (within(60, 66, 50, 38) && !within(55, 70, 9, 12)) || within(116, 14, 7, 6);
+}
+
+TEST_P(SimplifyTerrain, CutToAnOutlineTheWrittenTrianglesTileExactlyTheKeptCellsWithinTheBound) {
+  const TerrainScene& terrain = GetParam().Terrain();
+  ASSERT_EQ(terrain.Failure, "");
+  const SceneMesh& mesh = terrain.Read.Meshes.at(0);
+  constexpr int Side = 129, Cells = Side - 1;
+  ASSERT_EQ(mesh.Points.size(), size_t{Side} * Side);
+  std::vector<uint8_t> outside(mesh.Points.size(), 0), cells(size_t{Cells} * Cells, 0);
+  for (int r = 0; r < Side; ++r) {
+    for (int c = 0; c < Side; ++c) outside[r * Side + c] = InsideTheOutline(r, c) ? 0 : 1;
+  }
+  size_t keptCells = 0;
+  for (int r = 0; r < Cells; ++r) {
+    for (int c = 0; c < Cells; ++c) {
+      const bool data = !outside[r * Side + c] || !outside[r * Side + c + 1] || !outside[(r + 1) * Side + c] ||
+                        !outside[(r + 1) * Side + c + 1];
+      cells[r * Cells + c] = data ? 1 : 0;
+      keptCells += data ? 1 : 0;
+    }
+  }
+  std::map<std::pair<double, double>, uint32_t> gridPoint;
+  for (size_t i = 0; i < mesh.Points.size(); ++i) gridPoint[{mesh.Points[i][0], mesh.Points[i][1]}] = uint32_t(i);
+  const HeightGrid grid = GridOfTerrain(terrain.Read);
+  for (const double bound : {0.0, 5.0, 20.0}) {
+    const std::string what = std::string(GetParam().Name) + " at bound " + std::to_string(bound);
+    const SimplifiedScene written = SimplifyScene(terrain.Read, bound, TerrainUnit{}, {outside}, {cells});
+    ASSERT_EQ(written.Simplified, 1u) << what;
+    const SceneMesh& cut = written.Written.Meshes[0];
+    std::vector<std::array<uint32_t, 3>> triangles;
+    int64_t doubledArea = 0;
+    size_t outsideCells = 0, flat = 0;
+    for (const auto& face : cut.Faces) {
+      std::array<uint32_t, 3> points{};
+      int64_t x[3], y[3];
+      for (size_t k = 0; k < 3; ++k) {
+        const Vector3& p = cut.Points.at(face[k]);
+        const auto found = gridPoint.find({p[0], p[1]});
+        ASSERT_NE(found, gridPoint.end()) << what << ": a point that is none of the grid's";
+        points[k] = found->second;
+        x[k] = found->second % Side;
+        y[k] = found->second / Side;
+      }
+      triangles.push_back(points);
+      const int64_t area = std::abs((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]));
+      doubledArea += area;
+      flat += area == 0 ? 1 : 0;
+      const int64_t cellRow = std::min<int64_t>((y[0] + y[1] + y[2]) / 3, Cells - 1);
+      const int64_t cellColumn = std::min<int64_t>((x[0] + x[1] + x[2]) / 3, Cells - 1);
+      outsideCells += cells[cellRow * Cells + cellColumn] == 0 ? 1 : 0;
+    }
+    // Every triangle in a kept cell and their areas adding up to the kept
+    // cells': a height field covering exactly the cut grid.
+    EXPECT_EQ(outsideCells, 0u) << what;
+    EXPECT_EQ(flat, 0u) << what;
+    EXPECT_EQ(doubledArea, int64_t(2 * keptCells)) << what;
+    const SurfaceCheck check = CheckGridSurface(Side, Side, grid.Heights, outside, triangles);
+    EXPECT_EQ(check.Problem, "") << what;
+    EXPECT_EQ(check.Uncovered, 0u) << what;
+    EXPECT_LE(check.LargestError, bound * (1 + 1e-9)) << what;
+    EXPECT_LT(cut.Points.size(), mesh.Points.size()) << what;
+    // No point is written that no triangle uses.
+    std::vector<uint8_t> used(cut.Points.size(), 0);
+    for (const auto& face : cut.Faces) {
+      for (uint32_t corner : face) used[corner] = 1;
+    }
+    EXPECT_EQ(std::count(used.begin(), used.end(), 0), 0) << what;
   }
 }
 

@@ -1,12 +1,14 @@
 // The Khronos glTF validator (npm gltf-validator, pinned in
 // tests/harness/gltf-validate) finds no error and no warning in the glb and gltf
-// files of the sample and of every scene of assimp-testmodels. It runs
+// files of the sample (whole and cut to a described outline) and of every
+// scene of assimp-testmodels. It runs
 // through tests/harness/gltf-validate/validate.js under Node.js.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "tests/export/described_sample.h"
 #include "tests/support/converted_sample.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/run_binary.h"
@@ -19,6 +21,9 @@ struct ValidatedCase {
   // assimp-testmodels.
   const char* Model;
   std::vector<std::string> Options;
+  // The sample with a terrain description beside it: cut to its outline,
+  // in metres.
+  bool Described = false;
 };
 
 class KhronosValidator : public testing::TestWithParam<ValidatedCase> {
@@ -46,6 +51,7 @@ TEST_P(KhronosValidator, ReportsNoErrorAndNoWarning) {
     exportRun.Arguments.push_back("scene.3ds");
     exportRun.Arguments.push_back(output);
     exportRun.Files = {{"scene.3ds", RunFile{scene}}};
+    if (c.Described) exportRun.Files["scene.terrain.json"] = RunFile{DescriptionText(2, 1)};
     const RunResult exported = RunBinary(TERVOLK_EXPORT_BINARY, exportRun);
     ASSERT_EQ(exported.ExitStatus, 0) << exported.Errors;
     RunSetup validate;
@@ -68,6 +74,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "SampleWithPointLightAndRanges", "", {"--point-light", "--honour-ranges", "--aspect", "21:9"}},
                     ValidatedCase{"SampleSimplified", "", {"--max-error", "5"}},
                     ValidatedCase{"SampleSimplifiedExactly", "", {"--max-error", "0"}},
+                    ValidatedCase{"SampleCutToItsOutline", "", {}, true},
+                    ValidatedCase{"SampleCutAndSimplified", "", {"--max-error", "5"}, true},
                     ValidatedCase{"CameraRollAnim", "CameraRollAnim.3ds", {}},
                     ValidatedCase{"CameraRollAnimWithChildObject", "CameraRollAnimWithChildObject.3ds", {}},
                     ValidatedCase{"RotatingCube", "RotatingCube.3DS", {}},
