@@ -69,8 +69,9 @@ int main(int argc, char** argv) {
     std::string tiles, tile;
     app.add_option("--tiles", tiles,
                    "cut the region into a mosaic of COLSxROWS tiles, or auto: as many as the source's pixels need");
-    app.add_option("--max-tiles", options.MaxTiles,
-                   "the most tiles --tiles may make (default " + std::to_string(DefaultMaxTiles) + ")");
+    CLI::Option* maxTiles =
+        app.add_option("--max-tiles", options.MaxTiles,
+                       "the most tiles --tiles may make (default " + std::to_string(DefaultMaxTiles) + ")");
     app.add_option("--tile", tile, "with --tiles, write only the tile at ROW,COLUMN (and the mosaic's description)");
     app.add_flag("--trust-source", options.TrustSource,
                  "let GDAL read what the source names: the network, other files' raw bytes, any format, Python");
@@ -87,6 +88,9 @@ int main(int argc, char** argv) {
       TileRequest request;
       if (Problem problem = ParseTiles(tiles, request); Failed(problem)) return TellRun(program, refused(problem));
       options.Tiles = request;
+    }
+    if (maxTiles->count() > 0 && !options.Tiles) {
+      return TellRun(program, refused(Problem{"--max-tiles", "needs --tiles"}));
     }
     if (!tile.empty()) {
       TilePlace place;
