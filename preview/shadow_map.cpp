@@ -41,6 +41,15 @@ std::vector<ShadowProbe> ProbesFor(const View& picture, const std::vector<Shadow
       probe.ByDepth = inLight({f.Forward[0] + fixed[0], f.Forward[1] + fixed[1], f.Forward[2] + fixed[2]});
       probe.Offset = inLight(start);
     }
+    const auto twoLanes = [](const MapPlace& place) { return _mm_set_pd(place.Row, place.Column); };
+    probe.OffsetPlace = twoLanes(probe.Offset);
+    probe.ByDepthPlace = twoLanes(probe.ByDepth);
+    probe.BySPlace = twoLanes(probe.ByS);
+    probe.ByTPlace = twoLanes(probe.ByT);
+    probe.Size = _mm_set_pd(map.From.Height, map.From.Width);
+    probe.Stride = static_cast<size_t>(map.From.Width);
+    probe.Shadowed = map.Shadowed.data();
+    probe.Share = map.Share;
     probes.push_back(probe);
   }
   return probes;
