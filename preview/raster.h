@@ -15,37 +15,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <new>
-#include <utility>
 #include <vector>
 
 #include "preview/shadow_map.h"
+#include "preview/unset_vector.h"
 #include "preview/view.h"
 
 inline constexpr int AntiAliasSamples = 4;
-
-// An allocator that leaves the elements a vector adds unset, for the
-// picture's buffers, which are filled right after: zeroing tens of
-// megabytes first would cost as much again.
-template <typename T>
-struct UnsetAllocator : std::allocator<T> {
-  UnsetAllocator() = default;
-  template <typename U>
-  // NOLINTNEXTLINE(google-explicit-constructor): allocators convert implicitly.
-  UnsetAllocator(const UnsetAllocator<U>& /*other*/) noexcept {}
-  template <typename U>
-  void construct(U* place) noexcept {
-    ::new (static_cast<void*>(place)) U;
-  }
-  template <typename U, typename... Arguments>
-  void construct(U* place, Arguments&&... arguments) {
-    ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
-  }
-};
-
-template <typename T>
-using UnsetVector = std::vector<T, UnsetAllocator<T>>;
 
 struct Picture {
   int Width = 0;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "preview/unset_vector.h"
 #include "preview/view.h"
 
 // Texels of slack beyond a lone surface, as the surface's depth changes
@@ -24,7 +25,7 @@ struct ShadowMap {
   View From;
   // For each texel, rows from the top: the depth beyond which points are in
   // shadow; infinity where nothing blocks the light.
-  std::vector<float> Shadowed;
+  UnsetVector<float> Shadowed;
   // The light's share of the strength of every light that has a map.
   double Share = 1;
 };

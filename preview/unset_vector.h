@@ -1,0 +1,27 @@
+#pragma once
+// Vectors whose new elements are left unset, for the preview's buffers of
+// samples, depths and texels, which are filled right after they are made:
+// zeroing tens of megabytes first would cost as much again.
+#include <memory>
+#include <new>
+#include <utility>
+#include <vector>
+
+template <typename T>
+struct UnsetAllocator : std::allocator<T> {
+  UnsetAllocator() = default;
+  template <typename U>
+  // NOLINTNEXTLINE(google-explicit-constructor): allocators convert implicitly.
+  UnsetAllocator(const UnsetAllocator<U>& /*other*/) noexcept {}
+  template <typename U>
+  void construct(U* place) noexcept {
+    ::new (static_cast<void*>(place)) U;
+  }
+  template <typename U, typename... Arguments>
+  void construct(U* place, Arguments&&... arguments) {
+    ::new (static_cast<void*>(place)) U(std::forward<Arguments>(arguments)...);
+  }
+};
+
+template <typename T>
+using UnsetVector = std::vector<T, UnsetAllocator<T>>;
