@@ -348,8 +348,8 @@ inline uint32_t ColourWord(__m128d redGreen, __m128d blue) {
 // (x, y) its place in the picture. TopDown: depthOnMap is the depth; else
 // the depth is 1 / weight.
 template <bool TopDown, bool Shadowed>
-inline uint32_t ShadedWord(const Shading& shading, double weight, const ColourLanes& colours, double depthOnMap,
-                           double x, double y) {
+inline uint32_t ShadedWord(const Shading& shading, double faceShare, double weight, const ColourLanes& colours,
+                           double depthOnMap, double x, double y) {
   const double inverseWeight = 1 / weight;
   const __m128d inverse = _mm_set1_pd(inverseWeight);
   __m128d redGreen = _mm_mul_pd(colours.LitRedGreen, inverse);
@@ -362,7 +362,8 @@ inline uint32_t ShadedWord(const Shading& shading, double weight, const ColourLa
     const int differ =
         _mm_movemask_pd(_mm_cmpneq_pd(redGreen, darkRedGreen)) | (_mm_movemask_pd(_mm_cmpneq_pd(blue, darkBlue)) & 1);
     if (differ != 0) {
-      const double reaching = UnblockedShare(*shading.Probes, x, y, TopDown ? depthOnMap : inverseWeight);
+      const double reaching =
+          faceShare >= 0 ? faceShare : UnblockedShare(*shading.Probes, x, y, TopDown ? depthOnMap : inverseWeight);
       if (reaching < 1) {
         const __m128d share = _mm_set1_pd(reaching);
         redGreen = _mm_add_pd(darkRedGreen, _mm_mul_pd(_mm_sub_pd(redGreen, darkRedGreen), share));
@@ -394,8 +395,10 @@ constexpr SampleMasks MakeSampleMasks() {
 
 constexpr SampleMasks Masks = MakeSampleMasks();
 
+// faceShare: the share of the mapped lights that reaches every point of the
+// face, or -1 when each pixel looks it up.
 template <bool TopDown, bool Shadowed>
-void FillSamples(const Setup& t, const Shading& shading, Picture& picture) {
+void FillSamples(const Setup& t, const Shading& shading, double faceShare, Picture& picture) {
   constexpr int Samples = AntiAliasSamples;
   static_assert(Samples == 4, "one SSE2 register holds a pixel's samples");
   const auto width = static_cast<size_t>(picture.Width);
@@ -532,8 +535,8 @@ void FillSamples(const Setup& t, const Shading& shading, Picture& picture) {
           there.DarkRedGreen = there.DarkBlue = _mm_setzero_pd();
         }
         const uint32_t word =
-            ShadedWord<TopDown, Shadowed>(shading, weight + across * step.Weight + down * t.Down.Weight, there,
-                                          depthOnMap + across * step.Depth + down * t.Down.Depth,
+            ShadedWord<TopDown, Shadowed>(shading, faceShare, weight + across * step.Weight + down * t.Down.Weight,
+                                          there, depthOnMap + across * step.Depth + down * t.Down.Depth,
                                           static_cast<double>(column) + 0.5 + across, y + down);
         store(nearer, newDepths, word);
       }
@@ -547,7 +550,8 @@ void FillSamples(const Setup& t, const Shading& shading, Picture& picture) {
       const auto nearer = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(newDepths, _mm_loadu_ps(depthAt))));
       if (nearer != 0) {
         store(nearer, newDepths,
-              ShadedWord<TopDown, Shadowed>(shading, weight, v, depthOnMap, static_cast<double>(column) + 0.5, y));
+              ShadedWord<TopDown, Shadowed>(shading, faceShare, weight, v, depthOnMap,
+                                            static_cast<double>(column) + 0.5, y));
       }
       advance();
     }
@@ -555,11 +559,25 @@ void FillSamples(const Setup& t, const Shading& shading, Picture& picture) {
   }
 }
 
+PicturePoint Placed(const Projected& corner) {
+  return {static_cast<double>(corner.X) / SubpixelScale, static_cast<double>(corner.Y) / SubpixelScale, corner.Depth};
+}
+
 template <bool TopDown>
 void FillShaded(const Setup& t, const Shading& shading, Picture& picture) {
   const bool shadowed = shading.Probes != nullptr && !shading.Probes->empty();
   if (picture.Samples > 1) {
-    shadowed ? FillSamples<TopDown, true>(t, shading, picture) : FillSamples<TopDown, false>(t, shading, picture);
+    double share = 1;
+    bool same = false;
+    if (shadowed) {
+      const PicturePoint corners[3] = {Placed(t.A), Placed(t.B), Placed(t.C)};
+      same = SameShareOverTriangle(*shading.Probes, corners, share);
+    }
+    if (!shadowed || (same && share == 1)) {
+      FillSamples<TopDown, false>(t, shading, -1, picture);
+    } else {
+      FillSamples<TopDown, true>(t, shading, same ? share : -1, picture);
+    }
   } else {
     shadowed ? FillCentres<TopDown, true>(t, shading, picture) : FillCentres<TopDown, false>(t, shading, picture);
   }

@@ -80,3 +80,19 @@ inline double UnblockedShare(const std::vector<ShadowProbe>& probes, double x, d
   }
   return share > 0 ? share : 0;
 }
+
+// A point as the picture shows it: its place in pixels and its depth.
+struct PicturePoint {
+  double X = 0;
+  double Y = 0;
+  double Depth = 0;
+};
+
+// Whether UnblockedShare gives every point of the triangle (as a picture
+// draws it: depth interpolated in perspective, linearly on the map) the same
+// share, and if so that share, in share: the points are convex combinations
+// of the corners in the light's view, so their places in each map lie within
+// the corners' and their depths along the light between the corners'; when
+// those depths are all beyond the map's depths there or none is, every point
+// meets the light alike. False when that cannot be told cheaply.
+bool SameShareOverTriangle(const std::vector<ShadowProbe>& probes, const PicturePoint (&corners)[3], double& share);
