@@ -734,9 +734,6 @@ Picture BlankPicture(const View& view, const uint8_t (&background)[3]) {
   return picture;
 }
 
-// How many bits of four are set.
-constexpr uint8_t SampleCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
-
 void ResolvePicture(Picture& picture) {
   const size_t pixels = static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height);
   picture.CoveredOf = picture.Samples;
@@ -759,30 +756,66 @@ void ResolvePicture(Picture& picture) {
   const __m128i zero = _mm_setzero_si128();
   const __m128i half = _mm_set1_epi16(Count / 2);
   const __m128 uncovered = _mm_set1_ps(Uncovered);
-  for (size_t p = 0; p < pixels; ++p, colours += Count, depths += Count) {
-    // Uncovered samples hold the background, so every sample counts: the
-    // channels summed over the four, rounded to the nearest byte.
+  // One pixel's colour: uncovered samples hold the background, so every
+  // sample counts, the channels summed over the four and rounded to the
+  // nearest byte; red in the low byte of the word.
+  const auto colourOf = [&](const uint32_t* samplesAt) {
     __m128i samples;
-    std::memcpy(&samples, colours, sizeof samples);
+    std::memcpy(&samples, samplesAt, sizeof samples);
     __m128i sums = _mm_add_epi16(_mm_unpacklo_epi8(samples, zero), _mm_unpackhi_epi8(samples, zero));
     sums = _mm_add_epi16(sums, _mm_srli_si128(sums, 8));
     sums = _mm_srli_epi16(_mm_add_epi16(sums, half), 2);
-    const auto word = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sums, sums)));
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sums, sums)));
+  };
+  size_t p = 0;
+  // Four pixels at a time: their samples' depths turned so that each lane
+  // is a pixel, then the mean of the covered ones summed in the samples'
+  // order, as one pixel alone below.
+  const __m128 one = _mm_set1_ps(1);
+  for (; p + 4 <= pixels; p += 4, colours += 4 * Count, depths += 4 * Count) {
+    const uint32_t words[4] = {colourOf(colours), colourOf(colours + Count), colourOf(colours + 2 * Count),
+                               colourOf(colours + 3 * Count)};
+    const uint32_t packed[3] = {(words[0] & 0xFFFFFFu) | words[1] << 24, (words[1] >> 8 & 0xFFFFu) | words[2] << 16,
+                                (words[2] >> 16 & 0xFFu) | words[3] << 8};
+    std::memcpy(rgb + p * 3, packed, sizeof packed);
+    const __m128 first = _mm_loadu_ps(depths);
+    const __m128 second = _mm_loadu_ps(depths + Count);
+    const __m128 third = _mm_loadu_ps(depths + 2 * Count);
+    const __m128 fourth = _mm_loadu_ps(depths + 3 * Count);
+    const __m128 low01 = _mm_unpacklo_ps(first, second);
+    const __m128 low23 = _mm_unpacklo_ps(third, fourth);
+    const __m128 high01 = _mm_unpackhi_ps(first, second);
+    const __m128 high23 = _mm_unpackhi_ps(third, fourth);
+    const __m128 bySample[Count] = {_mm_movelh_ps(low01, low23), _mm_movehl_ps(low23, low01),
+                                    _mm_movelh_ps(high01, high23), _mm_movehl_ps(high23, high01)};
+    __m128 sum = _mm_setzero_ps();
+    __m128 count = _mm_setzero_ps();
+    for (const __m128 sample : bySample) {
+      const __m128 in = _mm_cmpneq_ps(sample, uncovered);
+      sum = _mm_add_ps(sum, _mm_and_ps(in, sample));
+      count = _mm_add_ps(count, _mm_and_ps(in, one));
+    }
+    const __m128 some = _mm_cmpneq_ps(count, _mm_setzero_ps());
+    const __m128 mean = _mm_or_ps(_mm_and_ps(some, _mm_div_ps(sum, count)), _mm_andnot_ps(some, uncovered));
+    _mm_storeu_ps(depth + p, mean);
+    const __m128i counts = _mm_cvttps_epi32(count);
+    const __m128i shorts = _mm_packs_epi32(counts, counts);
+    const auto countBytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts)));
+    std::memcpy(coveredAt + p, &countBytes, sizeof countBytes);
+  }
+  for (; p < pixels; ++p, colours += Count, depths += Count) {
+    const uint32_t word = colourOf(colours);
     rgb[p * 3] = static_cast<uint8_t>(word);
     rgb[p * 3 + 1] = static_cast<uint8_t>(word >> 8);
     rgb[p * 3 + 2] = static_cast<uint8_t>(word >> 16);
-    // The mean depth of the covered samples, summed in order.
-    const __m128 sampleDepths = _mm_loadu_ps(depths);
-    const __m128 in = _mm_cmpneq_ps(sampleDepths, uncovered);
-    const int covered = SampleCount[_mm_movemask_ps(in)];
-    float mean = Uncovered;
-    if (covered > 0) {
-      float shown[Count];
-      _mm_storeu_ps(shown, _mm_and_ps(in, sampleDepths));
-      mean = (((0.0f + shown[0]) + shown[1]) + shown[2]) + shown[3];
-      mean /= static_cast<float>(covered);
+    float sum = 0;
+    int covered = 0;
+    for (size_t s = 0; s < Count; ++s) {
+      const bool in = depths[s] != Uncovered;
+      sum += in ? depths[s] : 0.0f;
+      covered += in ? 1 : 0;
     }
-    depth[p] = mean;
+    depth[p] = covered > 0 ? sum / static_cast<float>(covered) : Uncovered;
     coveredAt[p] = static_cast<uint8_t>(covered);
   }
   picture.SampleColours = {};
