@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -701,6 +702,20 @@ void DrawFaces(const View& view, const std::vector<ShadedCorner>& corners,
   }
 }
 
+// count words of four bytes from to, each set to value: sixteen words a
+// step, as the buffers are millions of words.
+template <typename Word>
+void FillWords(Word* to, size_t count, Word value) {
+  static_assert(sizeof(Word) == 4 && std::is_trivially_copyable_v<Word>);
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const __m128i four = _mm_set1_epi32(static_cast<int>(bits));
+  __m128i block[4] = {four, four, four, four};
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) std::memcpy(to + i, block, sizeof block);
+  for (; i < count; ++i) to[i] = value;
+}
+
 }  // namespace
 
 Picture BlankPicture(const View& view, const uint8_t (&background)[3]) {
@@ -714,14 +729,14 @@ Picture BlankPicture(const View& view, const uint8_t (&background)[3]) {
   if (picture.Samples > 1) {
     const size_t samples = pixels * static_cast<size_t>(picture.Samples);
     picture.SampleColours.resize(samples);
-    std::fill(picture.SampleColours.begin(), picture.SampleColours.end(),
+    FillWords(picture.SampleColours.data(), samples,
               uint32_t{background[0]} | uint32_t{background[1]} << 8 | uint32_t{background[2]} << 16);
     picture.SampleDepths.resize(samples);
-    std::fill(picture.SampleDepths.begin(), picture.SampleDepths.end(), Uncovered);
+    FillWords(picture.SampleDepths.data(), samples, Uncovered);
     return picture;
   }
   picture.Depth.resize(pixels);
-  std::fill(picture.Depth.begin(), picture.Depth.end(), Uncovered);
+  FillWords(picture.Depth.data(), pixels, Uncovered);
   if (pixels == 0) return picture;
   // One row by pixels, the others copied from it.
   picture.Rgb.resize(pixels * 3);
@@ -851,9 +866,9 @@ DepthLayers BlankLayers(const View& view) {
   layers.Height = view.Height;
   const size_t texels = static_cast<size_t>(view.Width) * static_cast<size_t>(view.Height);
   layers.Nearest.resize(texels);
-  std::fill(layers.Nearest.begin(), layers.Nearest.end(), std::numeric_limits<float>::infinity());
+  FillWords(layers.Nearest.data(), texels, std::numeric_limits<float>::infinity());
   layers.Second.resize(texels);
-  std::fill(layers.Second.begin(), layers.Second.end(), std::numeric_limits<float>::infinity());
+  FillWords(layers.Second.data(), texels, std::numeric_limits<float>::infinity());
   return layers;
 }
 
