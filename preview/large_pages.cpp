@@ -3,19 +3,19 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdint>
+#include <memory>
 
 void AdviseLargePages(void* start, size_t bytes) {
 #ifdef MADV_HUGEPAGE
   const long page = sysconf(_SC_PAGESIZE);
   if (page <= 0) return;
-  // The whole pages inside the buffer; madvise takes a page-aligned start.
-  const auto size = static_cast<uintptr_t>(page);
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + size - 1) / size * size;
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) / size * size;
-  if (end <= first) return;
+  // The whole pages inside the buffer: madvise takes a page-aligned start.
+  const auto size = static_cast<size_t>(page);
+  void* first = start;
+  size_t room = bytes;
+  if (std::align(size, size, first, room) == nullptr) return;
   // Advice that is refused changes nothing.
-  (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+  (void)madvise(first, room / size * size, MADV_HUGEPAGE);
 #else
   (void)start;
   (void)bytes;
