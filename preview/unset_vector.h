@@ -17,8 +17,7 @@ template <typename T>
 struct UnsetAllocator : std::allocator<T> {
   UnsetAllocator() = default;
   template <typename U>
-  // NOLINTNEXTLINE(google-explicit-constructor): allocators convert implicitly.
-  UnsetAllocator(const UnsetAllocator<U>& /*other*/) noexcept {}
+  explicit UnsetAllocator(const UnsetAllocator<U>& /*other*/) noexcept {}
   T* allocate(size_t count) {
     T* start = std::allocator<T>::allocate(count);
     if (count >= LargeBufferBytes / sizeof(T)) AdviseLargePages(start, count * sizeof(T));
