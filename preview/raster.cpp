@@ -256,7 +256,7 @@ bool SetUp(const Projected& first, const Projected& second, const Projected& thi
 
 // The columns of row (counted from the box's first) whose sample at offset
 // (dx, dy) the triangle covers: false when none.
-bool SampleSpan(const Setup& t, int64_t row, int64_t dx, int64_t dy, int64_t& low, int64_t& high) {
+inline bool SampleSpan(const Setup& t, int64_t row, int64_t dx, int64_t dy, int64_t& low, int64_t& high) {
   low = t.FirstColumn;
   high = t.LastColumn;
   for (int e = 0; e < 3; ++e) {
@@ -600,13 +600,13 @@ void FillLayers(const Setup& t, DepthLayers& layers) {
     float* nearest = layers.Nearest.data() + at;
     float* second = layers.Second.data() + at;
     for (int64_t column = low; column <= high; ++column, ++nearest, ++second) {
+      // Without branches: a nearer depth pushes the nearest to second,
+      // else one nearer than second takes its place.
       const auto depth = static_cast<float>(TopDown ? depthOnMap : 1 / weight);
-      if (depth < *nearest) {
-        *second = *nearest;
-        *nearest = depth;
-      } else if (depth < *second) {
-        *second = depth;
-      }
+      const float first = *nearest;
+      const float other = *second;
+      *second = depth < first ? first : (depth < other ? depth : other);
+      *nearest = depth < first ? depth : first;
       weight += t.Across.Weight;
       depthOnMap += t.Across.Depth;
     }
