@@ -31,17 +31,8 @@ int main(int argc, char** argv) {
   CameraFrame frame;
   if (!FrameOfCamera(camera, frame)) return 1;
   const DepthRange depth = DepthRangeOfBox(frame, BoxOfScene(scene));
-  std::vector<std::array<float, 3>> corners;
-  for (const SceneMesh& mesh : scene.Meshes) {
-    for (const auto& face : mesh.Faces) {
-      for (uint32_t corner : face) {
-        const Vector3& p = mesh.Points[corner];
-        corners.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
-      }
-    }
-  }
   const GlPicture picture =
-      RenderWithGl(corners, LookAlong(frame.Position, frame.Forward, frame.Up),
+      RenderWithGl(SceneCorners(scene), LookAlong(frame.Position, frame.Forward, frame.Up),
                    PerspectiveAcross(UsableFieldOfView(camera.FieldOfViewDegrees).Degrees, static_cast<double>(width),
                                      static_cast<double>(height), depth.Near, depth.Far),
                    static_cast<int>(width), static_cast<int>(height));

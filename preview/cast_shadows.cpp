@@ -1,5 +1,7 @@
 #include "preview/cast_shadows.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -47,6 +49,39 @@ bool LightView(const SceneBox& box, const SceneLight& light, int side, View& vie
   return true;
 }
 
+// The depth beyond which each texel is in shadow, in place of the nearest
+// depth: halfway to the second surface, or a few texels beyond a lone one
+// (a texel spans depth / focal across at its depth). Four texels at a time
+// in SSE2, each as it would be alone.
+void ShadowDepths(DepthLayers& layers, double focal) {
+  float* nearest = layers.Nearest.data();
+  const float* second = layers.Second.data();
+  const size_t texels = layers.Nearest.size();
+  const auto one = [&](size_t t) {
+    const float first = nearest[t];
+    const float other = second[t];
+    nearest[t] = std::isfinite(other) ? first + (other - first) / 2
+                                      : static_cast<float>(first + LoneSurfaceSlack * first / focal);
+  };
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128 infinity = _mm_set1_ps(std::numeric_limits<float>::infinity());
+  const __m128 two = _mm_set1_ps(2);
+  const __m128d slack = _mm_set1_pd(LoneSurfaceSlack);
+  const __m128d lens = _mm_set1_pd(focal);
+  const auto lone = [&](__m128d first) { return _mm_add_pd(first, _mm_div_pd(_mm_mul_pd(slack, first), lens)); };
+  size_t t = 0;
+  for (; t + 4 <= texels; t += 4) {
+    const __m128 first = _mm_loadu_ps(nearest + t);
+    const __m128 other = _mm_loadu_ps(second + t);
+    const __m128 finite = _mm_cmplt_ps(_mm_and_ps(other, magnitude), infinity);
+    const __m128 halfway = _mm_add_ps(first, _mm_div_ps(_mm_sub_ps(other, first), two));
+    const __m128 beyond = _mm_movelh_ps(_mm_cvtpd_ps(lone(_mm_cvtps_pd(first))),
+                                        _mm_cvtpd_ps(lone(_mm_cvtps_pd(_mm_movehl_ps(first, first)))));
+    _mm_storeu_ps(nearest + t, _mm_or_ps(_mm_and_ps(finite, halfway), _mm_andnot_ps(finite, beyond)));
+  }
+  for (; t < texels; ++t) one(t);
+}
+
 }  // namespace
 
 int ShadowMapSide(int width, int height) { return std::clamp(std::max(width, height), 512, 4096); }
@@ -67,17 +102,8 @@ Shadows CastShadows(const Scene& scene, const SceneBox& box, const std::vector<S
       for (size_t i = 0; i < mesh.Points.size(); ++i) corners[i].At = ToCamera(map.From, mesh.Points[i]);
       DrawMeshLayers(map.From, corners, mesh.Faces, layers);
     }
-    map.Shadowed.resize(layers.Nearest.size());
-    for (size_t t = 0; t < layers.Nearest.size(); ++t) {
-      const float first = layers.Nearest[t];
-      const float second = layers.Second[t];
-      if (std::isfinite(second)) {
-        map.Shadowed[t] = first + (second - first) / 2;
-      } else {
-        // A texel spans depth / Focal across at its depth.
-        map.Shadowed[t] = static_cast<float>(first + LoneSurfaceSlack * first / map.From.Focal);
-      }
-    }
+    ShadowDepths(layers, map.From.Focal);
+    map.Shadowed = std::move(layers.Nearest);
     map.Share = Strength(lights[l]);
     strength += map.Share;
     shadows.Mapped[l] = true;

@@ -267,8 +267,9 @@ CompanionRun RunPreview(const PreviewCommand& command) {
   try {
     run.Failure = DrawPicture(scene, options, terrain, drawing, run.Messages);
   } catch (const std::bad_alloc&) {
-    // A picture of up to 16384 x 16384 pixels takes up to 7.5 GB while it is
-    // drawn, four samples a pixel.
+    // A picture of up to 16384 x 16384 pixels takes up to 10.7 GB while it
+    // is drawn: four samples a pixel of 8 bytes each, then 8 bytes a pixel
+    // resolved.
     run.Failure = Problem{"", "not enough memory for a picture of " + command.Size};
   }
   if (Failed(run.Failure)) return run;

@@ -1,11 +1,16 @@
 #include "preview/raster.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
-#include <cstddef>
 #include <cmath>
+#include <cstddef>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -251,7 +256,7 @@ bool SetUp(const Projected& first, const Projected& second, const Projected& thi
 
 // The columns of row (counted from the box's first) whose sample at offset
 // (dx, dy) the triangle covers: false when none.
-bool SampleSpan(const Setup& t, int64_t row, int64_t dx, int64_t dy, int64_t& low, int64_t& high) {
+inline bool SampleSpan(const Setup& t, int64_t row, int64_t dx, int64_t dy, int64_t& low, int64_t& high) {
   low = t.FirstColumn;
   high = t.LastColumn;
   for (int e = 0; e < 3; ++e) {
@@ -261,9 +266,142 @@ bool SampleSpan(const Setup& t, int64_t row, int64_t dx, int64_t dy, int64_t& lo
   return low <= high;
 }
 
-template <bool TopDown, int Samples, bool Shadowed>
-void FillSpans(const Setup& t, const Shading& shading, Picture& picture) {
-  static_assert(Samples == 1 || Samples == AntiAliasSamples);
+// One sample a pixel, at its centre.
+template <bool TopDown, bool Shadowed>
+void FillCentres(const Setup& t, const Shading& shading, Picture& picture) {
+  const auto width = static_cast<size_t>(picture.Width);
+  const Interpolated& step = t.Across;
+  for (int64_t row = t.FirstRow; row <= t.LastRow; ++row) {
+    int64_t low = 0;
+    int64_t high = 0;
+    if (!SampleSpan(t, row - t.FirstRow, 0, 0, low, high)) continue;
+    // The planes at the span's first pixel, evaluated afresh for every row,
+    // then stepped; plain locals and row pointers, as the stores through
+    // uint8_t could otherwise alias every value the loop reads.
+    const Interpolated first = Along(t.Origin, t.Across, t.Down, static_cast<double>(low - t.FirstColumn),
+                                     static_cast<double>(row - t.FirstRow));
+    double weight = first.Weight;
+    double depthOnMap = first.Depth;
+    double lit[3] = {first.Colour[0], first.Colour[1], first.Colour[2]};
+    double dark[3] = {first.Shadowed[0], first.Shadowed[1], first.Shadowed[2]};
+    const size_t at = static_cast<size_t>(row) * width + static_cast<size_t>(low);
+    float* depthAt = picture.Depth.data() + at;
+    uint8_t* rgb = picture.Rgb.data() + at * 3;
+    for (int64_t column = low; column <= high; ++column, ++depthAt, rgb += 3) {
+      const auto depth = static_cast<float>(TopDown ? depthOnMap : 1 / weight);
+      if (depth < *depthAt) {
+        const double inverseWeight = 1 / weight;
+        double colour[3] = {lit[0] * inverseWeight, lit[1] * inverseWeight, lit[2] * inverseWeight};
+        if constexpr (Shadowed) {
+          const double shadowed[3] = {dark[0] * inverseWeight, dark[1] * inverseWeight, dark[2] * inverseWeight};
+          // Where the shadowing lights add nothing (the face turned from
+          // them) the shadow maps cannot change the colour.
+          if (shadowed[0] != colour[0] || shadowed[1] != colour[1] || shadowed[2] != colour[2]) {
+            const double reaching =
+                UnblockedShare(*shading.Probes, static_cast<double>(column) + 0.5, static_cast<double>(row) + 0.5,
+                               TopDown ? depthOnMap : inverseWeight);
+            if (reaching < 1) {
+              for (size_t i = 0; i < 3; ++i) colour[i] = shadowed[i] + (colour[i] - shadowed[i]) * reaching;
+            }
+          }
+        }
+        *depthAt = depth;
+        for (size_t i = 0; i < 3; ++i) rgb[i] = ChannelByte(colour[i]);
+      }
+      weight += step.Weight;
+      if constexpr (TopDown) depthOnMap += step.Depth;
+      for (size_t i = 0; i < 3; ++i) lit[i] += step.Colour[i];
+      if constexpr (Shadowed) {
+        for (size_t i = 0; i < 3; ++i) dark[i] += step.Shadowed[i];
+      }
+    }
+  }
+}
+
+// Four samples a pixel, two lanes of SSE2 at a time, with the operations of
+// one lane at a time in the same order, so the same bits. The colours in
+// pairs of lanes: lit red and green, lit blue and a zero, and the shadowed
+// colour likewise.
+struct ColourLanes {
+  __m128d LitRedGreen;
+  __m128d LitBlue;
+  __m128d DarkRedGreen;
+  __m128d DarkBlue;
+};
+
+ColourLanes LanesOf(const Interpolated& v) {
+  return {_mm_set_pd(v.Colour[1], v.Colour[0]), _mm_set_pd(0, v.Colour[2]), _mm_set_pd(v.Shadowed[1], v.Shadowed[0]),
+          _mm_set_pd(0, v.Shadowed[2])};
+}
+
+// Rounds red, green and blue (each 0 to 255, see ChannelByte) to bytes, red
+// in the low byte of the word, then green and blue.
+inline uint32_t ColourWord(__m128d redGreen, __m128d blue) {
+  const __m128d half = _mm_set1_pd(0.5);
+  const __m128i channels =
+      _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(redGreen, half)), _mm_cvttpd_epi32(_mm_add_pd(blue, half)));
+  const __m128i shorts = _mm_packs_epi32(channels, channels);
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts)));
+}
+
+// The colour of a pixel shaded where the sum of weights is weight and the
+// weighted colours are colours; depth is the point's depth along the view,
+// (x, y) its place in the picture. TopDown: depthOnMap is the depth; else
+// the depth is 1 / weight.
+template <bool TopDown, bool Shadowed>
+inline uint32_t ShadedWord(const Shading& shading, double faceShare, double weight, const ColourLanes& colours,
+                           double depthOnMap, double x, double y) {
+  const double inverseWeight = 1 / weight;
+  const __m128d inverse = _mm_set1_pd(inverseWeight);
+  __m128d redGreen = _mm_mul_pd(colours.LitRedGreen, inverse);
+  __m128d blue = _mm_mul_pd(colours.LitBlue, inverse);
+  if constexpr (Shadowed) {
+    const __m128d darkRedGreen = _mm_mul_pd(colours.DarkRedGreen, inverse);
+    const __m128d darkBlue = _mm_mul_pd(colours.DarkBlue, inverse);
+    // Where the shadowing lights add nothing (the face turned from them)
+    // the shadow maps cannot change the colour.
+    const int differ =
+        _mm_movemask_pd(_mm_cmpneq_pd(redGreen, darkRedGreen)) | (_mm_movemask_pd(_mm_cmpneq_pd(blue, darkBlue)) & 1);
+    if (differ != 0) {
+      const double reaching =
+          faceShare >= 0 ? faceShare : UnblockedShare(*shading.Probes, x, y, TopDown ? depthOnMap : inverseWeight);
+      if (reaching < 1) {
+        const __m128d share = _mm_set1_pd(reaching);
+        redGreen = _mm_add_pd(darkRedGreen, _mm_mul_pd(_mm_sub_pd(redGreen, darkRedGreen), share));
+        blue = _mm_add_pd(darkBlue, _mm_mul_pd(_mm_sub_pd(blue, darkBlue), share));
+      }
+    }
+  }
+  return ColourWord(redGreen, blue);
+}
+
+// v + across * step + down * downward, lane by lane.
+inline __m128d Towards(__m128d v, __m128d step, __m128d downward, __m128d across, __m128d down) {
+  return _mm_add_pd(_mm_add_pd(v, _mm_mul_pd(across, step)), _mm_mul_pd(down, downward));
+}
+
+// For each set of four samples, the mask that keeps the new value in the
+// samples whose bit is set.
+struct SampleMasks {
+  uint32_t Lanes[16][AntiAliasSamples];
+};
+
+constexpr SampleMasks MakeSampleMasks() {
+  SampleMasks masks = {};
+  for (unsigned set = 0; set < 16; ++set) {
+    for (unsigned s = 0; s < AntiAliasSamples; ++s) masks.Lanes[set][s] = (set & 1u << s) != 0 ? ~0u : 0u;
+  }
+  return masks;
+}
+
+constexpr SampleMasks Masks = MakeSampleMasks();
+
+// faceShare: the share of the mapped lights that reaches every point of the
+// face, or -1 when each pixel looks it up.
+template <bool TopDown, bool Shadowed>
+void FillSamples(const Setup& t, const Shading& shading, double faceShare, Picture& picture) {
+  constexpr int Samples = AntiAliasSamples;
+  static_assert(Samples == 4, "one SSE2 register holds a pixel's samples");
   const auto width = static_cast<size_t>(picture.Width);
   // Each edge function's change, and the planes', from a pixel's centre to
   // each of its samples.
@@ -271,14 +409,21 @@ void FillSpans(const Setup& t, const Shading& shading, Picture& picture) {
   double sampleWeight[Samples];
   double sampleDepth[Samples];
   for (int s = 0; s < Samples; ++s) {
-    const int64_t dx = Samples == 1 ? 0 : SampleOffsets[s][0];
-    const int64_t dy = Samples == 1 ? 0 : SampleOffsets[s][1];
+    const int64_t dx = SampleOffsets[s][0];
+    const int64_t dy = SampleOffsets[s][1];
     for (int e = 0; e < 3; ++e) sampleW[e][s] = t.Dx[e] * dx + t.Dy[e] * dy;
     const double across = static_cast<double>(dx) / SubpixelScale;
     const double down = static_cast<double>(dy) / SubpixelScale;
     sampleWeight[s] = across * t.Across.Weight + down * t.Down.Weight;
     sampleDepth[s] = across * t.Across.Depth + down * t.Down.Depth;
   }
+  const double* const towards = TopDown ? sampleDepth : sampleWeight;
+  const __m128d towardsFirst = _mm_set_pd(towards[1], towards[0]);
+  const __m128d towardsLast = _mm_set_pd(towards[3], towards[2]);
+  const __m128d one = _mm_set1_pd(1);
+  const Interpolated& step = t.Across;
+  const ColourLanes steps = LanesOf(t.Across);
+  const ColourLanes downs = LanesOf(t.Down);
   for (int64_t row = t.FirstRow; row <= t.LastRow; ++row) {
     const int64_t rowsIn = row - t.FirstRow;
     const int64_t rowW[3] = {t.W[0] + rowsIn * t.Row[0], t.W[1] + rowsIn * t.Row[1], t.W[2] + rowsIn * t.Row[2]};
@@ -306,94 +451,136 @@ void FillSpans(const Setup& t, const Shading& shading, Picture& picture) {
       allHigh = std::min(allHigh, highs[s]);
     }
     if (low > high) continue;
-    // The planes at the span's first pixel, evaluated afresh for every row;
-    // plain locals and row pointers, as the stores through uint8_t could
-    // otherwise alias every value the loop reads.
+    if (allLow > allHigh) allLow = high + 1;
+    // The planes at the span's first pixel, evaluated afresh for every row,
+    // then stepped: locals whose address no store reaches, and row
+    // pointers.
     const Interpolated first =
         Along(t.Origin, t.Across, t.Down, static_cast<double>(low - t.FirstColumn), static_cast<double>(rowsIn));
-    const Interpolated& step = t.Across;
     double weight = first.Weight;
     double depthOnMap = first.Depth;
-    double red = first.Colour[0];
-    double green = first.Colour[1];
-    double blue = first.Colour[2];
-    double darkRed = first.Shadowed[0];
-    double darkGreen = first.Shadowed[1];
-    double darkBlue = first.Shadowed[2];
-    const size_t rowStart = static_cast<size_t>(row) * width;
-    float* depthAt = picture.Depth.data() + (rowStart + static_cast<size_t>(low)) * Samples;
-    uint8_t* rgb = picture.Rgb.data() + (rowStart + static_cast<size_t>(low)) * 3 * Samples;
-    constexpr size_t SampleBytes = size_t{3} * Samples;
-    for (int64_t column = low; column <= high; ++column, depthAt += Samples, rgb += SampleBytes) {
-      unsigned nearer = 0;
-      float depths[Samples] = {};
-      for (int s = 0; s < Samples; ++s) {
-        if (Samples > 1 && (column < lows[s] || column > highs[s])) continue;
-        depths[s] = static_cast<float>(TopDown ? depthOnMap + sampleDepth[s] : 1 / (weight + sampleWeight[s]));
-        if (depths[s] < depthAt[s]) nearer |= 1u << s;
-      }
-      if (nearer != 0) {
-        // Shaded once: at the centre when the face covers it whole, else at
-        // the first sample it covers, which is inside the face.
-        double across = 0;
-        double down = 0;
-        if (Samples > 1 && (column < allLow || column > allHigh)) {
-          int at = 0;
-          while (column < lows[at] || column > highs[at]) ++at;
-          across = static_cast<double>(SampleOffsets[at][0]) / SubpixelScale;
-          down = static_cast<double>(SampleOffsets[at][1]) / SubpixelScale;
-        }
-        const double inverseWeight = 1 / (weight + across * step.Weight + down * t.Down.Weight);
-        double colour[3] = {(red + across * step.Colour[0] + down * t.Down.Colour[0]) * inverseWeight,
-                            (green + across * step.Colour[1] + down * t.Down.Colour[1]) * inverseWeight,
-                            (blue + across * step.Colour[2] + down * t.Down.Colour[2]) * inverseWeight};
-        if constexpr (Shadowed) {
-          const double dark[3] = {(darkRed + across * step.Shadowed[0] + down * t.Down.Shadowed[0]) * inverseWeight,
-                                  (darkGreen + across * step.Shadowed[1] + down * t.Down.Shadowed[1]) * inverseWeight,
-                                  (darkBlue + across * step.Shadowed[2] + down * t.Down.Shadowed[2]) * inverseWeight};
-          // Where the shadowing lights add nothing (the face turned from
-          // them) the shadow maps cannot change the colour.
-          if (dark[0] != colour[0] || dark[1] != colour[1] || dark[2] != colour[2]) {
-            const double depth = TopDown ? depthOnMap + across * step.Depth + down * t.Down.Depth : inverseWeight;
-            const double reaching = UnblockedShare(*shading.Probes, static_cast<double>(column) + 0.5 + across,
-                                                   static_cast<double>(row) + 0.5 + down, depth);
-            if (reaching < 1) {
-              for (size_t i = 0; i < 3; ++i) colour[i] = dark[i] + (colour[i] - dark[i]) * reaching;
-            }
-          }
-        }
-        const uint8_t r = ChannelByte(colour[0]);
-        const uint8_t g = ChannelByte(colour[1]);
-        const uint8_t b = ChannelByte(colour[2]);
-        for (int s = 0; s < Samples; ++s) {
-          if ((nearer & 1u << s) == 0) continue;
-          depthAt[s] = depths[s];
-          uint8_t* sample = rgb + static_cast<ptrdiff_t>(3) * s;
-          sample[0] = r;
-          sample[1] = g;
-          sample[2] = b;
-        }
-      }
+    ColourLanes v = LanesOf(first);
+    const size_t at = (static_cast<size_t>(row) * width + static_cast<size_t>(low)) * Samples;
+    float* depthAt = picture.SampleDepths.data() + at;
+    uint32_t* colourAt = picture.SampleColours.data() + at;
+    const double y = static_cast<double>(row) + 0.5;
+    const auto advance = [&] {
       weight += step.Weight;
       if constexpr (TopDown) depthOnMap += step.Depth;
-      red += step.Colour[0];
-      green += step.Colour[1];
-      blue += step.Colour[2];
+      v.LitRedGreen = _mm_add_pd(v.LitRedGreen, steps.LitRedGreen);
+      v.LitBlue = _mm_add_pd(v.LitBlue, steps.LitBlue);
       if constexpr (Shadowed) {
-        darkRed += step.Shadowed[0];
-        darkGreen += step.Shadowed[1];
-        darkBlue += step.Shadowed[2];
+        v.DarkRedGreen = _mm_add_pd(v.DarkRedGreen, steps.DarkRedGreen);
+        v.DarkBlue = _mm_add_pd(v.DarkBlue, steps.DarkBlue);
       }
+      depthAt += Samples;
+      colourAt += Samples;
+    };
+    // The four samples' depths at this pixel, wherever the face covers them
+    // or not.
+    const auto depths = [&] {
+      const __m128d base = _mm_set1_pd(TopDown ? depthOnMap : weight);
+      __m128d firstTwo = _mm_add_pd(base, towardsFirst);
+      __m128d lastTwo = _mm_add_pd(base, towardsLast);
+      if constexpr (!TopDown) {
+        firstTwo = _mm_div_pd(one, firstTwo);
+        lastTwo = _mm_div_pd(one, lastTwo);
+      }
+      return _mm_movelh_ps(_mm_cvtpd_ps(firstTwo), _mm_cvtpd_ps(lastTwo));
+    };
+    // The new depths and colour into the samples of nearer.
+    const auto store = [&](unsigned nearer, __m128 newDepths, uint32_t word) {
+      const __m128i colours = _mm_set1_epi32(static_cast<int>(word));
+      if (nearer == 15) {
+        _mm_storeu_ps(depthAt, newDepths);
+        std::memcpy(colourAt, &colours, sizeof colours);
+        return;
+      }
+      __m128i keep;
+      std::memcpy(&keep, Masks.Lanes[nearer], sizeof keep);
+      __m128i old;
+      std::memcpy(&old, colourAt, sizeof old);
+      const __m128i mixed = _mm_or_si128(_mm_and_si128(keep, colours), _mm_andnot_si128(keep, old));
+      std::memcpy(colourAt, &mixed, sizeof mixed);
+      const __m128 keepDepths = _mm_castsi128_ps(keep);
+      _mm_storeu_ps(depthAt,
+                    _mm_or_ps(_mm_and_ps(keepDepths, newDepths), _mm_andnot_ps(keepDepths, _mm_loadu_ps(depthAt))));
+    };
+    // A pixel the face covers in part: the samples it covers, shaded at the
+    // first of them, which is inside the face.
+    // Columns are below the picture's width, and so within int.
+    const __m128i lowLanes = _mm_set_epi32(static_cast<int>(lows[3]), static_cast<int>(lows[2]),
+                                           static_cast<int>(lows[1]), static_cast<int>(lows[0]));
+    const __m128i highLanes = _mm_set_epi32(static_cast<int>(highs[3]), static_cast<int>(highs[2]),
+                                            static_cast<int>(highs[1]), static_cast<int>(highs[0]));
+    const auto partly = [&](int64_t column) {
+      const __m128i here = _mm_set1_epi32(static_cast<int>(column));
+      const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(lowLanes, here), _mm_cmpgt_epi32(here, highLanes));
+      const unsigned covered = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(outside))) & 15u;
+      const __m128 newDepths = depths();
+      const unsigned nearer =
+          static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(newDepths, _mm_loadu_ps(depthAt)))) & covered;
+      if (nearer != 0) {
+        const int first = std::countr_zero(covered);
+        const double across = static_cast<double>(SampleOffsets[first][0]) / SubpixelScale;
+        const double down = static_cast<double>(SampleOffsets[first][1]) / SubpixelScale;
+        const __m128d acrossLanes = _mm_set1_pd(across);
+        const __m128d downLanes = _mm_set1_pd(down);
+        ColourLanes there;
+        there.LitRedGreen = Towards(v.LitRedGreen, steps.LitRedGreen, downs.LitRedGreen, acrossLanes, downLanes);
+        there.LitBlue = Towards(v.LitBlue, steps.LitBlue, downs.LitBlue, acrossLanes, downLanes);
+        if constexpr (Shadowed) {
+          there.DarkRedGreen = Towards(v.DarkRedGreen, steps.DarkRedGreen, downs.DarkRedGreen, acrossLanes, downLanes);
+          there.DarkBlue = Towards(v.DarkBlue, steps.DarkBlue, downs.DarkBlue, acrossLanes, downLanes);
+        } else {
+          there.DarkRedGreen = there.DarkBlue = _mm_setzero_pd();
+        }
+        const uint32_t word =
+            ShadedWord<TopDown, Shadowed>(shading, faceShare, weight + across * step.Weight + down * t.Down.Weight,
+                                          there, depthOnMap + across * step.Depth + down * t.Down.Depth,
+                                          static_cast<double>(column) + 0.5 + across, y + down);
+        store(nearer, newDepths, word);
+      }
+      advance();
+    };
+    int64_t column = low;
+    for (; column < allLow; ++column) partly(column);
+    // Covered whole: shaded at the centre.
+    for (; column <= allHigh; ++column) {
+      const __m128 newDepths = depths();
+      const auto nearer = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(newDepths, _mm_loadu_ps(depthAt))));
+      if (nearer != 0) {
+        store(nearer, newDepths,
+              ShadedWord<TopDown, Shadowed>(shading, faceShare, weight, v, depthOnMap,
+                                            static_cast<double>(column) + 0.5, y));
+      }
+      advance();
     }
+    for (; column <= high; ++column) partly(column);
   }
 }
 
-template <bool TopDown, int Samples>
+PicturePoint Placed(const Projected& corner) {
+  return {static_cast<double>(corner.X) / SubpixelScale, static_cast<double>(corner.Y) / SubpixelScale, corner.Depth};
+}
+
+template <bool TopDown>
 void FillShaded(const Setup& t, const Shading& shading, Picture& picture) {
-  if (shading.Probes != nullptr && !shading.Probes->empty()) {
-    FillSpans<TopDown, Samples, true>(t, shading, picture);
+  const bool shadowed = shading.Probes != nullptr && !shading.Probes->empty();
+  if (picture.Samples > 1) {
+    double share = 1;
+    bool same = false;
+    if (shadowed) {
+      const PicturePoint corners[3] = {Placed(t.A), Placed(t.B), Placed(t.C)};
+      same = SameShareOverTriangle(*shading.Probes, corners, share);
+    }
+    if (!shadowed || (same && share == 1)) {
+      FillSamples<TopDown, false>(t, shading, -1, picture);
+    } else {
+      FillSamples<TopDown, true>(t, shading, same ? share : -1, picture);
+    }
   } else {
-    FillSpans<TopDown, Samples, false>(t, shading, picture);
+    shadowed ? FillCentres<TopDown, true>(t, shading, picture) : FillCentres<TopDown, false>(t, shading, picture);
   }
 }
 
@@ -413,13 +600,13 @@ void FillLayers(const Setup& t, DepthLayers& layers) {
     float* nearest = layers.Nearest.data() + at;
     float* second = layers.Second.data() + at;
     for (int64_t column = low; column <= high; ++column, ++nearest, ++second) {
+      // Without branches: a nearer depth pushes the nearest to second,
+      // else one nearer than second takes its place.
       const auto depth = static_cast<float>(TopDown ? depthOnMap : 1 / weight);
-      if (depth < *nearest) {
-        *second = *nearest;
-        *nearest = depth;
-      } else if (depth < *second) {
-        *second = depth;
-      }
+      const float first = *nearest;
+      const float other = *second;
+      *second = depth < first ? first : (depth < other ? depth : other);
+      *nearest = depth < first ? depth : first;
       weight += t.Across.Weight;
       depthOnMap += t.Across.Depth;
     }
@@ -446,13 +633,10 @@ void Fill(const View& view, const Projected& a, const Projected& b, const Projec
   }
   Picture& picture = *target.Colours;
   if (!SetUp<true>(a, b, c, picture.Width, picture.Height, t)) return;
-  const bool many = picture.Samples > 1;
   if (view.TopDown) {
-    many ? FillShaded<true, AntiAliasSamples>(t, *target.Shades, picture)
-         : FillShaded<true, 1>(t, *target.Shades, picture);
+    FillShaded<true>(t, *target.Shades, picture);
   } else {
-    many ? FillShaded<false, AntiAliasSamples>(t, *target.Shades, picture)
-         : FillShaded<false, 1>(t, *target.Shades, picture);
+    FillShaded<false>(t, *target.Shades, picture);
   }
 }
 
@@ -518,6 +702,20 @@ void DrawFaces(const View& view, const std::vector<ShadedCorner>& corners,
   }
 }
 
+// count words of four bytes from to, each set to value: sixteen words a
+// step, as the buffers are millions of words.
+template <typename Word>
+void FillWords(Word* to, size_t count, Word value) {
+  static_assert(sizeof(Word) == 4 && std::is_trivially_copyable_v<Word>);
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const __m128i four = _mm_set1_epi32(static_cast<int>(bits));
+  __m128i block[4] = {four, four, four, four};
+  size_t i = 0;
+  for (; i + 16 <= count; i += 16) std::memcpy(to + i, block, sizeof block);
+  for (; i < count; ++i) to[i] = value;
+}
+
 }  // namespace
 
 Picture BlankPicture(const View& view, const uint8_t (&background)[3]) {
@@ -525,15 +723,23 @@ Picture BlankPicture(const View& view, const uint8_t (&background)[3]) {
   picture.Width = view.Width;
   picture.Height = view.Height;
   picture.Samples = view.Samples > 1 ? AntiAliasSamples : 1;
-  const size_t samples =
-      static_cast<size_t>(view.Width) * static_cast<size_t>(view.Height) * static_cast<size_t>(picture.Samples);
-  picture.Rgb.resize(samples * 3);
   std::copy(background, background + 3, picture.Background);
-  picture.Depth.assign(samples, std::numeric_limits<float>::infinity());
-  // With several samples a pixel, ResolvePicture gives the uncovered ones
-  // the background.
-  if (samples == 0 || picture.Samples > 1) return picture;
+  const size_t pixels = static_cast<size_t>(view.Width) * static_cast<size_t>(view.Height);
+  constexpr float Uncovered = std::numeric_limits<float>::infinity();
+  if (picture.Samples > 1) {
+    const size_t samples = pixels * static_cast<size_t>(picture.Samples);
+    picture.SampleColours.resize(samples);
+    FillWords(picture.SampleColours.data(), samples,
+              uint32_t{background[0]} | uint32_t{background[1]} << 8 | uint32_t{background[2]} << 16);
+    picture.SampleDepths.resize(samples);
+    FillWords(picture.SampleDepths.data(), samples, Uncovered);
+    return picture;
+  }
+  picture.Depth.resize(pixels);
+  FillWords(picture.Depth.data(), pixels, Uncovered);
+  if (pixels == 0) return picture;
   // One row by pixels, the others copied from it.
+  picture.Rgb.resize(pixels * 3);
   const size_t row = static_cast<size_t>(view.Width) * 3;
   for (size_t i = 0; i < row; ++i) picture.Rgb[i] = background[i % 3];
   for (size_t start = row; start < picture.Rgb.size(); start += row) {
@@ -546,50 +752,89 @@ Picture BlankPicture(const View& view, const uint8_t (&background)[3]) {
 void ResolvePicture(Picture& picture) {
   const size_t pixels = static_cast<size_t>(picture.Width) * static_cast<size_t>(picture.Height);
   picture.CoveredOf = picture.Samples;
-  picture.Covered.assign(pixels, 0);
+  picture.Covered.resize(pixels);
   constexpr float Uncovered = std::numeric_limits<float>::infinity();
   if (picture.Samples == 1) {
     for (size_t p = 0; p < pixels; ++p) picture.Covered[p] = picture.Depth[p] != Uncovered ? 1 : 0;
     return;
   }
-  // In place: pixel p's samples lie at or after p's resolved place. Row
-  // pointers, as the stores through uint8_t could alias everything else.
   constexpr size_t Count = AntiAliasSamples;
-  static_assert(Count == 4, "the sums below add four samples");
-  uint8_t* rgb = picture.Rgb.data();
-  float* depths = picture.Depth.data();
-  uint8_t* coveredAt = picture.Covered.data();
-  const unsigned background[3] = {picture.Background[0], picture.Background[1], picture.Background[2]};
-  for (size_t p = 0; p < pixels; ++p) {
-    const uint8_t* from = rgb + p * Count * 3;
-    const float* depth = depths + p * Count;
-    unsigned sums[3] = {0, 0, 0};
-    int covered = 0;
-    float mean = Uncovered;
-    if (depth[0] != Uncovered && depth[1] != Uncovered && depth[2] != Uncovered && depth[3] != Uncovered) {
-      for (size_t i = 0; i < 3; ++i) sums[i] = static_cast<unsigned>(from[i]) + from[3 + i] + from[6 + i] + from[9 + i];
-      covered = 4;
-      mean = (depth[0] + depth[1] + depth[2] + depth[3]) / 4;
-    } else {
-      // Samples no face covers show the background.
-      float sum = 0;
-      sums[0] = sums[1] = sums[2] = 0;
-      for (size_t s = 0; s < Count; ++s) {
-        const bool in = depth[s] != Uncovered;
-        for (size_t i = 0; i < 3; ++i) sums[i] += in ? from[3 * s + i] : background[i];
-        covered += in ? 1 : 0;
-        sum += in ? depth[s] : 0.0f;
-      }
-      if (covered > 0) mean = sum / static_cast<float>(covered);
-    }
-    rgb[p * 3] = static_cast<uint8_t>((sums[0] + Count / 2) / Count);
-    rgb[p * 3 + 1] = static_cast<uint8_t>((sums[1] + Count / 2) / Count);
-    rgb[p * 3 + 2] = static_cast<uint8_t>((sums[2] + Count / 2) / Count);
-    depths[p] = mean;
-    coveredAt[p] = static_cast<uint8_t>(covered);
-  }
+  static_assert(Count == 4, "one SSE2 register holds a pixel's samples");
   picture.Rgb.resize(pixels * 3);
   picture.Depth.resize(pixels);
+  // Row pointers, as the stores through uint8_t could alias everything else.
+  uint8_t* rgb = picture.Rgb.data();
+  float* depth = picture.Depth.data();
+  uint8_t* coveredAt = picture.Covered.data();
+  const uint32_t* colours = picture.SampleColours.data();
+  const float* depths = picture.SampleDepths.data();
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi16(Count / 2);
+  const __m128 uncovered = _mm_set1_ps(Uncovered);
+  // One pixel's colour: uncovered samples hold the background, so every
+  // sample counts, the channels summed over the four and rounded to the
+  // nearest byte; red in the low byte of the word.
+  const auto colourOf = [&](const uint32_t* samplesAt) {
+    __m128i samples;
+    std::memcpy(&samples, samplesAt, sizeof samples);
+    __m128i sums = _mm_add_epi16(_mm_unpacklo_epi8(samples, zero), _mm_unpackhi_epi8(samples, zero));
+    sums = _mm_add_epi16(sums, _mm_srli_si128(sums, 8));
+    sums = _mm_srli_epi16(_mm_add_epi16(sums, half), 2);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sums, sums)));
+  };
+  size_t p = 0;
+  // Four pixels at a time: their samples' depths turned so that each lane
+  // is a pixel, then the mean of the covered ones summed in the samples'
+  // order, as one pixel alone below.
+  const __m128 one = _mm_set1_ps(1);
+  for (; p + 4 <= pixels; p += 4, colours += 4 * Count, depths += 4 * Count) {
+    const uint32_t words[4] = {colourOf(colours), colourOf(colours + Count), colourOf(colours + 2 * Count),
+                               colourOf(colours + 3 * Count)};
+    const uint32_t packed[3] = {(words[0] & 0xFFFFFFu) | words[1] << 24, (words[1] >> 8 & 0xFFFFu) | words[2] << 16,
+                                (words[2] >> 16 & 0xFFu) | words[3] << 8};
+    std::memcpy(rgb + p * 3, packed, sizeof packed);
+    const __m128 first = _mm_loadu_ps(depths);
+    const __m128 second = _mm_loadu_ps(depths + Count);
+    const __m128 third = _mm_loadu_ps(depths + 2 * Count);
+    const __m128 fourth = _mm_loadu_ps(depths + 3 * Count);
+    const __m128 low01 = _mm_unpacklo_ps(first, second);
+    const __m128 low23 = _mm_unpacklo_ps(third, fourth);
+    const __m128 high01 = _mm_unpackhi_ps(first, second);
+    const __m128 high23 = _mm_unpackhi_ps(third, fourth);
+    const __m128 bySample[Count] = {_mm_movelh_ps(low01, low23), _mm_movehl_ps(low23, low01),
+                                    _mm_movelh_ps(high01, high23), _mm_movehl_ps(high23, high01)};
+    __m128 sum = _mm_setzero_ps();
+    __m128 count = _mm_setzero_ps();
+    for (const __m128 sample : bySample) {
+      const __m128 in = _mm_cmpneq_ps(sample, uncovered);
+      sum = _mm_add_ps(sum, _mm_and_ps(in, sample));
+      count = _mm_add_ps(count, _mm_and_ps(in, one));
+    }
+    const __m128 some = _mm_cmpneq_ps(count, _mm_setzero_ps());
+    const __m128 mean = _mm_or_ps(_mm_and_ps(some, _mm_div_ps(sum, count)), _mm_andnot_ps(some, uncovered));
+    _mm_storeu_ps(depth + p, mean);
+    const __m128i counts = _mm_cvttps_epi32(count);
+    const __m128i shorts = _mm_packs_epi32(counts, counts);
+    const auto countBytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts)));
+    std::memcpy(coveredAt + p, &countBytes, sizeof countBytes);
+  }
+  for (; p < pixels; ++p, colours += Count, depths += Count) {
+    const uint32_t word = colourOf(colours);
+    rgb[p * 3] = static_cast<uint8_t>(word);
+    rgb[p * 3 + 1] = static_cast<uint8_t>(word >> 8);
+    rgb[p * 3 + 2] = static_cast<uint8_t>(word >> 16);
+    float sum = 0;
+    int covered = 0;
+    for (size_t s = 0; s < Count; ++s) {
+      const bool in = depths[s] != Uncovered;
+      sum += in ? depths[s] : 0.0f;
+      covered += in ? 1 : 0;
+    }
+    depth[p] = covered > 0 ? sum / static_cast<float>(covered) : Uncovered;
+    coveredAt[p] = static_cast<uint8_t>(covered);
+  }
+  picture.SampleColours = {};
+  picture.SampleDepths = {};
   picture.Samples = 1;
 }
 
@@ -620,8 +865,10 @@ DepthLayers BlankLayers(const View& view) {
   layers.Width = view.Width;
   layers.Height = view.Height;
   const size_t texels = static_cast<size_t>(view.Width) * static_cast<size_t>(view.Height);
-  layers.Nearest.assign(texels, std::numeric_limits<float>::infinity());
-  layers.Second.assign(texels, std::numeric_limits<float>::infinity());
+  layers.Nearest.resize(texels);
+  FillWords(layers.Nearest.data(), texels, std::numeric_limits<float>::infinity());
+  layers.Second.resize(texels);
+  FillWords(layers.Second.data(), texels, std::numeric_limits<float>::infinity());
   return layers;
 }
 
@@ -634,8 +881,9 @@ void DrawMeshLayers(const View& view, const std::vector<ShadedCorner>& corners,
 
 double CoveredPixels(const Picture& picture) {
   if (picture.Covered.empty()) {
+    const UnsetVector<float>& depths = picture.Samples > 1 ? picture.SampleDepths : picture.Depth;
     size_t covered = 0;
-    for (float depth : picture.Depth) covered += depth != std::numeric_limits<float>::infinity() ? 1 : 0;
+    for (float depth : depths) covered += depth != std::numeric_limits<float>::infinity() ? 1 : 0;
     return static_cast<double>(covered) / picture.Samples;
   }
   size_t covered = 0;

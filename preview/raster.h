@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "preview/shadow_map.h"
+#include "preview/unset_vector.h"
 #include "preview/view.h"
 
 inline constexpr int AntiAliasSamples = 4;
@@ -25,29 +26,33 @@ inline constexpr int AntiAliasSamples = 4;
 struct Picture {
   int Width = 0;
   int Height = 0;
-  // Samples a pixel in Rgb and Depth, 1 or AntiAliasSamples; 1 after
-  // ResolvePicture.
+  // Samples a pixel, 1 or AntiAliasSamples; 1 after ResolvePicture.
   int Samples = 1;
-  // Three bytes a sample, red, green, blue; a pixel's samples together,
-  // pixels in rows from the top. Only covered samples are set while several
-  // samples a pixel are drawn.
+  // Three bytes a pixel, red, green, blue, pixels in rows from the top. With
+  // several samples a pixel, empty until ResolvePicture.
   std::vector<uint8_t> Rgb;
-  // Distance along the camera's forward axis of the face each sample shows;
-  // infinity where no face covers it. After ResolvePicture, the mean over
-  // each pixel's covered samples, which for a face covering it whole is the
-  // depth at its centre but for the face's curve in perspective.
-  std::vector<float> Depth;
+  // Distance along the camera's forward axis of the face each pixel shows;
+  // infinity where no face covers it. After ResolvePicture of several
+  // samples, the mean over each pixel's covered samples, which for a face
+  // covering it whole is the depth at its centre but for the face's curve
+  // in perspective.
+  UnsetVector<float> Depth;
+  // While several samples a pixel are drawn, before ResolvePicture: each
+  // sample's colour (red in the low byte, then green, then blue) and depth
+  // as above, a pixel's samples together; uncovered samples hold the
+  // background. Empty after.
+  UnsetVector<uint32_t> SampleColours;
+  UnsetVector<float> SampleDepths;
   // After ResolvePicture: how many of each pixel's CoveredOf samples a face
   // covers. Empty before.
-  std::vector<uint8_t> Covered;
+  UnsetVector<uint8_t> Covered;
   int CoveredOf = 1;
-  // What uncovered samples show. With one sample a pixel, Rgb holds it
-  // already; with several, ResolvePicture puts it in.
+  // What uncovered samples show.
   uint8_t Background[3] = {0, 0, 0};
 };
 
 // The picture at the view's size and samples, every sample uncovered and
-// (with one sample a pixel) the background.
+// the background.
 Picture BlankPicture(const View& view, const uint8_t (&background)[3]);
 
 // One colour a pixel, the mean of its samples (rounded to the nearest
@@ -82,8 +87,8 @@ void DrawMesh(const View& view, const std::vector<ShadedCorner>& corners,
 struct DepthLayers {
   int Width = 0;
   int Height = 0;
-  std::vector<float> Nearest;
-  std::vector<float> Second;
+  UnsetVector<float> Nearest;
+  UnsetVector<float> Second;
 };
 
 DepthLayers BlankLayers(const View& view);

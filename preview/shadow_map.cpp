@@ -1,5 +1,10 @@
 #include "preview/shadow_map.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
 #include "scene_read/vector3.h"
 
 std::vector<ShadowProbe> ProbesFor(const View& picture, const std::vector<ShadowMap>& maps) {
@@ -41,7 +46,83 @@ std::vector<ShadowProbe> ProbesFor(const View& picture, const std::vector<Shadow
       probe.ByDepth = inLight({f.Forward[0] + fixed[0], f.Forward[1] + fixed[1], f.Forward[2] + fixed[2]});
       probe.Offset = inLight(start);
     }
+    const auto twoLanes = [](const MapPlace& place) { return _mm_set_pd(place.Row, place.Column); };
+    probe.OffsetPlace = twoLanes(probe.Offset);
+    probe.ByDepthPlace = twoLanes(probe.ByDepth);
+    probe.BySPlace = twoLanes(probe.ByS);
+    probe.ByTPlace = twoLanes(probe.ByT);
+    probe.Size = _mm_set_pd(map.From.Height, map.From.Width);
+    probe.Stride = static_cast<size_t>(map.From.Width);
+    probe.Shadowed = map.Shadowed.data();
+    probe.Share = map.Share;
     probes.push_back(probe);
   }
   return probes;
+}
+
+bool SameShareOverTriangle(const std::vector<ShadowProbe>& probes, const PicturePoint (&corners)[3], double& share) {
+  // Far wider than the rounding of a pixel's own lookup, which is that of a
+  // few sums of products.
+  constexpr double TexelMargin = 1.0 / 64;
+  constexpr double DepthMargin = 1e-6;
+  // Larger faces are looked up pixel by pixel.
+  constexpr int64_t LargestFootprint = 256;
+  double reaching = 1;
+  for (const ShadowProbe& probe : probes) {
+    double lowAlong = std::numeric_limits<double>::infinity();
+    double highAlong = 0;
+    double lowColumn = lowAlong;
+    double highColumn = -lowAlong;
+    double lowRow = lowAlong;
+    double highRow = -lowAlong;
+    for (const PicturePoint& corner : corners) {
+      const double depth = corner.Depth;
+      const double s = probe.TopDown ? corner.X : corner.X * depth;
+      const double t = probe.TopDown ? corner.Y : corner.Y * depth;
+      const double along = probe.Offset.Along + depth * probe.ByDepth.Along + s * probe.ByS.Along + t * probe.ByT.Along;
+      if (!(along > 0) || !std::isfinite(along)) return false;
+      const double column =
+          (probe.Offset.Column + depth * probe.ByDepth.Column + s * probe.ByS.Column + t * probe.ByT.Column) / along;
+      const double row = (probe.Offset.Row + depth * probe.ByDepth.Row + s * probe.ByS.Row + t * probe.ByT.Row) / along;
+      if (!std::isfinite(column) || !std::isfinite(row)) return false;
+      lowAlong = std::min(lowAlong, along);
+      highAlong = std::max(highAlong, along);
+      lowColumn = std::min(lowColumn, column);
+      highColumn = std::max(highColumn, column);
+      lowRow = std::min(lowRow, row);
+      highRow = std::max(highRow, row);
+    }
+    const double margin = DepthMargin * highAlong;
+    if (!(lowAlong > 2 * margin)) return false;
+    lowColumn -= TexelMargin;
+    highColumn += TexelMargin;
+    lowRow -= TexelMargin;
+    highRow += TexelMargin;
+    const auto columns = static_cast<double>(probe.Map->From.Width);
+    const auto rows = static_cast<double>(probe.Map->From.Height);
+    // Wholly outside the map: lit.
+    if (highColumn < 0 || highRow < 0 || lowColumn >= columns || lowRow >= rows) continue;
+    const bool inside = lowColumn >= 0 && lowRow >= 0 && highColumn < columns && highRow < rows;
+    const auto firstColumn = static_cast<int64_t>(std::max(0.0, lowColumn));
+    const auto lastColumn = static_cast<int64_t>(std::min(columns - 1, highColumn));
+    const auto firstRow = static_cast<int64_t>(std::max(0.0, lowRow));
+    const auto lastRow = static_cast<int64_t>(std::min(rows - 1, highRow));
+    if ((lastColumn - firstColumn + 1) * (lastRow - firstRow + 1) > LargestFootprint) return false;
+    float lowest = std::numeric_limits<float>::infinity();
+    float highest = -lowest;
+    for (int64_t row = firstRow; row <= lastRow; ++row) {
+      const float* texel = probe.Shadowed + static_cast<size_t>(row) * probe.Stride;
+      for (int64_t column = firstColumn; column <= lastColumn; ++column) {
+        lowest = std::min(lowest, texel[column]);
+        highest = std::max(highest, texel[column]);
+      }
+    }
+    // Nearer than every texel it meets, or out of the map: lit everywhere.
+    if (highAlong + margin <= lowest) continue;
+    // Within the map and beyond every texel: shadowed everywhere.
+    if (!(inside && lowAlong - margin > highest)) return false;
+    reaching -= probe.Share;
+  }
+  share = reaching > 0 ? reaching : 0;
+  return true;
 }

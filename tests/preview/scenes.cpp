@@ -51,16 +51,3 @@ GlMatrix ViewOfCamera(const SceneCamera& camera) {
   for (size_t i = 0; i < 3; ++i) rolledUp[i] = up[i] * std::cos(bank) - right[i] * std::sin(bank);
   return LookAlong({camera.Position[0], camera.Position[1], camera.Position[2]}, forward, rolledUp);
 }
-
-std::vector<std::array<float, 3>> SceneCorners(const Scene& scene) {
-  std::vector<std::array<float, 3>> corners;
-  for (const SceneMesh& mesh : scene.Meshes) {
-    for (const auto& face : mesh.Faces) {
-      for (uint32_t corner : face) {
-        const Vector3& p = mesh.Points[corner];
-        corners.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
-      }
-    }
-  }
-  return corners;
-}

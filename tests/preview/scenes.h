@@ -35,6 +35,3 @@ DemBytes DemWithCamera(const DemCamera& camera);
 // target, z up, the bank rolling the camera anticlockwise as seen from
 // behind it.
 GlMatrix ViewOfCamera(const SceneCamera& camera);
-
-// Every face of every mesh, three corners each.
-std::vector<std::array<float, 3>> SceneCorners(const Scene& scene);

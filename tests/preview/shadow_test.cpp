@@ -9,10 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "preview/cast_shadows.h"
 #include "preview/preview.h"
 #include "preview/raster.h"
 #include "preview/shade.h"
+#include "preview/shadow_map.h"
 #include "preview/view.h"
+#include "scene_read/conventions.h"
 
 namespace {
 
@@ -197,6 +200,69 @@ TEST(AntiAliasing, EdgesBlendAgainstTheBackgroundAndBetweenFaces) {
   // Four slanted sides some 20 pixels long, and a diagonal of 21 pixels.
   EXPECT_GT(greys, 40u);
   EXPECT_GT(purples, 15u);
+}
+
+// Faces on the plane and the block, some wholly lit, some wholly in the
+// block's shadow, some across its edge: where the shortcut for a whole face
+// gives a share, the lookup at every point inside the face (in perspective
+// and on the map) gives that share too, and the shortcut answers for most
+// of the small faces.
+TEST(Shadow, AFaceGivenOneShareHasItAtEveryPointInside) {
+  const Scene scene = BlockOnPlane();
+  const SceneBox box = BoxOfScene(scene);
+  const Shadows shadows = CastShadows(scene, box, scene.Lights, 640);
+  ASSERT_EQ(shadows.Maps.size(), 1u);
+  for (const bool map : {false, true}) {
+    SCOPED_TRACE(map ? "map" : "camera");
+    const Drawing drawing = Draw(scene, map);
+    const View& view = drawing.Used;
+    const std::vector<ShadowProbe> probes = ProbesFor(view, shadows.Maps);
+    auto placed = [&](const Vector3& point) {
+      const CameraPoint at = ToCamera(view, point);
+      PicturePoint p;
+      ToPicture(view, at, p.X, p.Y);
+      p.Depth = at.Depth;
+      return p;
+    };
+    size_t answered = 0;
+    size_t shadowed = 0;
+    size_t faces = 0;
+    // Triangles of one to four units over the plane and the block's top.
+    for (const double size : {1.0, 2.5, 4.0}) {
+      for (double x = -60; x < 60; x += size) {
+        for (double y = 20; y < 60; y += size) {
+          const double z = x > -BlockFarSide && x + size < BlockFarSide && y > 30 && y + size < 50 ? BlockTop : 0;
+          const PicturePoint corners[3] = {placed({x, y, z}), placed({x + size, y, z}), placed({x, y + size, z})};
+          ++faces;
+          double share = -1;
+          if (!SameShareOverTriangle(probes, corners, share)) continue;
+          ++answered;
+          shadowed += share < 1 ? 1 : 0;
+          // Points inside, as barycentric weights in the picture.
+          for (int i = 1; i < 8; ++i) {
+            for (int j = 1; i + j < 8; ++j) {
+              const double w[3] = {i / 8.0, j / 8.0, (8 - i - j) / 8.0};
+              double px = 0;
+              double py = 0;
+              double inverse = 0;
+              double depth = 0;
+              for (int c = 0; c < 3; ++c) {
+                px += w[c] * corners[c].X;
+                py += w[c] * corners[c].Y;
+                inverse += w[c] / corners[c].Depth;
+                depth += w[c] * corners[c].Depth;
+              }
+              const double d = map ? depth : 1 / inverse;
+              ASSERT_EQ(UnblockedShare(probes, px, py, d), share)
+                  << "face at " << x << ", " << y << " of size " << size << ", point " << i << ", " << j;
+            }
+          }
+        }
+      }
+    }
+    EXPECT_GT(answered, faces * 3 / 4);
+    EXPECT_GT(shadowed, 20u);
+  }
 }
 
 }  // namespace

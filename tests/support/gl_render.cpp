@@ -160,3 +160,16 @@ GlMatrix PerspectiveAcross(double horizontalDegrees, double width, double height
   const double b = -2 * farPlane * nearPlane / (farPlane - nearPlane);
   return {sx, 0, 0, 0, 0, sy, 0, 0, 0, 0, a, -1, 0, 0, b, 0};
 }
+
+std::vector<std::array<float, 3>> SceneCorners(const Scene& scene) {
+  std::vector<std::array<float, 3>> corners;
+  for (const SceneMesh& mesh : scene.Meshes) {
+    for (const auto& face : mesh.Faces) {
+      for (uint32_t corner : face) {
+        const Vector3& p = mesh.Points[corner];
+        corners.push_back({static_cast<float>(p[0]), static_cast<float>(p[1]), static_cast<float>(p[2])});
+      }
+    }
+  }
+  return corners;
+}

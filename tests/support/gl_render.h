@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "scene_read/scene.h"
+
 // Column-major 4 x 4, as glLoadMatrixd takes it.
 using GlMatrix = std::array<double, 16>;
 
@@ -36,3 +38,7 @@ GlPicture RenderWithGl(const std::vector<std::array<float, 3>>& corners, const G
 GlMatrix LookAlong(const std::array<double, 3>& eye, const std::array<double, 3>& forward,
                    const std::array<double, 3>& up);
 GlMatrix PerspectiveAcross(double horizontalDegrees, double width, double height, double nearPlane, double farPlane);
+
+// Every face of every mesh of a scene, three corners each, as RenderWithGl
+// takes them.
+std::vector<std::array<float, 3>> SceneCorners(const Scene& scene);
