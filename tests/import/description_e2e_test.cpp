@@ -314,7 +314,8 @@ TEST_F(DescriptionTest, SourcesThatAreProbablyAMistakeAreToldAndImported) {
        {},
        "tervolk-import: picture.tif: warning: band 1 holds 8-bit values, as a picture or a hillshade does, not "
        "heights: they are taken as heights of 0 to 255; import the elevation raster itself, or give "
-       "--height-scale if these are heights\n"},
+       "--height-scale if they are heights\n"},
+      {"PictureGivenItsScale", "picture.tif", {"--height-scale", "4"}, ""},
       {"RawHeightmap",
        "jacksboro.png",
        {"--spacing", "30"},
