@@ -7,15 +7,17 @@
 
 GridPlacement PlaceGrid(const SourceRaster& source, const PixelRegion& region, const Orientation& orientation) {
   const std::array<double, 6>& g = source.GeoTransform;
-  const double stepX = std::fabs(g[1]) * region.XSize / TerrainPoints;
-  const double stepY = std::fabs(g[5]) * region.YSize / TerrainPoints;
-  // The region's western and southern edges, whichever way the raster
-  // stores its columns and rows.
-  const double west = g[0] + g[1] * (orientation.EastFirst ? region.XOffset + region.XSize : region.XOffset);
-  const double south = g[3] + g[5] * (orientation.NorthFirst ? region.YOffset + region.YSize : region.YOffset);
+  // One point east and one north, in raster columns and rows: toward
+  // column 0 when the raster stores the east first, toward row 0 when it
+  // stores the north first.
+  const double columns = (orientation.EastFirst ? -region.XSize : region.XSize) / TerrainPoints;
+  const double rows = (orientation.NorthFirst ? -region.YSize : region.YSize) / TerrainPoints;
+  // The region's western and southern edges, in raster columns and rows.
+  const double west = orientation.EastFirst ? region.XOffset + region.XSize : region.XOffset;
+  const double south = orientation.NorthFirst ? region.YOffset + region.YSize : region.YOffset;
   GridPlacement placement;
-  placement.Origin = {west + stepX / 2, south + stepY / 2};
-  placement.Step = {stepX, stepY};
+  placement.Step = {g[1] * columns, g[5] * rows};
+  placement.Origin = {g[0] + g[1] * west + placement.Step[0] / 2, g[3] + g[5] * south + placement.Step[1] / 2};
   return placement;
 }
 

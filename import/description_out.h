@@ -10,9 +10,10 @@
 #include "import/source_raster.h"
 
 // Grid point (0, 0), the centre of the south-west cell of the region, and
-// the step to the next point east and north, in the source's coordinates
-// (pixels for a raster without georeference). Rotated rasters never get
-// here: their orientation is refused first.
+// the step to the next point east and north, in the source's coordinates:
+// positive for a north-up raster; for a raster without georeference, in
+// pixels from its top-left corner, so the step north is negative. Rotated
+// rasters never get here: their orientation is refused first.
 struct GridPlacement {
   std::array<double, 2> Origin{}, Step{};
 };

@@ -75,11 +75,11 @@ Problem CountSentinels(const SourceRaster& source, const PixelRegion& region, GD
 
 std::vector<std::string> BandWarnings(const SourceRaster& source, bool heightScaleGiven) {
   std::vector<std::string> warnings;
-  if (source.Type == GDT_Byte) {
+  if (source.Type == GDT_Byte && !heightScaleGiven) {
     warnings.emplace_back(
         "band " + std::to_string(source.BandNumber) +
         " holds 8-bit values, as a picture or a hillshade does, not heights: they are taken as heights of 0 to 255; "
-        "import the elevation raster itself, or give --height-scale if these are heights");
+        "import the elevation raster itself, or give --height-scale if they are heights");
   }
   if (source.Type == GDT_UInt16 && !source.Georeferenced && !heightScaleGiven) {
     warnings.emplace_back(

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
@@ -120,6 +122,38 @@ TEST_F(DescriptionTest, DescribesTheTerrainAndTheSceneItBelongsTo) {
   const std::vector<std::string> kinds = Kinds(json.at("points"));
   ASSERT_EQ(kinds.size(), 258u);
   for (const std::string& row : kinds) EXPECT_EQ(row, std::string(258, 'd'));
+}
+
+// The grid lies on the same ground however the raster stores its rows and
+// columns; a raster without georeference is placed in its pixels, y down.
+TEST_F(DescriptionTest, TheGridIsPlacedInTheSourcesCoordinates) {
+  struct Placed {
+    const char* Source;
+    std::vector<std::string> Options;
+    std::array<double, 4> OriginAndStep;
+  };
+  const double stepX = (JacksboroEast - JacksboroWest) / 258, stepY = (JacksboroNorth - JacksboroSouth) / 258;
+  const std::array<double, 4> ground = {JacksboroWest + stepX / 2, JacksboroSouth + stepY / 2, stepX, stepY};
+  const double pixelsX = 403.0 / 258, pixelsY = 344.0 / 258;
+  const std::vector<Placed> cases = {
+      {"jacksboro.tif", {}, ground},
+      {"southfirst.tif", {}, ground},
+      {"eastsouthfirst.tif", {}, ground},
+      {"jacksboro.png",
+       {"--spacing", "90", "--height-scale", "1"},
+       {pixelsX / 2, 344 - pixelsY / 2, pixelsX, -pixelsY}},
+  };
+  for (const Placed& c : cases) {
+    const RunResult run = ImportInto(c.Source, "out.dem", c.Options);
+    ASSERT_EQ(run.ExitStatus, 0) << c.Source << ": " << run.Errors;
+    const Json grid = Json::parse(run.Files.at("out.terrain.json")).at("grid");
+    const std::array<double, 4> placed = {grid.at("origin")[0], grid.at("origin")[1], grid.at("step")[0],
+                                          grid.at("step")[1]};
+    for (size_t i = 0; i < 4; ++i) {
+      EXPECT_NEAR(placed[i], c.OriginAndStep[i], 1e-9 * std::max(1.0, std::fabs(c.OriginAndStep[i])))
+          << c.Source << " [" << i << "]";
+    }
+  }
 }
 
 // The country-like outline: NoData around it and a lake inside. The kinds
@@ -314,7 +348,8 @@ TEST_F(DescriptionTest, SourcesThatAreProbablyAMistakeAreToldAndImported) {
        {},
        "tervolk-import: picture.tif: warning: band 1 holds 8-bit values, as a picture or a hillshade does, not "
        "heights: they are taken as heights of 0 to 255; import the elevation raster itself, or give "
-       "--height-scale if these are heights\n"},
+       "--height-scale if they are heights\n"},
+      {"PictureGivenItsScale", "picture.tif", {"--height-scale", "4"}, ""},
       {"RawHeightmap",
        "jacksboro.png",
        {"--spacing", "30"},
