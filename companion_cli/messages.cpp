@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "platform/plain_file.h"
 
 namespace {
 
@@ -85,4 +88,10 @@ std::string MessageLine(std::string_view program, const Message& message) {
 
 std::string ProblemLine(std::string_view program, const Problem& problem) {
   return MessageLine(program, Message{MessageKind::Failure, problem.Subject, problem.Reason});
+}
+
+Problem InputItself(const std::string& output, const std::string& input, std::string_view role) {
+  if (!SameFile(input, output)) return {};
+  return Problem{output,
+                 "is the " + std::string(role) + " itself (the same file as " + input + "); nothing is written"};
 }

@@ -233,11 +233,8 @@ CompanionRun RunExport(const ExportCommand& command) {
   ExportOptions options;
   run.Failure = CheckedOptions(command, format, options);
   if (Failed(run.Failure)) return run;
-  if (SameFile(command.ScenePath, command.OutputPath)) {
-    run.Failure = Problem{command.OutputPath,
-                          "is the scene itself (the same file as " + command.ScenePath + "); nothing is written"};
-    return run;
-  }
+  run.Failure = InputItself(command.OutputPath, command.ScenePath, "scene");
+  if (Failed(run.Failure)) return run;
   if (!command.Colours.empty()) {
     Palette palette;
     std::string note;

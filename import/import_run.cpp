@@ -435,11 +435,8 @@ std::string ImportReport(const ImportSummary& s) {
 CompanionRun RunImport(const ImportOptions& options) {
   CompanionRun run;
   run.Stream = ReportStream::Errors;
-  if (SameFile(options.Source, options.Output)) {
-    run.Failure =
-        Problem{options.Output, "is the source itself (the same file as " + options.Source + "); nothing is written"};
-    return run;
-  }
+  run.Failure = InputItself(options.Output, options.Source, "source");
+  if (Failed(run.Failure)) return run;
   run.Failure = CheckOptions(options);
   if (Failed(run.Failure)) return run;
   // A missing folder is found before a long read, not after it.

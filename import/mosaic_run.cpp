@@ -253,9 +253,7 @@ std::vector<TilePlace> PlacesToWrite(const ImportOptions& options, const TileGri
 // the source. A link, a folder, a device or a pipe found there is never
 // written into or replaced.
 Problem OutputPathProblem(const std::string& source, const std::string& path) {
-  if (SameFile(source, path)) {
-    return Problem{path, "is the source itself (the same file as " + source + "); nothing is written"};
-  }
+  if (Problem itself = InputItself(path, source, "source"); Failed(itself)) return itself;
   struct stat named {};
   if (lstat(path.c_str(), &named) != 0) {
     return errno == ENOENT ? Problem{} : Problem{path, "cannot write: " + PlainFileProblem(errno)};

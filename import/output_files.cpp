@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "companion_cli/messages.h"
 #include "platform/plain_file.h"
 
 namespace {
@@ -19,9 +20,7 @@ Problem DescriptionPathProblem(const std::string& source, const std::string& dem
     return Problem{dem, "is where its terrain description " + description +
                             " would go: give the DEM a name that does not end in .terrain.json"};
   }
-  if (SameFile(source, description)) {
-    return Problem{description, "is the source itself (the same file as " + source + "); nothing is written"};
-  }
+  if (Problem itself = InputItself(description, source, "source"); Failed(itself)) return itself;
   struct stat named {};
   if (lstat(description.c_str(), &named) != 0) {
     return errno == ENOENT ? Problem{} : CannotWrite(description, errno);

@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "companion_cli/messages.h"
 #include "platform/plain_file.h"
 #include "preview/cast_shadows.h"
 #include "preview/map_marks.h"
@@ -231,11 +232,8 @@ CompanionRun RunPreview(const PreviewCommand& command) {
   PreviewOptions options;
   run.Failure = CheckedOptions(command, options);
   if (Failed(run.Failure)) return run;
-  if (SameFile(options.ScenePath, options.PicturePath)) {
-    run.Failure = Problem{options.PicturePath,
-                          "is the scene itself (the same file as " + options.ScenePath + "); nothing is written"};
-    return run;
-  }
+  run.Failure = InputItself(options.PicturePath, options.ScenePath, "scene");
+  if (Failed(run.Failure)) return run;
   PreviewTerrain terrain;
   if (!options.Colours.empty()) {
     Palette palette;
