@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "import/header_text.h"
@@ -107,10 +108,14 @@ Problem FindUndeclaredSentinel(const SourceRaster& source, const PixelRegion& re
   (void)GDALGetRasterNoDataValue(source.Band, &hasNoData);
   if (hasNoData || (GDALGetMaskFlags(source.Band) & GMF_ALL_VALID) == 0) return {};
   if (std::none_of(Sentinels.begin(), Sentinels.end(), [&](double s) { return TypeHolds(source.Type, s); })) return {};
-  if (source.Type == GDT_Float64) return CountSentinels<double>(source, region, GDT_Float64, found);
-  // Every 16-bit value, and each sentinel, is exact as a 32-bit float: half
-  // the bytes of a double to go through.
-  return CountSentinels<float>(source, region, GDT_Float32, found);
+  // Read as stored: no conversion on the way, and the fewest bytes to go
+  // through.
+  switch (source.Type) {
+    case GDT_Int16: return CountSentinels<int16_t>(source, region, GDT_Int16, found);
+    case GDT_Int32: return CountSentinels<int32_t>(source, region, GDT_Int32, found);
+    case GDT_Float64: return CountSentinels<double>(source, region, GDT_Float64, found);
+    default: return CountSentinels<float>(source, region, GDT_Float32, found);
+  }
 }
 
 Problem ViewSentinelAsNoData(const SourceRaster& source, double value, SourceRaster& view) {
