@@ -12,6 +12,7 @@
 #include "import/framing.h"
 #include "import/source_raster.h"
 #include "import/source_units.h"
+#include "import/tiles.h"
 #include "platform/problem.h"
 #include "terrain_description/description.h"
 
@@ -38,6 +39,11 @@ struct ImportOptions {
   OutsideData Outside = OutsideData::Apron;
   bool Progress = false;     // GDAL's progress for a large source
   bool TrustSource = false;  // let GDAL read whatever the source names
+  // A mosaic of tiles instead of one DEM: the grid, its limit, and the one
+  // tile to write when not all.
+  std::optional<TileRequest> Tiles;
+  int MaxTiles = DefaultMaxTiles;
+  std::optional<TilePlace> Tile;
 };
 
 // The ranges the options must lie in.
@@ -86,4 +92,5 @@ std::string ImportReport(const ImportSummary& summary);
 // goes into a pipe or a device); the report goes to standard error, after
 // the warnings about the source and the DEM's name. GDAL's own messages are
 // kept quiet: its failures come back as the run's problem.
+// With Tiles given, main runs RunMosaic instead.
 CompanionRun RunImport(const ImportOptions& options);

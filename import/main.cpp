@@ -7,10 +7,12 @@
 #include <array>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "companion_cli/front_end.h"
 #include "import/import_run.h"
+#include "import/mosaic_run.h"
 #include "platform/version.h"
 
 int main(int argc, char** argv) {
@@ -22,7 +24,9 @@ int main(int argc, char** argv) {
     NamesAFile(
         app.add_option("SOURCE", options.Source, "the elevation raster (GeoTIFF, SRTM .hgt, ESRI ASCII grid, PNG, ...)")
             ->required());
-    NamesAFile(app.add_option("DEM", options.Output, "the DEM file to write")->required());
+    NamesAFile(app.add_option("DEM", options.Output,
+                              "the DEM file to write; with --tiles the mosaic's FOLDER/NAME, its tiles NAME_RrCc.DEM")
+                   ->required());
     app.add_option("--band", options.Band, "the band to read (default 1)");
     const auto four = [](std::optional<std::array<double, 4>>& region) {
       return [&region](const std::vector<double>& values) { region = {values[0], values[1], values[2], values[3]}; };
@@ -62,12 +66,35 @@ int main(int argc, char** argv) {
     app.add_option("--lens", options.Camera.Lens, "the camera's lens in mm (default 50)");
     app.add_option("--light-azimuth", options.LightAzimuth, "where the light stands, compass degrees (default 315)");
     app.add_option("--light-elevation", options.LightElevation, "the light's angle above the horizon (default 45)");
+    std::string tiles, tile;
+    app.add_option("--tiles", tiles,
+                   "cut the region into a mosaic of COLSxROWS tiles, or auto: as many as the source's pixels need");
+    app.add_option("--max-tiles", options.MaxTiles,
+                   "the most tiles --tiles may make (default " + std::to_string(DefaultMaxTiles) + ")");
+    app.add_option("--tile", tile, "with --tiles, write only the tile at ROW,COLUMN (and the mosaic's description)");
     app.add_flag("--trust-source", options.TrustSource,
                  "let GDAL read what the source names: the network, other files' raw bytes, any format, Python");
     app.footer("Exit status: 0 when the DEM file is written, 1 on any failure.");
     if (const auto status = ParseCompanionCommandLine(program, app, argc, argv)) return *status;
     options.Progress = isatty(STDERR_FILENO) != 0;
-    return TellRun(program, RunImport(options));
+    const auto refused = [](Problem problem) {
+      CompanionRun run;
+      run.Stream = ReportStream::Errors;
+      run.Failure = std::move(problem);
+      return run;
+    };
+    if (!tiles.empty()) {
+      TileRequest request;
+      if (Problem problem = ParseTiles(tiles, request); Failed(problem)) return TellRun(program, refused(problem));
+      options.Tiles = request;
+    }
+    if (!tile.empty()) {
+      TilePlace place;
+      if (!options.Tiles) return TellRun(program, refused(Problem{"--tile", "needs --tiles"}));
+      if (Problem problem = ParseTilePlace(tile, place); Failed(problem)) return TellRun(program, refused(problem));
+      options.Tile = place;
+    }
+    return TellRun(program, options.Tiles ? RunMosaic(options) : RunImport(options));
   } catch (...) {
     return TellException(program);
   }

@@ -79,9 +79,11 @@ const char* ResamplingName(GDALRIOResampleAlg method) {
   return "?";
 }
 
-Problem ReadTerrain(const SourceRaster& source, const PixelRegion& region, const Orientation& orientation,
-                    GDALRIOResampleAlg method, bool progress, TerrainGrid& grid) {
-  std::vector<double> values(TerrainPointCount);
+Problem ReadPoints(const SourceRaster& source, const PixelRegion& region, int columns, int rows,
+                   const Orientation& orientation, GDALRIOResampleAlg method, bool progress, double* heights,
+                   uint8_t* valid) {
+  const size_t count = static_cast<size_t>(columns) * static_cast<size_t>(rows);
+  std::vector<double> values(count);
   GDALRasterIOExtraArg extra;
   INIT_RASTERIO_EXTRA_ARG(extra);
   extra.eResampleAlg = method;
@@ -93,8 +95,8 @@ Problem ReadTerrain(const SourceRaster& source, const PixelRegion& region, const
   int x = 0, y = 0, width = 0, height = 0;
   SetWindow(extra, region, x, y, width, height);
   CPLErrorReset();
-  if (GDALRasterIOEx(source.Band, GF_Read, x, y, width, height, values.data(), TerrainPoints, TerrainPoints,
-                     GDT_Float64, 0, 0, &extra) != CE_None) {
+  if (GDALRasterIOEx(source.Band, GF_Read, x, y, width, height, values.data(), columns, rows, GDT_Float64, 0, 0,
+                     &extra) != CE_None) {
     return Problem{source.Path, std::string("cannot read: ") + CPLGetLastErrorMsg()};
   }
 
@@ -105,29 +107,36 @@ Problem ReadTerrain(const SourceRaster& source, const PixelRegion& region, const
   std::vector<uint8_t> mask;
   const int flags = GDALGetMaskFlags(source.Band);
   if ((flags & (GMF_ALL_VALID | GMF_NODATA)) == 0) {
-    mask.resize(TerrainPointCount);
+    mask.resize(count);
     GDALRasterIOExtraArg maskExtra;
     INIT_RASTERIO_EXTRA_ARG(maskExtra);
     maskExtra.eResampleAlg = GRIORA_NearestNeighbour;
     SetWindow(maskExtra, region, x, y, width, height);
-    if (GDALRasterIOEx(GDALGetMaskBand(source.Band), GF_Read, x, y, width, height, mask.data(), TerrainPoints,
-                       TerrainPoints, GDT_Byte, 0, 0, &maskExtra) != CE_None) {
+    if (GDALRasterIOEx(GDALGetMaskBand(source.Band), GF_Read, x, y, width, height, mask.data(), columns, rows, GDT_Byte,
+                       0, 0, &maskExtra) != CE_None) {
       return Problem{source.Path, std::string("cannot read its mask: ") + CPLGetLastErrorMsg()};
     }
   }
 
-  for (int row = 0; row < TerrainPoints; ++row) {
-    const int sourceRow = orientation.NorthFirst ? TerrainPoints - 1 - row : row;
-    for (int column = 0; column < TerrainPoints; ++column) {
-      const int sourceColumn = orientation.EastFirst ? TerrainPoints - 1 - column : column;
-      const int from = PointIndex(sourceRow, sourceColumn);
-      const double value = values[static_cast<size_t>(from)];
-      bool valid = !std::isnan(value) && !(hasNoData && value == noData);
-      if (!mask.empty() && mask[static_cast<size_t>(from)] == 0) valid = false;
-      const auto to = static_cast<size_t>(PointIndex(row, column));
-      grid.Heights[to] = value;
-      grid.Valid[to] = valid ? 1 : 0;
+  for (int row = 0; row < rows; ++row) {
+    const int sourceRow = orientation.NorthFirst ? rows - 1 - row : row;
+    for (int column = 0; column < columns; ++column) {
+      const int sourceColumn = orientation.EastFirst ? columns - 1 - column : column;
+      const size_t from =
+          static_cast<size_t>(sourceRow) * static_cast<size_t>(columns) + static_cast<size_t>(sourceColumn);
+      const double value = values[from];
+      bool isValid = !std::isnan(value) && !(hasNoData && value == noData);
+      if (!mask.empty() && mask[from] == 0) isValid = false;
+      const size_t to = static_cast<size_t>(row) * static_cast<size_t>(columns) + static_cast<size_t>(column);
+      heights[to] = value;
+      valid[to] = isValid ? 1 : 0;
     }
   }
   return {};
+}
+
+Problem ReadTerrain(const SourceRaster& source, const PixelRegion& region, const Orientation& orientation,
+                    GDALRIOResampleAlg method, bool progress, TerrainGrid& grid) {
+  return ReadPoints(source, region, TerrainPoints, TerrainPoints, orientation, method, progress, grid.Heights.data(),
+                    grid.Valid.data());
 }

@@ -123,7 +123,24 @@ def sentinels(argv):
         out = None
 
 
-KINDS = {'nodata': nodata, 'mask': mask, 'outline': outline, 'empty': empty, 'rotated': rotated, 'turned': turned, 'units': units, 'sentinels': sentinels}
+# A raster of a pixel a point for a mosaic of 2 x 2 tiles (514 x 514), with
+# holes that end on a border the tiles share or just past it, across both
+# seams: grid column 256 is the east tile's column 0, grid row 256 (raster
+# row 257, rows counted from the north) the north tile's row 0.
+def seams(argv):
+    source = gdal.Open(argv[1])
+    heights = source.GetRasterBand(1).ReadAsArray()
+    heights[100:111, 250:257] = -32768
+    heights[300:311, 257:263] = -32768
+    heights[257:264, 100:111] = -32768
+    heights[251:257, 400:411] = -32768
+    out = gdal.GetDriverByName('GTiff').CreateCopy(argv[2], source)
+    band = out.GetRasterBand(1)
+    band.SetNoDataValue(-32768)
+    band.WriteArray(heights)
+
+
+KINDS = {'nodata': nodata, 'mask': mask, 'outline': outline, 'empty': empty, 'rotated': rotated, 'turned': turned, 'units': units, 'sentinels': sentinels, 'seams': seams}
 
 if __name__ == '__main__':
     if len(sys.argv) < 4 or sys.argv[1] not in KINDS:
