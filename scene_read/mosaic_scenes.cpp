@@ -1,0 +1,121 @@
+#include "scene_read/mosaic_scenes.h"
+
+#include <dirent.h>
+
+#include <cstring>
+
+#include "platform/plain_file.h"
+#include "scene_read/read_scene.h"
+
+namespace {
+
+constexpr size_t LargestMosaicFile = size_t{512} << 20;
+constexpr size_t LargestDescription = size_t{4} << 20;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string TileLabel(const MosaicFileTile& tile) {
+  return "tile R" + std::to_string(tile.Row) + "C" + std::to_string(tile.Column);
+}
+
+void Move(Vector3& point, const std::array<int64_t, 2>& origin) {
+  point[0] += static_cast<double>(origin[0]);
+  point[1] += static_cast<double>(origin[1]);
+}
+
+void PlaceInMosaic(Scene& scene, const std::array<int64_t, 2>& origin) {
+  for (SceneMesh& mesh : scene.Meshes) {
+    for (Vector3& point : mesh.Points) Move(point, origin);
+  }
+  for (SceneCamera& camera : scene.Cameras) {
+    Move(camera.Position, origin);
+    Move(camera.Target, origin);
+  }
+  for (SceneLight& light : scene.Lights) {
+    Move(light.Position, origin);
+    Move(light.SpotTarget, origin);
+  }
+}
+
+Problem ReadTile(const std::string& path, const std::string& folder, const MosaicFile& m, PlacedTile& placed) {
+  const std::string label = TileLabel(placed.Tile);
+  const std::string sceneName = TileSceneName(placed.Tile.Dem);
+  const std::string found = FileBesideIgnoringCase(folder, sceneName);
+  if (found.empty()) {
+    return {path, label + ": no scene " + sceneName + " beside it (convert " + placed.Tile.Dem + " with tervolk)"};
+  }
+  placed.ScenePath = folder == "." ? found : folder + "/" + found;
+  if (const Problem problem = ReadSceneFile(placed.ScenePath, placed.TileScene); Failed(problem)) {
+    return {path, label + ": " + problem.Subject + ": " + problem.Reason};
+  }
+  const std::string terrainPath = folder == "." ? placed.Tile.Terrain : folder + "/" + placed.Tile.Terrain;
+  std::vector<uint8_t> bytes;
+  if (const int error = ReadWholeFile(terrainPath, bytes, LargestDescription); error != 0) {
+    return {path, label + ": " + terrainPath + " cannot be read: " + std::strerror(error)};
+  }
+  const DescriptionRead read = ReadDescriptionJson(std::string(bytes.begin(), bytes.end()));
+  if (!read.Problem.empty() || !read.Warning.empty()) {
+    return {path, label + ": " + terrainPath + ": " + (read.Problem.empty() ? read.Warning : read.Problem)};
+  }
+  placed.Description = read.Description;
+  std::optional<TerrainMesh> mesh = FindTerrainMesh(placed.TileScene);
+  const std::array<float, 2> spacing = {static_cast<float>(m.Spacing[0]), static_cast<float>(m.Spacing[1])};
+  if (!mesh || !DescribesScene(placed.Description, mesh->Spacing, mesh->Heights) || mesh->Spacing != spacing) {
+    return {path, label + ": " + placed.ScenePath + " is not the scene " + placed.Tile.Terrain +
+                      " describes (convert " + placed.Tile.Dem + " again)"};
+  }
+  placed.Mesh = std::move(*mesh);
+  PlaceInMosaic(placed.TileScene, placed.Tile.Origin);
+  return {};
+}
+
+}  // namespace
+
+std::string FileBesideIgnoringCase(const std::string& folder, const std::string& name) {
+  DIR* directory = opendir(folder.c_str());
+  if (directory == nullptr) return "";
+  // Exact first, then the first match in byte order, so the choice does not
+  // depend on the directory's order.
+  std::string found;
+  while (const dirent* entry = readdir(directory)) {
+    const std::string entryName = entry->d_name;
+    if (entryName == name) {
+      found = entryName;
+      break;
+    }
+    if (SameIgnoringCase(entryName, name) && (found.empty() || entryName < found)) found = entryName;
+  }
+  closedir(directory);
+  return found;
+}
+
+Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic) {
+  mosaic = MosaicScenes{};
+  std::vector<uint8_t> bytes;
+  if (const int error = ReadWholeFile(path, bytes, LargestMosaicFile); error != 0) {
+    return {path, std::string("cannot be read: ") + std::strerror(error)};
+  }
+  MosaicFileRead read = ReadMosaicJson(std::string(bytes.begin(), bytes.end()));
+  if (!read.Problem.empty()) return {path, read.Problem};
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  MosaicScenes placed;
+  placed.Mosaic = std::move(read.Mosaic);
+  placed.Tiles.resize(placed.Mosaic.Tiles.size());
+  for (size_t t = 0; t < placed.Tiles.size(); ++t) {
+    placed.Tiles[t].Tile = placed.Mosaic.Tiles[t];
+    if (const Problem problem = ReadTile(path, folder, placed.Mosaic, placed.Tiles[t]); Failed(problem)) {
+      return problem;
+    }
+  }
+  mosaic = std::move(placed);
+  return {};
+}

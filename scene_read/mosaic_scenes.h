@@ -1,0 +1,40 @@
+#pragma once
+// A mosaic's scenes: every tile's scene read from beside the mosaic's
+// description, checked against its tile's terrain description, and placed in
+// the mosaic's coordinates.
+#include <string>
+#include <vector>
+
+#include "platform/problem.h"
+#include "scene_read/scene.h"
+#include "scene_read/scene_terrain.h"
+#include "terrain_description/description.h"
+#include "terrain_description/mosaic.h"
+
+struct PlacedTile {
+  MosaicFileTile Tile;
+  std::string ScenePath;  // the scene read, as found beside the description
+  // Every point, camera and light moved by the tile's origin into the
+  // mosaic's coordinates. Mesh.Index names the terrain mesh in TileScene;
+  // Mesh.Heights are its vertex heights, vertex (i, j) of tile (r, c) the
+  // mosaic's grid point (i + 128 (rows - r), j + 128 (c - 1)) in vertices.
+  Scene TileScene;
+  TerrainDescription Description;
+  TerrainMesh Mesh;
+};
+
+struct MosaicScenes {
+  MosaicFile Mosaic;
+  std::vector<PlacedTile> Tiles;  // in the order of Mosaic.Tiles
+};
+
+// The folder's entry that is name, or else the first in byte order that is
+// name ignoring the case of ASCII letters; empty when there is none.
+std::string FileBesideIgnoringCase(const std::string& folder, const std::string& name);
+
+// Reads the description at path and every tile's scene under the
+// converter's name for it (TileSceneName, found ignoring case). A tile
+// whose scene or terrain description is missing or unreadable, or whose
+// scene is not the one its description and the mosaic's spacing describe,
+// is a problem naming the tile and the file; nothing is kept then.
+Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic);
