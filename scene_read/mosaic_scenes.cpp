@@ -45,18 +45,19 @@ void PlaceInMosaic(Scene& scene, const std::array<int64_t, 2>& origin) {
   }
 }
 
+// Folder is empty or ends in '/'.
 Problem ReadTile(const std::string& path, const std::string& folder, const MosaicFile& m, PlacedTile& placed) {
   const std::string label = TileLabel(placed.Tile);
   const std::string sceneName = TileSceneName(placed.Tile.Dem);
-  const std::string found = FileBesideIgnoringCase(folder, sceneName);
+  const std::string found = FileBesideIgnoringCase(folder.empty() ? "." : folder, sceneName);
   if (found.empty()) {
     return {path, label + ": no scene " + sceneName + " beside it (convert " + placed.Tile.Dem + " with tervolk)"};
   }
-  placed.ScenePath = folder == "." ? found : folder + "/" + found;
+  placed.ScenePath = folder + found;
   if (const Problem problem = ReadSceneFile(placed.ScenePath, placed.TileScene); Failed(problem)) {
     return {path, label + ": " + problem.Subject + ": " + problem.Reason};
   }
-  const std::string terrainPath = folder == "." ? placed.Tile.Terrain : folder + "/" + placed.Tile.Terrain;
+  const std::string terrainPath = folder + placed.Tile.Terrain;
   std::vector<uint8_t> bytes;
   if (const int error = ReadWholeFile(terrainPath, bytes, LargestDescription); error != 0) {
     return {path, label + ": " + terrainPath + " cannot be read: " + std::strerror(error)};
@@ -106,7 +107,8 @@ Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic) {
   MosaicFileRead read = ReadMosaicJson(std::string(bytes.begin(), bytes.end()));
   if (!read.Problem.empty()) return {path, read.Problem};
   const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  // The tiles' files are named as the description was, its folder before them.
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   MosaicScenes placed;
   placed.Mosaic = std::move(read.Mosaic);
   placed.Tiles.resize(placed.Mosaic.Tiles.size());

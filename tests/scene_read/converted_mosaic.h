@@ -1,0 +1,12 @@
+#pragma once
+// A real mosaic for the 3DS tools' tests: Debian's matplotlib Jacksboro DEM
+// enlarged past one tile by GDAL, cut by the built tervolk-import --tiles and
+// every tile converted by the built tervolk, as a user does it.
+#include <string>
+
+// Writes folder/jb.mosaic.json, its tiles' DEMs and descriptions and their
+// scenes (JB_RrCc.3DS). Tiles is --tiles' COLSxROWS; source is the raster:
+// "enlarged.tif" (700 x 560 pixels) or "jacksboro.tif" (one tile's worth).
+// Returns what went wrong, or "".
+std::string MakeConvertedMosaic(const std::string& folder, const std::string& tiles,
+                                const std::string& source = "enlarged.tif");
