@@ -503,9 +503,10 @@ CompanionRun RunMosaic(const ImportOptions& options) {
   const GridPlacement placement = PlaceMosaicGrid(source, frame);
   MosaicDescription mosaic;
   mosaic.Name = name.Name;
-  mosaic.Source = options.Source;
+  // JSON holds UTF-8 only: a name's other bytes as the messages show them.
+  mosaic.Source = PrintableText(options.Source);
   const char* wkt = GDALGetProjectionRef(source.Dataset);
-  mosaic.CoordinateSystem = wkt != nullptr ? wkt : "";
+  mosaic.CoordinateSystem = PrintableText(wkt != nullptr ? wkt : "");
   mosaic.Grid = frame.Grid;
   mosaic.Spacing = spacing;
   mosaic.Step = placement.Step;
@@ -555,7 +556,7 @@ CompanionRun RunMosaic(const ImportOptions& options) {
         return run;
       }
       TerrainDescription d;
-      d.Source = options.Source;
+      d.Source = mosaic.Source;
       d.CoordinateSystem = mosaic.CoordinateSystem;
       d.Origin = tile.SourceOrigin;
       d.Step = placement.Step;

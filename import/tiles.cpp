@@ -168,6 +168,13 @@ Problem SplitMosaicName(const std::string& argument, const TileGrid& grid, Mosai
                      "as one word of visible characters"};
     }
   }
+  // The mosaic's description names the tiles in JSON, which holds UTF-8
+  // only; and the converter upper-cases a to z alone.
+  for (char c : name.Name) {
+    if (static_cast<unsigned char>(c) > 127) {
+      return Problem{argument, "the mosaic's NAME holds a character beyond ASCII: its tiles are named in plain ASCII"};
+    }
+  }
   // Every tile's name has the same length, the last one's.
   const std::string longest = name.Folder + TileName(name.Name, grid, {grid.Rows, grid.Columns}) + ".DEM";
   if (longest.size() > size_t{LongestTilePath}) {

@@ -331,6 +331,18 @@ TEST_F(MosaicTest, OneTileIsAPlainImport) {
   }
 }
 
+// JSON holds UTF-8 only: a source whose name is not UTF-8 is described as
+// the messages show it.
+TEST_F(MosaicTest, ASourceNameThatIsNotUtf8IsDescribedAsTheMessagesShowIt) {
+  RunSetup setup;
+  setup.Files["fault\xff.tif"].Bytes = RasterBytes("enlarged.tif");
+  setup.Arguments = {"fault\xff.tif", "jb", "--tiles", "2x1"};
+  const RunResult run = RunBinary(TERVOLK_IMPORT_BINARY, setup);
+  ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+  EXPECT_EQ(nlohmann::json::parse(run.Files.at("jb.mosaic.json")).at("source"), "fault\\xff.tif");
+  EXPECT_EQ(nlohmann::json::parse(run.Files.at("jb_R1C2.terrain.json")).at("source"), "fault\\xff.tif");
+}
+
 TEST_F(MosaicTest, NamesTheConverterCannotTakeAreRefused) {
   const std::string longFolder = "out/" + std::string(64, 'f');
   const struct {

@@ -158,6 +158,7 @@ TEST(TileNames, TheConverterRulesDecide) {
       {"lux.", dot},
       {"out/my lux", blank},
       {"out/lux\t", blank},
+      {"out/z\xc3\xbcrich", "the mosaic's NAME holds a character beyond ASCII: its tiles are named in plain ASCII"},
       {"out/", "names no mosaic: give the folder and the NAME of its tiles"},
   };
   for (const auto& c : cases) {
