@@ -12,6 +12,7 @@
 #include "preview/png.h"
 #include "preview/shade.h"
 #include "scene_read/conventions.h"
+#include "scene_read/mosaic_scenes.h"
 #include "scene_read/name_text.h"
 #include "scene_read/read_scene.h"
 #include "scene_read/vector3.h"
@@ -199,8 +200,22 @@ CompanionRun RunPreview(const PreviewCommand& command) {
     return run;
   }
   Scene scene;
-  run.Failure = ReadSceneFile(options.ScenePath, scene);
-  if (Failed(run.Failure)) return run;
+  if (NamesAMosaic(options.ScenePath)) {
+    MosaicScenes mosaic;
+    run.Failure = ReadMosaicScenes(options.ScenePath, mosaic);
+    if (Failed(run.Failure)) return run;
+    for (const PlacedTile& tile : mosaic.Tiles) {
+      if (SameFile(tile.ScenePath, options.PicturePath)) {
+        run.Failure = Problem{options.PicturePath,
+                              "is the scene of a tile (the same file as " + tile.ScenePath + "); nothing is written"};
+        return run;
+      }
+    }
+    scene = MosaicAsOneScene(mosaic);
+  } else {
+    run.Failure = ReadSceneFile(options.ScenePath, scene);
+    if (Failed(run.Failure)) return run;
+  }
   Drawing drawing;
   try {
     run.Failure = DrawPicture(scene, options, drawing, run.Messages);

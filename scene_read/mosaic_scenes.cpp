@@ -121,3 +121,25 @@ Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic) {
   mosaic = std::move(placed);
   return {};
 }
+
+Scene MosaicAsOneScene(const MosaicScenes& mosaic) {
+  Scene whole;
+  for (const PlacedTile& tile : mosaic.Tiles) {
+    whole.Meshes.insert(whole.Meshes.end(), tile.TileScene.Meshes.begin(), tile.TileScene.Meshes.end());
+  }
+  if (mosaic.Tiles.empty()) return whole;
+  const Scene& first = mosaic.Tiles.front().TileScene;
+  SceneCamera camera = first.Cameras.empty() ? SceneCamera{} : first.Cameras.front();
+  camera.Position = mosaic.Mosaic.CameraPosition;
+  camera.Target = mosaic.Mosaic.CameraTarget;
+  whole.Cameras.push_back(camera);
+  SceneLight light = first.Lights.empty() ? SceneLight{} : first.Lights.front();
+  light.Position = mosaic.Mosaic.LightPosition;
+  whole.Lights.push_back(light);
+  return whole;
+}
+
+bool NamesAMosaic(const std::string& path) {
+  const std::string ending = ".mosaic.json";
+  return path.size() > ending.size() && SameIgnoringCase(path.substr(path.size() - ending.size()), ending);
+}

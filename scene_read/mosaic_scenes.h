@@ -38,3 +38,12 @@ std::string FileBesideIgnoringCase(const std::string& folder, const std::string&
 // scene is not the one its description and the mosaic's spacing describe,
 // is a problem naming the tile and the file; nothing is kept then.
 Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic);
+
+// The whole mosaic as one scene: every tile's meshes, tile after tile, and
+// the mosaic's one camera and light where the description places them (the
+// first tile's camera and light for their other properties).
+Scene MosaicAsOneScene(const MosaicScenes& mosaic);
+
+// Whether a path names a mosaic's description: it ends in ".mosaic.json",
+// ignoring the case of ASCII letters.
+bool NamesAMosaic(const std::string& path);

@@ -1,6 +1,10 @@
 #include "tests/scene_read/converted_mosaic.h"
 
+#include <filesystem>
+
 #include "tests/import/real_rasters.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/fresh_directory.h"
 
 namespace {
 
@@ -21,4 +25,34 @@ std::string MakeConvertedMosaic(const std::string& folder, const std::string& ti
   return RunCommand("(cd '" + folder + "' && " + TERVOLK_IMPORT_BINARY + " '" + MakeRealRasters().Directory + "/" +
                     source + "' jb --tiles " + tiles + " >/dev/null && for dem in *.DEM; do " + TERVOLK_BINARY +
                     " -i\"$dem\" >/dev/null || exit 1; done)");
+}
+
+namespace {
+
+struct OwnedMosaic {
+  MadeMosaic Made;
+  OwnedMosaic() {
+    Made.Folder = MakeFreshDirectory("mosaic");
+    Made.Failure = Made.Folder.empty() ? "no fresh directory" : MakeConvertedMosaic(Made.Folder, "2x2");
+  }
+  ~OwnedMosaic() {
+    if (!Made.Folder.empty()) RemoveFreshDirectory(Made.Folder);
+  }
+  OwnedMosaic(const OwnedMosaic&) = delete;
+  OwnedMosaic& operator=(const OwnedMosaic&) = delete;
+};
+
+}  // namespace
+
+const MadeMosaic& TwoByTwoMosaic() {
+  static const OwnedMosaic owned;
+  return owned.Made;
+}
+
+std::map<std::string, RunFile> FolderFiles(const std::string& folder) {
+  std::map<std::string, RunFile> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path().filename().string()].Bytes = FileBytes(entry.path().string());
+  }
+  return files;
 }

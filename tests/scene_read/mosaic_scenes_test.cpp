@@ -20,24 +20,9 @@ namespace {
 
 constexpr size_t Side = 129;
 
-// Made once and removed when the program ends; each test works on its own
-// copy.
-struct Made {
-  std::string Folder, Failure;
-  Made() : Folder(MakeFreshDirectory("mosaic-scenes")) {
-    Failure = Folder.empty() ? "no fresh directory" : MakeConvertedMosaic(Folder, "2x2");
-  }
-  ~Made() {
-    if (!Folder.empty()) RemoveFreshDirectory(Folder);
-  }
-  Made(const Made&) = delete;
-  Made& operator=(const Made&) = delete;
-};
-
 const std::string& MadeMosaic(std::string& failure) {
-  static const Made made;
-  failure = made.Failure;
-  return made.Folder;
+  failure = TwoByTwoMosaic().Failure;
+  return TwoByTwoMosaic().Folder;
 }
 
 class MosaicScenesTest : public FreshDirectoryTest {
