@@ -14,10 +14,12 @@
 
 #include "companion_cli/messages.h"
 #include "export/gltf_container.h"
+#include "export/mosaic_weld.h"
 #include "export/simplify_scene.h"
 #include "export/stl.h"
 #include "export/terrain_cut.h"
 #include "platform/plain_file.h"
+#include "scene_read/mosaic_scenes.h"
 #include "scene_read/read_scene.h"
 #include "scene_read/scene_terrain.h"
 #include "scene_read/vector3.h"
@@ -102,6 +104,75 @@ std::string TerrainReport(const std::string& path, const TerrainDescription& ter
                      ", outside the data cut away; 1 unit = " + ShortNumber(metresPerUnit) + " m, ";
   if (!unitGiven) return line + "from the description";
   return line + "from --metres-per-unit (the description gives " + ShortNumber(terrain.MetresPerUnit) + " m)";
+}
+
+// A glb's lengths are 32-bit; its chunks stay within 2 GiB. Each vertex
+// takes its position, normal and colour (three floats each), each face at
+// most three 32-bit indices.
+constexpr double LargestGlbBytes = 2147483648.0;
+
+double GlbBytesAtLeast(const Scene& scene) {
+  double bytes = 0;
+  for (const SceneMesh& mesh : scene.Meshes) {
+    bytes += 36.0 * static_cast<double>(mesh.Points.size()) + 6.0 * static_cast<double>(mesh.Faces.size());
+  }
+  return bytes;
+}
+
+// The run on a mosaic's description: every tile read and checked, the
+// terrain welded and cut, the whole exported as one scene.
+CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, ExportOptions options) {
+  CompanionRun run;
+  if (format == ExportFormat::Stl) {
+    run.Failure = Problem{command.OutputPath, "a mosaic is exported to .glb, .gltf or .html only, not to STL"};
+    return run;
+  }
+  if (options.MaxError) {
+    run.Failure = Problem{"--max-error", "does not apply to a mosaic; its tiles are exported as they are"};
+    return run;
+  }
+  if (!command.TerrainPath.empty()) {
+    run.Failure = Problem{"--terrain", "does not apply to a mosaic; each tile's description is the one it names"};
+    return run;
+  }
+  MosaicScenes mosaic;
+  run.Failure = ReadMosaicScenes(command.ScenePath, mosaic);
+  if (Failed(run.Failure)) return run;
+  for (const PlacedTile& tile : mosaic.Tiles) {
+    if (SameFile(tile.ScenePath, command.OutputPath)) {
+      run.Failure = Problem{command.OutputPath,
+                            "is the scene of a tile (the same file as " + tile.ScenePath + "); nothing is written"};
+      return run;
+    }
+  }
+  const Scene scene = MosaicExportScene(mosaic, command.NoTerrain);
+  const double bytes = GlbBytesAtLeast(scene);
+  if (bytes > LargestGlbBytes) {
+    run.Failure = Problem{command.ScenePath, "would make a glb of more than " + ShortNumber(bytes / 1048576.0) +
+                                                 " MiB, past the 2048 MiB a glb holds; export fewer tiles"};
+    return run;
+  }
+  const bool unitGiven = std::find(command.GivenOptions.begin(), command.GivenOptions.end(), "--metres-per-unit") !=
+                         command.GivenOptions.end();
+  if (!unitGiven) options.Gltf.MetresPerUnit = mosaic.Mosaic.MetresPerUnit;
+  options.Page.UnitIsMetres = true;
+  const ExportResult result = ExportScene(scene, format, options);
+  for (const std::string& note : result.Notes) run.Messages.push_back({MessageKind::Note, command.ScenePath, note});
+  if (Failed(result.Failure)) {
+    run.Failure = Problem{command.ScenePath, result.Failure.Reason};
+    return run;
+  }
+  if (const int error = WriteFileAtomically(command.OutputPath, result.Bytes); error != 0) {
+    run.Failure = Problem{command.OutputPath, "cannot write: " + PlainFileProblem(error)};
+    return run;
+  }
+  const std::string output = PrintableText(command.OutputPath);
+  run.Report = output + ": " + result.Summary + ", " + std::to_string(result.Bytes.size()) + " bytes\n" + output +
+               ": mosaic of " + std::to_string(mosaic.Tiles.size()) + " tiles welded at their seams, " +
+               (command.NoTerrain ? std::string("every tile whole") : std::string("outside the data cut away")) +
+               "; 1 unit = " + ShortNumber(options.Gltf.MetresPerUnit) + " m, " +
+               (unitGiven ? "from --metres-per-unit" : "from the description") + "\n";
+  return run;
 }
 
 }  // namespace
@@ -233,6 +304,7 @@ CompanionRun RunExport(const ExportCommand& command) {
                           "is the scene itself (the same file as " + command.ScenePath + "); nothing is written"};
     return run;
   }
+  if (NamesAMosaic(command.ScenePath)) return RunMosaicExport(command, format, options);
   Scene scene;
   run.Failure = ReadSceneFile(command.ScenePath, scene);
   if (Failed(run.Failure)) return run;
