@@ -122,6 +122,16 @@ Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic) {
   return {};
 }
 
+namespace {
+
+// As a 3DS file would hold it: the tools see every scene position as a
+// 32-bit float, so a mosaic of one tile is its tile's scene.
+Vector3 AsFloats(const std::array<double, 3>& point) {
+  return {static_cast<float>(point[0]), static_cast<float>(point[1]), static_cast<float>(point[2])};
+}
+
+}  // namespace
+
 Scene MosaicAsOneScene(const MosaicScenes& mosaic) {
   Scene whole;
   for (const PlacedTile& tile : mosaic.Tiles) {
@@ -130,11 +140,11 @@ Scene MosaicAsOneScene(const MosaicScenes& mosaic) {
   if (mosaic.Tiles.empty()) return whole;
   const Scene& first = mosaic.Tiles.front().TileScene;
   SceneCamera camera = first.Cameras.empty() ? SceneCamera{} : first.Cameras.front();
-  camera.Position = mosaic.Mosaic.CameraPosition;
-  camera.Target = mosaic.Mosaic.CameraTarget;
+  camera.Position = AsFloats(mosaic.Mosaic.CameraPosition);
+  camera.Target = AsFloats(mosaic.Mosaic.CameraTarget);
   whole.Cameras.push_back(camera);
   SceneLight light = first.Lights.empty() ? SceneLight{} : first.Lights.front();
-  light.Position = mosaic.Mosaic.LightPosition;
+  light.Position = AsFloats(mosaic.Mosaic.LightPosition);
   whole.Lights.push_back(light);
   return whole;
 }

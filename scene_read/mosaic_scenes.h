@@ -40,8 +40,9 @@ std::string FileBesideIgnoringCase(const std::string& folder, const std::string&
 Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic);
 
 // The whole mosaic as one scene: every tile's meshes, tile after tile, and
-// the mosaic's one camera and light where the description places them (the
-// first tile's camera and light for their other properties).
+// the mosaic's one camera and light where the description places them, to
+// 32-bit floats as a scene holds positions (the first tile's camera and
+// light for their other properties).
 Scene MosaicAsOneScene(const MosaicScenes& mosaic);
 
 // Whether a path names a mosaic's description: it ends in ".mosaic.json",

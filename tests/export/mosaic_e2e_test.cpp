@@ -1,0 +1,162 @@
+// tervolk-export on a real mosaic (Jacksboro enlarged, 2 x 2 tiles imported
+// and converted by the built programs), read back by Assimp: one mesh whose
+// seams share their vertices, with no open edge along a seam; a mosaic of
+// one tile exported byte for byte as its plain scene is; and the mosaics it
+// refuses, with nothing written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <assimp/Importer.hpp>
+#include <assimp/postprocess.h>
+#include <assimp/scene.h>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/scene_read/converted_mosaic.h"
+#include "tests/support/fresh_directory.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+RunResult Export(const std::map<std::string, RunFile>& files, const std::vector<std::string>& arguments) {
+  RunSetup setup;
+  setup.Files = files;
+  setup.Arguments = arguments;
+  return RunBinary(TERVOLK_EXPORT_BINARY, setup);
+}
+
+class ExportMosaicTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(TwoByTwoMosaic().Failure, ""); }
+};
+
+TEST_F(ExportMosaicTest, WeldsTheTilesIntoOneMeshWithoutASeam) {
+  const RunResult run = Export(FolderFiles(TwoByTwoMosaic().Folder), {"jb.mosaic.json", "M.glb"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+  EXPECT_EQ(run.Errors, "");
+  const std::string& glb = run.Files.at("M.glb");
+  EXPECT_EQ(run.Output, "M.glb: glTF binary, 1 mesh, 66049 vertices, 131072 triangles, 1 camera, 1 light, " +
+                            std::to_string(glb.size()) +
+                            " bytes\nM.glb: mosaic of 4 tiles welded at their seams, outside the data cut away; 1 "
+                            "unit = 0.5 m, from the description\n");
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFileFromMemory(glb.data(), glb.size(), aiProcess_ValidateDataStructure, "glb");
+  ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+  ASSERT_EQ(scene->mNumMeshes, 1U);
+  ASSERT_EQ(scene->mNumCameras, 1U);
+  const aiMesh* mesh = scene->mMeshes[0];
+  // Every vertex stands on a point of its own: none is repeated.
+  std::set<std::array<float, 3>> positions;
+  std::set<float> xs, ys;
+  for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+    const aiVector3D& p = mesh->mVertices[v];
+    positions.insert({p.x, p.y, p.z});
+    xs.insert(p.x);
+    ys.insert(p.y);
+  }
+  EXPECT_EQ(positions.size(), mesh->mNumVertices);
+  // Two tiles of 128 vertex steps a side: the seam is the 129th x and y.
+  ASSERT_EQ(xs.size(), 257U);
+  ASSERT_EQ(ys.size(), 257U);
+  const float seamX = *std::next(xs.begin(), 128), seamY = *std::next(ys.begin(), 128);
+  std::map<std::pair<unsigned, unsigned>, int> edges;
+  for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+    ASSERT_EQ(mesh->mFaces[f].mNumIndices, 3U);
+    for (unsigned k = 0; k < 3; ++k) {
+      const unsigned a = mesh->mFaces[f].mIndices[k], b = mesh->mFaces[f].mIndices[(k + 1) % 3];
+      ++edges[{std::min(a, b), std::max(a, b)}];
+    }
+  }
+  size_t seamEdges = 0, openSeamEdges = 0;
+  for (const auto& [edge, faces] : edges) {
+    const aiVector3D& a = mesh->mVertices[edge.first];
+    const aiVector3D& b = mesh->mVertices[edge.second];
+    const bool onSeam = (a.x == seamX && b.x == seamX) || (a.y == seamY && b.y == seamY);
+    if (!onSeam) continue;
+    ++seamEdges;
+    // Interior seam edges join the faces of both tiles; only the seam's
+    // ends at the mosaic's rim could be open.
+    const bool atRim = a.x == *xs.begin() || a.x == *xs.rbegin() || a.y == *ys.begin() || a.y == *ys.rbegin() ||
+                       b.x == *xs.begin() || b.x == *xs.rbegin() || b.y == *ys.begin() || b.y == *ys.rbegin();
+    if (faces != 2 && !atRim) ++openSeamEdges;
+  }
+  EXPECT_EQ(seamEdges, 4U * 128U);
+  EXPECT_EQ(openSeamEdges, 0U);
+}
+
+// A mosaic of one tile is its tile's scene but for the light: the mosaic's
+// one light where the description puts it, the tile's at the whole-degree
+// angles closest to it, some millimetres apart seventy kilometres out.
+TEST_F(ExportMosaicTest, AMosaicOfOneTileIsItsPlainSceneButForTheExactLight) {
+  const std::string folder = MakeFreshDirectory("one-tile");
+  ASSERT_NE(folder, "");
+  const std::string made = MakeConvertedMosaic(folder, "1x1", "jacksboro.tif");
+  const auto files = FolderFiles(folder);
+  RemoveFreshDirectory(folder);
+  ASSERT_EQ(made, "");
+  const RunResult mosaic = Export(files, {"jb.mosaic.json", "M.gltf"});
+  const RunResult plain = Export(files, {"JB_R1C1.3DS", "M.gltf"});
+  ASSERT_EQ(mosaic.ExitStatus, 0) << mosaic.Errors;
+  ASSERT_EQ(plain.ExitStatus, 0) << plain.Errors;
+  nlohmann::json ofMosaic = nlohmann::json::parse(mosaic.Files.at("M.gltf"));
+  nlohmann::json ofTile = nlohmann::json::parse(plain.Files.at("M.gltf"));
+  const nlohmann::json description = nlohmann::json::parse(files.at("jb.mosaic.json").Bytes);
+  ASSERT_EQ(ofMosaic["nodes"].size(), 4U);
+  ASSERT_EQ(ofMosaic["nodes"][3]["name"], "Light01");
+  const nlohmann::json mosaicLight = ofMosaic["nodes"][3], tileLight = ofTile["nodes"][3];
+  for (size_t axis = 0; axis < 3; ++axis) {
+    // The light node stands under the root node, in the scene's z-up axes.
+    const double wanted = description["light"]["position"][axis].get<double>();
+    EXPECT_NEAR(mosaicLight["translation"][axis].get<double>(), wanted, 0.01) << axis;
+    EXPECT_NEAR(tileLight["translation"][axis].get<double>(), wanted, 0.05) << axis;
+  }
+  ofMosaic["nodes"].erase(3);
+  ofTile["nodes"].erase(3);
+  EXPECT_EQ(ofMosaic, ofTile);
+}
+
+TEST_F(ExportMosaicTest, RefusesWhatItCannotWriteAndWritesNothing) {
+  struct Case {
+    std::string Missing;
+    std::vector<std::string> Arguments;
+    std::string Errors;
+  };
+  const std::vector<Case> cases = {
+      {"JB_R2C2.3DS",
+       {"jb.mosaic.json", "OLD.glb"},
+       "tervolk-export: jb.mosaic.json: tile R2C2: no scene JB_R2C2.3DS beside it (convert jb_R2C2.DEM with "
+       "tervolk)\n"},
+      {"jb_R1C1.terrain.json",
+       {"jb.mosaic.json", "OLD.glb"},
+       "tervolk-export: jb.mosaic.json: tile R1C1: jb_R1C1.terrain.json cannot be read: No such file or directory\n"},
+      {"",
+       {"jb.mosaic.json", "OLD.stl"},
+       "tervolk-export: OLD.stl: a mosaic is exported to .glb, .gltf or .html only, not to STL\n"},
+      {"",
+       {"--max-error", "1", "jb.mosaic.json", "OLD.glb"},
+       "tervolk-export: --max-error: does not apply to a mosaic; its tiles are exported as they are\n"},
+      {"",
+       {"jb.mosaic.json", "JB_R1C2.3DS.glb", "--terrain", "jb_R1C2.terrain.json"},
+       "tervolk-export: --terrain: does not apply to a mosaic; each tile's description is the one it names\n"},
+  };
+  for (const Case& c : cases) {
+    auto files = FolderFiles(TwoByTwoMosaic().Folder);
+    if (!c.Missing.empty()) files.erase(c.Missing);
+    files["OLD.glb"].Bytes = "the old glb";
+    files["OLD.stl"].Bytes = "the old stl";
+    const RunResult run = Export(files, c.Arguments);
+    EXPECT_EQ(run.ExitStatus, 1) << c.Errors;
+    EXPECT_EQ(run.Output, "") << c.Errors;
+    EXPECT_EQ(run.Errors, c.Errors);
+    EXPECT_EQ(run.Files.size(), files.size()) << c.Errors;
+    EXPECT_EQ(run.Files.at("OLD.glb"), "the old glb");
+    EXPECT_EQ(run.Files.at("OLD.stl"), "the old stl");
+  }
+}
+
+}  // namespace
