@@ -19,6 +19,7 @@
 #include "export/stl.h"
 #include "export/terrain_cut.h"
 #include "platform/plain_file.h"
+#include "scene_read/height_colours.h"
 #include "scene_read/mosaic_scenes.h"
 #include "scene_read/read_scene.h"
 #include "scene_read/scene_terrain.h"
@@ -156,6 +157,7 @@ CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, 
                          command.GivenOptions.end();
   if (!unitGiven) options.Gltf.MetresPerUnit = mosaic.Mosaic.MetresPerUnit;
   options.Page.UnitIsMetres = true;
+  options.Colouring = ColouringOfMosaic(mosaic, options.Colours);
   const ExportResult result = ExportScene(scene, format, options);
   for (const std::string& note : result.Notes) run.Messages.push_back({MessageKind::Note, command.ScenePath, note});
   if (Failed(result.Failure)) {
@@ -186,7 +188,8 @@ ExportFormat FormatOfOutput(const std::string& path) {
   return ExportFormat::Unknown;
 }
 
-ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options) {
+ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options,
+                         const TerrainDescription* description) {
   ExportResult result;
   if (!SceneIsFinite(scene)) {
     result.Failure.Reason = "the scene holds a coordinate that is not a finite number";
@@ -246,6 +249,9 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
   }
   GltfOptions gltf = options.Gltf;
   gltf.EmbedBuffer = format == ExportFormat::Gltf;
+  // From the scene as read: the simplified one keeps no grid to find the
+  // data's heights on.
+  gltf.Colouring = options.Colouring ? *options.Colouring : ColouringOfScene(scene, options.Colours, description);
   GltfDocument document = BuildGltfDocument(written, gltf);
   if (Failed(document.Failure)) {
     result.Failure = document.Failure;
@@ -304,12 +310,24 @@ CompanionRun RunExport(const ExportCommand& command) {
                           "is the scene itself (the same file as " + command.ScenePath + "); nothing is written"};
     return run;
   }
+  if (!command.Colours.empty()) {
+    Palette palette;
+    std::string note;
+    run.Failure = NamedPalette(command.Colours, palette, note);
+    if (Failed(run.Failure)) return run;
+    if (!note.empty()) run.Messages.push_back({MessageKind::Note, command.Colours, note});
+    options.Colours = std::move(palette);
+  }
   if (NamesAMosaic(command.ScenePath)) return RunMosaicExport(command, format, options);
   Scene scene;
   run.Failure = ReadSceneFile(command.ScenePath, scene);
   if (Failed(run.Failure)) return run;
   SceneTerrain terrain;
   if (!command.NoTerrain) terrain = FindSceneTerrain(scene, command.ScenePath, command.TerrainPath);
+  if (Failed(terrain.Failure)) {
+    run.Failure = terrain.Failure;
+    return run;
+  }
   for (const std::string& warning : terrain.Warnings) {
     run.Messages.push_back({MessageKind::Warning, terrain.Path, warning});
   }
@@ -328,7 +346,13 @@ CompanionRun RunExport(const ExportCommand& command) {
     if (!unitGiven) options.Gltf.MetresPerUnit = terrain.Description->MetresPerUnit;
     options.Page.UnitIsMetres = true;
   }
-  const ExportResult result = ExportScene(scene, format, options);
+  const TerrainDescription* description = options.Terrain ? &*options.Terrain : nullptr;
+  if (options.Colours) {
+    if (std::string note = PaletteUnitsNote(*options.Colours, description); !note.empty()) {
+      run.Messages.push_back({MessageKind::Note, command.Colours, std::move(note)});
+    }
+  }
+  const ExportResult result = ExportScene(scene, format, options, description);
   for (const std::string& note : result.Notes) run.Messages.push_back({MessageKind::Note, command.ScenePath, note});
   if (Failed(result.Failure)) {
     run.Failure = Problem{command.ScenePath, result.Failure.Reason};

@@ -11,6 +11,8 @@
 #include "export/gltf_scene.h"
 #include "export/html_page.h"
 #include "export/print_solid.h"
+#include "scene_read/height_colours.h"
+#include "scene_read/palette.h"
 #include "scene_read/scene.h"
 #include "terrain_description/description.h"
 
@@ -32,6 +34,11 @@ struct ExportOptions {
   // bound are in metres, and the STL's numbers are metres unless scaled.
   std::optional<TerrainDescription> Terrain;
   size_t TerrainMesh = 0;
+  // The palette of the glTF's vertex colours; nullopt for the default.
+  std::optional<Palette> Colours;
+  // The height colours settled already, for a scene the tools put together
+  // (a mosaic's); nullopt to settle them from the scene as read.
+  std::optional<HeightColouring> Colouring;
 };
 
 struct ExportResult {
@@ -48,7 +55,10 @@ struct ExportResult {
   Problem Failure;
 };
 
-[[nodiscard]] ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options);
+// description: the scene's terrain description, when one matches it; the
+// vertex colours then follow the source's elevation in metres.
+[[nodiscard]] ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOptions& options,
+                                       const TerrainDescription* description = nullptr);
 
 // Reads "W:H" or a plain number as a width-to-height ratio; false for
 // anything else, or a ratio that is not a positive finite number.
@@ -60,6 +70,8 @@ struct ExportCommand {
   std::string ScenePath;
   std::string OutputPath;
   std::string Aspect = "4:3";
+  // --colours as given: a built-in palette's name or a palette file.
+  std::string Colours;
   ExportOptions Options;
   std::vector<std::string> GivenOptions;
   // --terrain FILE, or "" to look beside the scene; --no-terrain.
@@ -69,7 +81,7 @@ struct ExportCommand {
 
 // The options that apply to one format only.
 inline const std::vector<std::string> GltfOnlyOptions = {"--aspect", "--honour-ranges", "--point-light",
-                                                         "--metres-per-unit"};
+                                                         "--metres-per-unit", "--colours"};
 inline const std::vector<std::string> StlOnlyOptions = {"--solid", "--base", "--scale-mm", "--vertical-exaggeration"};
 
 // The whole run: the options checked (--base implies --solid), ReadSceneFile,

@@ -194,7 +194,7 @@ struct GltfParts {
 
 // The mesh's material: its own colour, or the height ramp through colours
 // at its points (added to its attributes), one material for all such meshes.
-int MeshMaterial(const SceneMesh& mesh, const SceneBox& extent, Json& attributes, GltfParts& parts) {
+int MeshMaterial(const SceneMesh& mesh, const HeightColouring& colouring, Json& attributes, GltfParts& parts) {
   if (mesh.HasMaterialColour) {
     parts.Materials.push_back(
         Json{{"name", NameText(mesh.Name)},
@@ -206,10 +206,10 @@ int MeshMaterial(const SceneMesh& mesh, const SceneBox& extent, Json& attributes
              {"doubleSided", true}});
     return static_cast<int>(parts.Materials.size() - 1);
   }
+  const std::vector<Vector3> display = PointColours(mesh, colouring);
   std::vector<std::array<float, 3>> colours(mesh.Points.size());
   for (size_t i = 0; i < mesh.Points.size(); ++i) {
-    const Vector3 display = HeightColour(mesh.Points[i][2], extent.Low[2], extent.High[2]);
-    for (size_t k = 0; k < 3; ++k) colours[i][k] = static_cast<float>(Linear(display[k]));
+    for (size_t k = 0; k < 3; ++k) colours[i][k] = static_cast<float>(Linear(display[i][k]));
   }
   attributes["COLOR_0"] = parts.Data.AddVectors(colours, false);
   if (parts.RampMaterial < 0) {
@@ -222,7 +222,7 @@ int MeshMaterial(const SceneMesh& mesh, const SceneBox& extent, Json& attributes
 }
 
 // A node for every mesh, and a glTF mesh for every one with faces.
-void AddMeshes(const Scene& scene, const SceneBox& extent, double scale, GltfParts& parts) {
+void AddMeshes(const Scene& scene, const HeightColouring& colouring, double scale, GltfParts& parts) {
   for (const SceneMesh& mesh : scene.Meshes) {
     Json node{{"name", NameText(mesh.Name)}};
     if (!mesh.Faces.empty()) {
@@ -232,7 +232,7 @@ void AddMeshes(const Scene& scene, const SceneBox& extent, double scale, GltfPar
       }
       Json attributes{{"POSITION", parts.Data.AddVectors(positions, true)},
                       {"NORMAL", parts.Data.AddVectors(SmoothNormals(mesh), false)}};
-      const int material = MeshMaterial(mesh, extent, attributes, parts);
+      const int material = MeshMaterial(mesh, colouring, attributes, parts);
       const int indices = parts.Data.AddIndices(mesh.Faces, mesh.Points.size());
       parts.Meshes.push_back(Json{
           {"name", NameText(mesh.Name)},
@@ -340,7 +340,9 @@ GltfDocument BuildGltfDocument(const Scene& scene, const GltfOptions& options) {
                           (extent.Low[2] + extent.High[2]) / 2};
   GltfParts parts;
   parts.Nodes.push_back(Json{{"name", "3DS scene, z up"}, {"rotation", ZUpToYUp}, {"children", Json::array()}});
-  AddMeshes(scene, extent, options.MetresPerUnit, parts);
+  const HeightColouring colouring =
+      options.Colouring ? *options.Colouring : ColouringOfScene(scene, std::nullopt, nullptr);
+  AddMeshes(scene, colouring, options.MetresPerUnit, parts);
   AddCameras(scene, extent, options, parts, document.Notes);
   AddLights(scene, centre, options, parts);
   document.CameraCount = parts.Cameras.size();

@@ -4,10 +4,12 @@
 // the lights through KHR_lights_punctual, all under one root node that turns
 // the scene from z up to glTF's y up.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/problem.h"
+#include "scene_read/height_colours.h"
 #include "scene_read/scene.h"
 
 struct GltfOptions {
@@ -24,6 +26,9 @@ struct GltfOptions {
   // The buffer as a data URI inside the JSON (.gltf) rather than the binary
   // chunk of a .glb.
   bool EmbedBuffer = false;
+  // The vertex colours of the meshes without a material; nullopt for the
+  // default palette over the scene's own heights.
+  std::optional<HeightColouring> Colouring;
 };
 
 // Illuminance at the scene's centre, in lux, of the light that stands in for

@@ -82,6 +82,10 @@ int main(int argc, char** argv) {
     NamesAFile(terrain)->type_name("FILE");
     app.add_flag("--no-terrain", command.NoTerrain, "ignore any terrain description: the scene exported whole")
         ->excludes(terrain);
+    NamesAFile(app.add_option("--colours", command.Colours,
+                              "glTF: colour the heights by this palette: a gdaldem or QGIS colour file, or "
+                              "terrain, relative or grey")
+                   ->type_name("FILE|NAME"));
     app.add_flag("--solid", options.Print.Solid, "STL: close the height-field mesh into a watertight solid");
     app.add_option("--base", options.Print.Base,
                    "STL: the bottom's depth below the lowest point in scene units (implies --solid; "

@@ -25,6 +25,16 @@ int main(int argc, char** argv) {
     app.add_flag("--honour-ranges", options.HonourRanges, "Clip at the camera's own near and far ranges");
     app.add_flag("--map", options.Map, "Draw a top view with the camera, its view and the light marked");
     app.add_flag("--small", options.Small, "Compress the picture hard (slower) instead of fast");
+    auto* terrain = app.add_option("--terrain", options.TerrainPath,
+                                   "The scene's terrain description (default: SCENE's NAME.terrain.json beside it)")
+                        ->type_name("FILE");
+    NamesAFile(terrain);
+    app.add_flag("--no-terrain", options.NoTerrain, "Ignore any terrain description: draw the scene whole")
+        ->excludes(terrain);
+    NamesAFile(
+        app.add_option("--colours", options.Colours,
+                       "Colour heights by this palette: a gdaldem or QGIS colour file, or terrain, relative or grey")
+            ->type_name("FILE|NAME"));
     if (const auto status = ParseCompanionCommandLine(program, app, argc, argv)) return *status;
     command.FieldOfViewGiven = fieldOfView->count() > 0;
     return TellRun(program, RunPreview(command));

@@ -12,9 +12,11 @@
 #include "preview/png.h"
 #include "preview/shade.h"
 #include "scene_read/conventions.h"
+#include "scene_read/height_colours.h"
 #include "scene_read/mosaic_scenes.h"
 #include "scene_read/name_text.h"
 #include "scene_read/read_scene.h"
+#include "scene_read/scene_terrain.h"
 #include "scene_read/vector3.h"
 
 namespace {
@@ -75,10 +77,29 @@ void NoteHidingRanges(const Scene& scene, const SceneCamera& camera, const Camer
   notes.push_back(note);
 }
 
+// The scene as it is drawn: with a description, the terrain mesh without
+// the faces wholly outside the data, so the background shows through them
+// and they cast no shadow.
+Scene WithoutFacesOutside(const Scene& scene, const TerrainDescription& description, Drawing& drawing) {
+  Scene drawn = scene;
+  const std::optional<TerrainMesh> terrain = FindTerrainMesh(scene);
+  if (!terrain) return drawn;
+  SceneMesh& mesh = drawn.Meshes[terrain->Index];
+  const std::vector<uint8_t> kept = FacesInsideTheData(mesh, description);
+  drawing.TerrainFaces = mesh.Faces.size();
+  size_t next = 0;
+  for (size_t f = 0; f < mesh.Faces.size(); ++f) {
+    if (kept[f] != 0) mesh.Faces[next++] = mesh.Faces[f];
+  }
+  mesh.Faces.resize(next);
+  drawing.FacesOutside = drawing.TerrainFaces - next;
+  return drawn;
+}
+
 }  // namespace
 
 Problem DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& drawing,
-                    std::vector<std::string>& notes) {
+                    std::vector<std::string>& notes, const PreviewTerrain& terrain) {
   const SceneBox box = BoxOfScene(scene);
   const double aspect = static_cast<double>(options.Height) / options.Width;
   bool fromFile = false;
@@ -139,9 +160,13 @@ Problem DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& 
                      ? MapView(box, drawing.Camera.Position, drawing.Camera.Target, options.Width, options.Height)
                      : CameraView(drawing.Frame, drawing.FieldOfView, depth, options.Width, options.Height);
   drawing.Used.Samples = options.Samples;
-  const Shadows shadows = CastShadows(scene, box, lights, ShadowMapSide(options.Width, options.Height));
+  Scene cut;
+  if (terrain.Description != nullptr) cut = WithoutFacesOutside(scene, *terrain.Description, drawing);
+  const Scene& drawn = terrain.Description != nullptr ? cut : scene;
+  const Shadows shadows = CastShadows(drawn, box, lights, ShadowMapSide(options.Width, options.Height));
   drawing.Result = BlankPicture(drawing.Used, options.Background);
-  DrawScene(scene, box, drawing.Used, lights, shadows, drawing.Result);
+  DrawScene(drawn, ColouringOfScene(scene, terrain.Colours, terrain.Description), drawing.Used, lights, shadows,
+            drawing.Result);
   ResolvePicture(drawing.Result);
   drawing.CoveredPixels = CoveredPixels(drawing.Result);
   if (options.Map) {
@@ -178,11 +203,24 @@ Problem CheckedOptions(const PreviewCommand& command, PreviewOptions& options) {
   return {};
 }
 
+// The report's line on the description used.
+std::string TerrainLine(const std::string& path, const TerrainDescription& description, const std::string& colours,
+                        const Drawing& drawing) {
+  std::string line =
+      "terrain description " + PrintableText(path) + ": 1 unit = " + Number(description.MetresPerUnit) + " m";
+  if (description.VerticalExaggeration != 1) line += ", heights x" + Number(description.VerticalExaggeration);
+  line += "; coloured by elevation in metres (palette \"" +
+          PrintableText(colours.empty() ? MetresPaletteName : colours) + "\"); " +
+          std::to_string(drawing.FacesOutside) + " of " + std::to_string(drawing.TerrainFaces) +
+          " faces lie outside the data and are not drawn\n";
+  return line;
+}
+
 // The drawing and its picture's bytes; the notes as messages on the scene.
-Problem DrawPicture(const Scene& scene, const PreviewOptions& options, Drawing& drawing,
+Problem DrawPicture(const Scene& scene, const PreviewOptions& options, const PreviewTerrain& terrain, Drawing& drawing,
                     std::vector<Message>& messages) {
   std::vector<std::string> notes;
-  Problem drawn = DrawPreview(scene, options, drawing, notes);
+  Problem drawn = DrawPreview(scene, options, drawing, notes, terrain);
   for (std::string& note : notes) messages.push_back(Message{MessageKind::Note, options.ScenePath, std::move(note)});
   return drawn;
 }
@@ -199,8 +237,22 @@ CompanionRun RunPreview(const PreviewCommand& command) {
                           "is the scene itself (the same file as " + options.ScenePath + "); nothing is written"};
     return run;
   }
+  PreviewTerrain terrain;
+  if (!options.Colours.empty()) {
+    Palette palette;
+    std::string note;
+    run.Failure = NamedPalette(options.Colours, palette, note);
+    if (Failed(run.Failure)) return run;
+    if (!note.empty()) run.Messages.push_back(Message{MessageKind::Note, options.Colours, note});
+    terrain.Colours = std::move(palette);
+  }
   Scene scene;
+  SceneTerrain found;
   if (NamesAMosaic(options.ScenePath)) {
+    if (!options.TerrainPath.empty()) {
+      run.Failure = Problem{"--terrain", "does not apply to a mosaic; each tile's description is the one it names"};
+      return run;
+    }
     MosaicScenes mosaic;
     run.Failure = ReadMosaicScenes(options.ScenePath, mosaic);
     if (Failed(run.Failure)) return run;
@@ -215,10 +267,24 @@ CompanionRun RunPreview(const PreviewCommand& command) {
   } else {
     run.Failure = ReadSceneFile(options.ScenePath, scene);
     if (Failed(run.Failure)) return run;
+    if (!options.NoTerrain) found = FindSceneTerrain(scene, options.ScenePath, options.TerrainPath);
+    if (Failed(found.Failure)) {
+      run.Failure = found.Failure;
+      return run;
+    }
+    for (std::string& warning : found.Warnings) {
+      run.Messages.push_back(Message{MessageKind::Warning, found.Path, std::move(warning)});
+    }
+    if (found.Description) terrain.Description = &*found.Description;
+  }
+  if (terrain.Colours) {
+    if (std::string note = PaletteUnitsNote(*terrain.Colours, terrain.Description); !note.empty()) {
+      run.Messages.push_back(Message{MessageKind::Note, options.Colours, std::move(note)});
+    }
   }
   Drawing drawing;
   try {
-    run.Failure = DrawPicture(scene, options, drawing, run.Messages);
+    run.Failure = DrawPicture(scene, options, terrain, drawing, run.Messages);
   } catch (const std::bad_alloc&) {
     // A picture of up to 16384 x 16384 pixels takes up to 7.5 GB while it is
     // drawn, four samples a pixel.
@@ -228,6 +294,9 @@ CompanionRun RunPreview(const PreviewCommand& command) {
   run.Failure = WritePngFile(drawing.Result, options.Small ? PngPacking::Small : PngPacking::Fast, options.PicturePath);
   if (Failed(run.Failure)) return run;
   run.Report = DrawingLine(drawing, options.Map);
+  if (terrain.Description != nullptr) {
+    run.Report += TerrainLine(found.Path, *terrain.Description, options.Colours, drawing);
+  }
   return run;
 }
 

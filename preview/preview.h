@@ -3,6 +3,7 @@
 // range, draw, encode and write the picture. Messages go into the texts the
 // caller prints; nothing here touches the process.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,9 @@
 #include "platform/problem.h"
 #include "preview/raster.h"
 #include "preview/view.h"
+#include "scene_read/palette.h"
 #include "scene_read/scene.h"
+#include "terrain_description/description.h"
 
 inline constexpr int LargestPictureSide = 16384;
 inline constexpr uint8_t SkyBlue[3] = {0x87, 0xCE, 0xEB};
@@ -31,6 +34,21 @@ struct PreviewOptions {
   bool Small = false;
   // Samples a pixel: AntiAliasSamples, or 1 for pixel centres alone.
   int Samples = AntiAliasSamples;
+  // The scene's terrain description: the file named, or empty to look for
+  // one beside the scene; NoTerrain ignores any.
+  std::string TerrainPath;
+  bool NoTerrain = false;
+  // A built-in palette's name or a palette file; empty for the default.
+  std::string Colours;
+};
+
+// What a run found for the scene: the palette the user named (nullopt for
+// the default) and the terrain description that matches the scene, if one
+// does. Without a description the scene is drawn whole, coloured over its
+// own heights.
+struct PreviewTerrain {
+  std::optional<Palette> Colours;
+  const TerrainDescription* Description = nullptr;
 };
 
 // What was drawn and how, for the line on standard output and for tests.
@@ -42,13 +60,17 @@ struct Drawing {
   Picture Result;
   // Pixels covered, each by the share of its samples covered.
   double CoveredPixels = 0;
+  // With a description: the terrain mesh's faces, and those of them not
+  // drawn because all three corners lie outside the data.
+  size_t TerrainFaces = 0;
+  size_t FacesOutside = 0;
 };
 
-// Everything of a run but reading the file and writing the picture: notes
+// Everything of a run but reading the files and writing the picture: notes
 // on the scene (each the reason of a note) are appended to notes. A problem
 // when the scene has no camera of that name.
 Problem DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& drawing,
-                    std::vector<std::string>& notes);
+                    std::vector<std::string>& notes, const PreviewTerrain& terrain = {});
 
 // The line on standard output, with its line end.
 std::string DrawingLine(const Drawing& drawing, bool map);
@@ -61,8 +83,10 @@ struct PreviewCommand {
   bool FieldOfViewGiven = false;
 };
 
-// A whole run: the options checked, the scene read and drawn, the picture
-// written; the drawing's line is the report, on standard output.
+// A whole run: the options checked, the palette and the scene read, the
+// terrain description found, the scene drawn and the picture written; the
+// drawing's line is the report, on standard output, with a line on the
+// description used.
 CompanionRun RunPreview(const PreviewCommand& command);
 
 // The option texts as the user gives them: "WxH" and "RRGGBB" (a leading

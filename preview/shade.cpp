@@ -21,8 +21,8 @@ Vector3 LitColour(const Vector3& base, const Vector3& point, Vector3 normal, con
   return {base[0] * light[0], base[1] * light[1], base[2] * light[2]};
 }
 
-void DrawScene(const Scene& scene, const SceneBox& box, const View& view, const std::vector<SceneLight>& lights,
-               const Shadows& shadows, Picture& picture) {
+void DrawScene(const Scene& scene, const HeightColouring& colouring, const View& view,
+               const std::vector<SceneLight>& lights, const Shadows& shadows, Picture& picture) {
   // The lights that light a point whatever lies between.
   std::vector<SceneLight> unshadowed;
   for (size_t l = 0; l < lights.size(); ++l) {
@@ -34,11 +34,11 @@ void DrawScene(const Scene& scene, const SceneBox& box, const View& view, const 
   std::vector<ShadedCorner> corners;
   for (const SceneMesh& mesh : scene.Meshes) {
     const std::vector<Vector3> normals = PointNormals(mesh);
+    const std::vector<Vector3> bases = PointColours(mesh, colouring);
     corners.resize(mesh.Points.size());
     for (size_t i = 0; i < mesh.Points.size(); ++i) {
       const Vector3& point = mesh.Points[i];
-      const Vector3 base =
-          mesh.HasMaterialColour ? mesh.MaterialColour : HeightColour(point[2], box.Low[2], box.High[2]);
+      const Vector3& base = bases[i];
       const Vector3 towardsViewer =
           view.TopDown ? Vector3{-view.Frame.Forward[0], -view.Frame.Forward[1], -view.Frame.Forward[2]}
                        : Minus(view.Frame.Position, point);

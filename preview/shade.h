@@ -8,6 +8,7 @@
 #include "preview/raster.h"
 #include "preview/cast_shadows.h"
 #include "scene_read/conventions.h"
+#include "scene_read/height_colours.h"
 #include "scene_read/scene.h"
 
 inline constexpr double AmbientLight = 0.4;
@@ -20,8 +21,8 @@ inline constexpr double DiffuseLight = 0.8;
 Vector3 LitColour(const Vector3& base, const Vector3& point, Vector3 normal, const Vector3& towardsViewer,
                   const std::vector<SceneLight>& lights);
 
-// Draws every mesh of the scene. Heights are spread over the box's lowest
-// to highest point. A light with a shadow map lights only the points its
-// map does not shadow; the others light every point.
-void DrawScene(const Scene& scene, const SceneBox& box, const View& view, const std::vector<SceneLight>& lights,
-               const Shadows& shadows, Picture& picture);
+// Draws every mesh of the scene, a mesh without a material in the colours
+// of its heights. A light with a shadow map lights only the points its map
+// does not shadow; the others light every point.
+void DrawScene(const Scene& scene, const HeightColouring& colouring, const View& view,
+               const std::vector<SceneLight>& lights, const Shadows& shadows, Picture& picture);

@@ -16,18 +16,6 @@ Vector3 Along(const Vector3& from, const Vector3& direction, double distance) {
 
 double Radians(double degrees) { return degrees * std::numbers::pi / 180; }
 
-struct RampStop {
-  double At;
-  Vector3 Colour;
-};
-
-constexpr RampStop HeightRamp[] = {
-    {0.00, {0.24, 0.52, 0.20}},  // lowland green
-    {0.45, {0.56, 0.44, 0.26}},  // upland brown
-    {0.75, {0.56, 0.55, 0.53}},  // rock grey
-    {1.00, {0.97, 0.97, 0.98}},  // snow white
-};
-
 }  // namespace
 
 SceneBox BoxOfScene(const Scene& scene) {
@@ -58,18 +46,6 @@ std::vector<Vector3> PointNormals(const SceneMesh& mesh) {
   }
   for (Vector3& n : normals) n = HasDirection(n) ? Unit(n) : Vector3{0, 0, 1};
   return normals;
-}
-
-Vector3 HeightColour(double height, double lowest, double highest) {
-  double t = highest > lowest ? (height - lowest) / (highest - lowest) : 0;
-  t = std::isnan(t) ? 0 : std::clamp(t, 0.0, 1.0);
-  size_t stop = 1;
-  while (stop + 1 < std::size(HeightRamp) && t > HeightRamp[stop].At) ++stop;
-  const RampStop& a = HeightRamp[stop - 1];
-  const RampStop& b = HeightRamp[stop];
-  const double s = (t - a.At) / (b.At - a.At);
-  return {a.Colour[0] + (b.Colour[0] - a.Colour[0]) * s, a.Colour[1] + (b.Colour[1] - a.Colour[1]) * s,
-          a.Colour[2] + (b.Colour[2] - a.Colour[2]) * s};
 }
 
 FieldOfView UsableFieldOfView(double degrees) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the companion tools agree on when they show a scene: the colours of
-// heights, the camera and light of a scene that has none, how a camera's
+// What the companion tools agree on when they show a scene: the box of its
+// points, the camera and light of a scene that has none, how a camera's
 // fields become a view, and the depth range that keeps the scene in sight.
 #include <string>
 
@@ -22,11 +22,6 @@ SceneBox BoxOfScene(const Scene& scene);
 // right-hand rule). A point on no face (or only on degenerate ones, or whose
 // sum passes double's range) gets +z.
 std::vector<Vector3> PointNormals(const SceneMesh& mesh);
-
-// The hypsometric ramp: lowland green at the lowest point through upland
-// brown and rock grey to snow white at the highest, as RGB from 0 to 1.
-// A flat scene (lowest == highest) is lowland throughout.
-Vector3 HeightColour(double height, double lowest, double highest);
 
 // The field of view used in place of one outside (0, 180) degrees.
 inline constexpr double FallbackFieldOfView = 45;

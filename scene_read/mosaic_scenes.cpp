@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/plain_file.h"
@@ -152,4 +153,26 @@ Scene MosaicAsOneScene(const MosaicScenes& mosaic) {
 bool NamesAMosaic(const std::string& path) {
   const std::string ending = ".mosaic.json";
   return path.size() > ending.size() && SameIgnoringCase(path.substr(path.size() - ending.size()), ending);
+}
+
+HeightColouring ColouringOfMosaic(const MosaicScenes& mosaic, const std::optional<Palette>& palette) {
+  HeightColouring colouring;
+  colouring.Scale = mosaic.Mosaic.MetresPerUnit / mosaic.Mosaic.VerticalExaggeration;
+  colouring.Offset = mosaic.Mosaic.HeightOffsetMetres;
+  colouring.InMetres = true;
+  double lowest = 0, highest = 0;
+  bool any = false;
+  for (const PlacedTile& tile : mosaic.Tiles) {
+    const std::vector<Vector3>& points = tile.TileScene.Meshes[tile.Mesh.Index].Points;
+    for (size_t i = 0; i < points.size(); ++i) {
+      if (VertexKind(tile.Description, i) == PointKind::Outside) continue;
+      const double height = points[i][2] * colouring.Scale - colouring.Offset;
+      lowest = any ? std::min(lowest, height) : height;
+      highest = any ? std::max(highest, height) : height;
+      any = true;
+    }
+  }
+  const Palette chosen = palette ? *palette : *BuiltInPalette(MetresPaletteName);
+  colouring.Resolved = ResolvePalette(chosen, lowest, highest);
+  return colouring;
 }

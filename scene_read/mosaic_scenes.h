@@ -2,10 +2,12 @@
 // A mosaic's scenes: every tile's scene read from beside the mosaic's
 // description, checked against its tile's terrain description, and placed in
 // the mosaic's coordinates.
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/problem.h"
+#include "scene_read/height_colours.h"
 #include "scene_read/scene.h"
 #include "scene_read/scene_terrain.h"
 #include "terrain_description/description.h"
@@ -48,3 +50,9 @@ Scene MosaicAsOneScene(const MosaicScenes& mosaic);
 // Whether a path names a mosaic's description: it ends in ".mosaic.json",
 // ignoring the case of ASCII letters.
 bool NamesAMosaic(const std::string& path);
+
+// The mosaic's height colours as one terrain's: the palette (or the default
+// one for metres) over the source's elevation, resolved over the data's
+// lowest to highest of every tile (the aprons excluded), as
+// ColouringOfScene does for one scene with its description.
+HeightColouring ColouringOfMosaic(const MosaicScenes& mosaic, const std::optional<Palette>& palette);

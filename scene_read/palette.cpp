@@ -193,10 +193,10 @@ Vector3 PaletteColour(const Palette& resolved, double height) {
   if (height <= entries.front().Value) return entries.front().Colour;
   if (height >= entries.back().Value) return entries.back().Colour;
   // The first entry above the height; the one before it is at or below.
-  size_t above = 1;
-  while (entries[above].Value <= height) ++above;
-  const PaletteEntry& a = entries[above - 1];
-  const PaletteEntry& b = entries[above];
+  const auto above = std::upper_bound(entries.begin(), entries.end(), height,
+                                      [](double h, const PaletteEntry& e) { return h < e.Value; });
+  const PaletteEntry& a = *(above - 1);
+  const PaletteEntry& b = *above;
   if (resolved.Mode == PaletteMode::Discrete) return a.Value == height ? a.Colour : b.Colour;
   const double s = (height - a.Value) / (b.Value - a.Value);
   return {a.Colour[0] + (b.Colour[0] - a.Colour[0]) * s, a.Colour[1] + (b.Colour[1] - a.Colour[1]) * s,

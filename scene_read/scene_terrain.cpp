@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
 #include "platform/plain_file.h"
 
@@ -86,7 +85,11 @@ SceneTerrain FindSceneTerrain(const Scene& scene, const std::string& scenePath, 
   if (terrain.Path.empty()) return terrain;
   std::vector<uint8_t> bytes;
   if (const int error = ReadWholeFile(terrain.Path, bytes, LargestDescription); error != 0) {
-    terrain.Warnings.push_back(std::string("cannot be read: ") + std::strerror(error) + "; the scene is shown whole");
+    if (!named.empty()) {
+      terrain.Failure = Problem{named, "cannot read: " + PlainFileProblem(error)};
+    } else {
+      terrain.Warnings.push_back("cannot be read: " + PlainFileProblem(error) + "; not used");
+    }
     return terrain;
   }
   const DescriptionRead read = ReadDescriptionJson(std::string(bytes.begin(), bytes.end()));

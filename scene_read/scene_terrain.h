@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/problem.h"
 #include "scene_read/scene.h"
 #include "terrain_description/description.h"
 
@@ -32,12 +33,15 @@ struct SceneTerrain {
   std::optional<TerrainMesh> Mesh;
   std::string Path;                   // the description used, or the one that was not
   std::vector<std::string> Warnings;  // each a phrase that follows the description's name
+  // A description the user named that cannot be read: the run stops, since
+  // going on without it would hide a mistyped name.
+  Problem Failure;
 };
 
 // Named is the user's --terrain FILE, or empty to look beside the scene. A
 // description that cannot be read, is of an unknown version or does not
 // match the scene is not used, with a warning; a named file that cannot be
-// opened is a warning too, so the tool goes on as without one.
+// read is a failure.
 SceneTerrain FindSceneTerrain(const Scene& scene, const std::string& scenePath, const std::string& named);
 
 // The kind of the DEM point a vertex of the terrain mesh stands on: vertex

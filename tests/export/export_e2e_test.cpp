@@ -283,6 +283,19 @@ const std::string Garbage = "this is not a 3DS scene at all";
 INSTANTIATE_TEST_SUITE_P(
     Cases, ExportFails,
     testing::Values(
+        FailureCase{"APaletteLineItCannotRead",
+                    {"--colours", "steps.txt", "VALLEY.3DS", "OUT.glb"},
+                    [] {
+                      return std::map<std::string, RunFile>{{"VALLEY.3DS", {ConvertedSample().Bytes}},
+                                                            {"steps.txt", {"0% black\n50% 10 20 300\n"}}};
+                    },
+                    "tervolk-export: steps.txt: line 2: \"300\" is not a colour value from 0 to 255\n"},
+        FailureCase{"ColoursForStl",
+                    {"--colours", "grey", "VALLEY.3DS", "OUT.stl"},
+                    [] {
+                      return std::map<std::string, RunFile>{{"VALLEY.3DS", {ConvertedSample().Bytes}}};
+                    },
+                    "tervolk-export: --colours: applies to glTF output only, not to OUT.stl\n"},
         FailureCase{"NotA3dsFile",
                     {"BAD.3DS", "OUT.glb"},
                     [] {

@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "export/export_run.h"
 #include "export/gltf_scene.h"
+#include "scene_read/palette.h"
 
 namespace {
 
@@ -101,6 +103,54 @@ std::vector<float> Floats(const GltfDocument& document, const json& gltf, int ac
         std::bit_cast<float>(uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24);
   }
   return values;
+}
+
+// A glb's JSON and binary chunks, as the document they were made from.
+GltfDocument FromGlb(const std::vector<uint8_t>& glb) {
+  const auto word = [&](size_t at) {
+    return size_t{glb[at]} | size_t{glb[at + 1]} << 8 | size_t{glb[at + 2]} << 16 | size_t{glb[at + 3]} << 24;
+  };
+  GltfDocument document;
+  const size_t jsonLength = word(12);
+  document.Json.assign(glb.begin() + 20, glb.begin() + 20 + static_cast<long>(jsonLength));
+  const size_t binary = 20 + jsonLength;
+  document.Binary.assign(glb.begin() + static_cast<long>(binary + 8),
+                         glb.begin() + static_cast<long>(binary + 8 + word(binary)));
+  return document;
+}
+
+// The linear value glTF keeps for a display (sRGB) value.
+float Linear(double display) {
+  return static_cast<float>(display <= 0.04045 ? display / 12.92 : std::pow((display + 0.055) / 1.055, 2.4));
+}
+
+TEST(GltfScene, VertexColoursFollowThePaletteInTheSourcesMetresWithADescription) {
+  const Scene scene = SmallScene();  // heights 100 and 150
+  ExportOptions options;
+  options.Colours = ReadPalette("0 0 0 0\n100 255 255 255\n").Result;
+  // 1 unit = 0.5 m, 25 m added by the import: 100 is 25 m, 150 is 50 m.
+  TerrainDescription description;
+  description.MetresPerUnit = 0.5;
+  description.HeightOffsetMetres = 25;
+  const struct {
+    const char* Name;
+    const TerrainDescription* Description;
+    double Low, High;
+  } cases[] = {{"with a description", &description, 0.25, 0.5}, {"in scene units", nullptr, 1, 1}};
+  for (const auto& c : cases) {
+    const ExportResult result = ExportScene(scene, ExportFormat::Glb, options, c.Description);
+    ASSERT_EQ(result.Failure.Reason, "") << c.Name;
+    const GltfDocument document = FromGlb(result.Bytes);
+    const json gltf = Parse(document);
+    const std::vector<float> colours =
+        Floats(document, gltf, gltf["meshes"][0]["primitives"][0]["attributes"]["COLOR_0"]);
+    ASSERT_EQ(colours.size(), 27u) << c.Name;
+    for (size_t i = 0; i < 9; ++i) {
+      const double display = scene.Meshes[0].Points[i][2] == 100 ? c.Low : c.High;
+      for (size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(colours[3 * i + k], Linear(display), 1e-6) << c.Name << ", point " << i;
+    }
+  }
 }
 
 TEST(GltfScene, OneRootTurnsTheSceneToYUpAndKeepsEveryName) {

@@ -232,13 +232,23 @@ INSTANTIATE_TEST_SUITE_P(
                    "tervolk-export: VALLEY.terrain.json: warning: describes another scene (its fingerprint does not "
                    "match); not used\n"},
         UnusedCase{"Ignored", {"--no-terrain"}, {{"valley.terrain.json", DescriptionText(2, 1)}}, ""},
-        UnusedCase{"NamedAndMissing",
-                   {"--terrain", "none.json"},
-                   {{"valley.terrain.json", DescriptionText(2, 1)}},
-                   "tervolk-export: none.json: warning: cannot be read: No such file or directory; the scene is "
-                   "shown whole\n"},
+        UnusedCase{"BesideAndUnreadable",
+                   {},
+                   {{"valley.terrain.json/inside", ""}},
+                   "tervolk-export: valley.terrain.json: warning: cannot be read: Is a directory; not used\n"},
         UnusedCase{"None", {}, {}, ""}),
     [](const testing::TestParamInfo<UnusedCase>& info) { return info.param.Name; });
+
+// A named description that is not there stops the run: going on would
+// hide the mistyped name.
+TEST_F(ExportTerrain, ANamedDescriptionThatCannotBeReadIsRefused) {
+  const RunResult result =
+      Export({"--terrain", "none.json"}, "valley.glb", {{"valley.terrain.json", DescriptionText(2, 1)}});
+  EXPECT_EQ(result.ExitStatus, 1);
+  EXPECT_EQ(result.Output, "");
+  EXPECT_EQ(result.Errors, "tervolk-export: none.json: cannot read: No such file or directory\n");
+  EXPECT_EQ(result.Files.count("valley.glb"), 0u);
+}
 
 TEST_F(ExportTerrain, NoTerrainAndTerrainTogetherAreRefused) {
   const RunResult result = Export({"--no-terrain", "--terrain", "valley.terrain.json"}, "valley.glb",

@@ -328,6 +328,8 @@ TEST_F(MosaicTest, OneTileIsAPlainImport) {
     ASSERT_EQ(plain.ExitStatus, 0) << plain.Errors;
     ASSERT_EQ(mosaic.Files.count("out/jb_R1C1.DEM"), 1U);
     EXPECT_TRUE(mosaic.Files.at("out/jb_R1C1.DEM") == plain.Files.at("out/jb.dem")) << source;
+    ASSERT_EQ(mosaic.Files.count("out/jb_R1C1.terrain.json"), 1U);
+    EXPECT_TRUE(mosaic.Files.at("out/jb_R1C1.terrain.json") == plain.Files.at("out/jb.terrain.json")) << source;
   }
 }
 

@@ -1,6 +1,5 @@
-// The conventions of showing a scene: the height ramp, the field-of-view
-// fix, the camera's frame and bank, the default camera and light, and the
-// depth range.
+// The conventions of showing a scene: the field-of-view fix, the camera's
+// frame and bank, the default camera and light, and the depth range.
 #include "scene_read/conventions.h"
 
 #include <gtest/gtest.h>
@@ -15,29 +14,6 @@ Vector3 Minus(const Vector3& a, const Vector3& b) { return {a[0] - b[0], a[1] - 
 
 void ExpectNear(const Vector3& actual, const Vector3& expected, const char* what) {
   for (size_t axis = 0; axis < 3; ++axis) EXPECT_NEAR(actual[axis], expected[axis], 1e-6) << what << " axis " << axis;
-}
-
-TEST(HeightColour, RunsFromGreenThroughBrownAndGreyToWhite) {
-  const Vector3 low = HeightColour(100, 100, 500);
-  const Vector3 high = HeightColour(500, 100, 500);
-  EXPECT_GT(low[1], low[0]);  // green
-  EXPECT_GT(low[1], low[2]);
-  EXPECT_GT(high[0], 0.9);  // white
-  EXPECT_GT(high[1], 0.9);
-  EXPECT_GT(high[2], 0.9);
-  const Vector3 upland = HeightColour(100 + 0.45 * 400, 100, 500);
-  EXPECT_GT(upland[0], upland[1]);  // brown: red over green over blue
-  EXPECT_GT(upland[1], upland[2]);
-  // Continuous: a small step in height is a small step in colour.
-  for (double h = 100; h < 500; h += 0.5) {
-    const Vector3 a = HeightColour(h, 100, 500);
-    const Vector3 b = HeightColour(h + 0.5, 100, 500);
-    for (size_t c = 0; c < 3; ++c) ASSERT_LT(std::fabs(a[c] - b[c]), 0.01) << h;
-  }
-  // Outside the range and on a flat scene: the ends, never a NaN.
-  ExpectNear(HeightColour(-1e9, 100, 500), low, "below");
-  ExpectNear(HeightColour(1e9, 100, 500), high, "above");
-  ExpectNear(HeightColour(7, 7, 7), low, "flat");
 }
 
 TEST(FieldOfView, KeepsAngleInsideTheOpenRangeAndReplacesOthers) {

@@ -121,7 +121,6 @@ TEST_F(SceneTerrainTest, WarnsAndGoesOnWithoutADescriptionThatDoesNotFit) {
       {"b.terrain.json", "describes another scene (its fingerprint does not match); not used"},
       {"c.terrain.json", "version 7 is not known (this program reads 1); not used"},
       {"d.terrain.json", "not a JSON object; not used"},
-      {"e.terrain.json", "cannot be read: No such file or directory; the scene is shown whole"},
   };
   for (const auto& test : cases) {
     const SceneTerrain terrain = FindSceneTerrain(scene, "A.3DS", test.Named);
@@ -147,6 +146,25 @@ TerrainDescription OutsideExcept(const std::function<bool(size_t, size_t)>& data
     }
   }
   return d;
+}
+
+// A description found beside the scene that cannot be read is passed over
+// with a warning; one the user named stops the run, naming the file.
+TEST_F(SceneTerrainTest, ANamedDescriptionThatCannotBeReadIsAFailure) {
+  const Scene scene = TerrainScene(30, 30);
+  ASSERT_EQ(mkdir("LUX.terrain.json", 0755), 0);
+  const SceneTerrain beside = FindSceneTerrain(scene, "LUX.3DS", "");
+  EXPECT_FALSE(beside.Description);
+  EXPECT_EQ(beside.Failure.Reason, "");
+  ASSERT_EQ(beside.Warnings.size(), 1u);
+  EXPECT_EQ(beside.Path, "LUX.terrain.json");
+  EXPECT_EQ(beside.Warnings[0], "cannot be read: Is a directory; not used");
+
+  const SceneTerrain named = FindSceneTerrain(scene, "LUX.3DS", "gone.json");
+  EXPECT_FALSE(named.Description);
+  EXPECT_TRUE(named.Warnings.empty());
+  EXPECT_EQ(named.Failure.Subject, "gone.json");
+  EXPECT_EQ(named.Failure.Reason, "cannot read: No such file or directory");
 }
 
 TEST(FacesInsideTheData, DropsOnlyFacesWhollyOutside) {
