@@ -14,6 +14,7 @@
 
 #include "companion_cli/messages.h"
 #include "export/gltf_container.h"
+#include "export/height_field.h"
 #include "export/mosaic_weld.h"
 #include "export/simplify_scene.h"
 #include "export/stl.h"
@@ -124,10 +125,6 @@ double GlbBytesAtLeast(const Scene& scene) {
 // terrain welded and cut, the whole exported as one scene.
 CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, ExportOptions options) {
   CompanionRun run;
-  if (format == ExportFormat::Stl) {
-    run.Failure = Problem{command.OutputPath, "a mosaic is exported to .glb, .gltf or .html only, not to STL"};
-    return run;
-  }
   if (options.MaxError) {
     run.Failure = Problem{"--max-error", "does not apply to a mosaic; its tiles are exported as they are"};
     return run;
@@ -146,9 +143,14 @@ CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, 
       return run;
     }
   }
-  const Scene scene = MosaicExportScene(mosaic, command.NoTerrain);
+  const bool stl = format == ExportFormat::Stl;
+  const MosaicCut cut = command.NoTerrain            ? MosaicCut::Whole
+                        : stl && options.Print.Solid ? MosaicCut::Solid
+                                                     : MosaicCut::Surface;
+  const MosaicScene made = MosaicExportScene(mosaic, cut);
+  const Scene& scene = made.Written;
   const double bytes = GlbBytesAtLeast(scene);
-  if (bytes > LargestGlbBytes) {
+  if (!stl && bytes > LargestGlbBytes) {
     run.Failure = Problem{command.ScenePath, "would make a glb of more than " + ShortNumber(bytes / 1048576.0) +
                                                  " MiB, past the 2048 MiB a glb holds; export fewer tiles"};
     return run;
@@ -158,7 +160,26 @@ CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, 
   if (!unitGiven) options.Gltf.MetresPerUnit = mosaic.Mosaic.MetresPerUnit;
   options.Page.UnitIsMetres = true;
   options.Colouring = ColouringOfMosaic(mosaic, options.Colours);
-  const ExportResult result = ExportScene(scene, format, options);
+  ExportResult result;
+  if (stl) {
+    // The welded terrain is a height field the way its tiles are, cut or
+    // not; the other meshes must be grids of their own.
+    std::vector<int> facing(scene.Meshes.size(), 0);
+    HeightFieldGrid grid;
+    const PlacedTile& first = mosaic.Tiles.front();
+    if (FindHeightFieldGrid(first.TileScene.Meshes[first.Mesh.Index], grid)) facing[made.Index] = grid.Facing;
+    PrintOptions printing = options.Print;
+    printing.UnitScale = options.Gltf.MetresPerUnit;
+    const PrintMesh print = BuildPrintMesh(scene, printing, facing);
+    result.Failure = print.Failure;
+    if (!Failed(print.Failure)) {
+      result.Bytes = StlBytes(print.Triangles);
+      result.Summary = std::string(options.Print.Solid ? "STL solid" : "STL surface") + ", " +
+                       Counted(print.Triangles.size(), "triangle", "triangles");
+    }
+  } else {
+    result = ExportScene(scene, format, options);
+  }
   for (const std::string& note : result.Notes) run.Messages.push_back({MessageKind::Note, command.ScenePath, note});
   if (Failed(result.Failure)) {
     run.Failure = Problem{command.ScenePath, result.Failure.Reason};

@@ -115,9 +115,7 @@ Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic) {
   placed.Tiles.resize(placed.Mosaic.Tiles.size());
   for (size_t t = 0; t < placed.Tiles.size(); ++t) {
     placed.Tiles[t].Tile = placed.Mosaic.Tiles[t];
-    if (const Problem problem = ReadTile(path, folder, placed.Mosaic, placed.Tiles[t]); Failed(problem)) {
-      return problem;
-    }
+    if (Problem problem = ReadTile(path, folder, placed.Mosaic, placed.Tiles[t]); Failed(problem)) return problem;
   }
   mosaic = std::move(placed);
   return {};

@@ -11,6 +11,7 @@
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <map>
+#include <regex>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -89,6 +90,47 @@ TEST_F(ExportMosaicTest, WeldsTheTilesIntoOneMeshWithoutASeam) {
   EXPECT_EQ(openSeamEdges, 0U);
 }
 
+// admesh's figures of a binary STL: "Number of parts" and the like.
+std::map<std::string, double> AdmeshFigures(const std::string& stl, std::string& text) {
+  RunSetup setup;
+  setup.Arguments = {"-e", "-d", "-v", "model.stl"};
+  setup.Files["model.stl"] = RunFile{stl};
+  const RunResult result = RunBinary(ADMESH_COMMAND, setup);
+  text = result.Output + result.Errors;
+  EXPECT_EQ(result.ExitStatus, 0) << text;
+  std::map<std::string, double> figures;
+  const std::regex figure(R"(([A-Z][A-Za-z0-9 ]*[a-zA-Z])\s+[:=]\s+(-?[0-9.]+))");
+  for (std::sregex_iterator it(text.begin(), text.end(), figure), end; it != end; ++it) {
+    figures.emplace((*it)[1].str(), std::stod((*it)[2].str()));
+  }
+  return figures;
+}
+
+// The solid over the whole mosaic, cut to the data or whole: one part that
+// admesh finds closed as it stands, with nothing to fix.
+TEST_F(ExportMosaicTest, TheSolidIsOneClosedPartOverEveryTile) {
+  for (const bool whole : {false, true}) {
+    std::vector<std::string> arguments = {"--solid", "jb.mosaic.json", "M.stl"};
+    if (whole) arguments.insert(arguments.begin(), "--no-terrain");
+    const RunResult run = Export(FolderFiles(TwoByTwoMosaic().Folder), arguments);
+    ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+    const std::string& stl = run.Files.at("M.stl");
+    EXPECT_EQ(run.Output, "M.stl: STL solid, " + std::to_string((stl.size() - 84) / 50) + " triangles, " +
+                              std::to_string(stl.size()) + " bytes\nM.stl: mosaic of 4 tiles welded at their seams, " +
+                              (whole ? "every tile whole" : "outside the data cut away") +
+                              "; 1 unit = 0.5 m, from the description\n");
+    std::string text;
+    std::map<std::string, double> figures = AdmeshFigures(stl, text);
+    EXPECT_EQ(figures["Number of parts"], 1) << text;
+    for (const char* fixed :
+         {"Edges fixed", "Facets added", "Facets removed", "Backwards edges", "Degenerate facets", "Normals fixed"}) {
+      EXPECT_EQ(figures[fixed], 0) << fixed << "\n" << text;
+    }
+    // The top holds the welded grid's 2 x 256 x 256 triangles.
+    EXPECT_GT(figures["Number of facets"], 2.0 * 256 * 256) << text;
+  }
+}
+
 // A mosaic of one tile is its tile's scene but for the light: the mosaic's
 // one light where the description puts it, the tile's at the whole-degree
 // angles closest to it, some millimetres apart seventy kilometres out.
@@ -134,9 +176,10 @@ TEST_F(ExportMosaicTest, RefusesWhatItCannotWriteAndWritesNothing) {
       {"jb_R1C1.terrain.json",
        {"jb.mosaic.json", "OLD.glb"},
        "tervolk-export: jb.mosaic.json: tile R1C1: jb_R1C1.terrain.json cannot be read: No such file or directory\n"},
-      {"",
-       {"jb.mosaic.json", "OLD.stl"},
-       "tervolk-export: OLD.stl: a mosaic is exported to .glb, .gltf or .html only, not to STL\n"},
+      {"JB_R1C1.3DS",
+       {"--solid", "jb.mosaic.json", "OLD.stl"},
+       "tervolk-export: jb.mosaic.json: tile R1C1: no scene JB_R1C1.3DS beside it (convert jb_R1C1.DEM with "
+       "tervolk)\n"},
       {"",
        {"--max-error", "1", "jb.mosaic.json", "OLD.glb"},
        "tervolk-export: --max-error: does not apply to a mosaic; its tiles are exported as they are\n"},

@@ -55,15 +55,16 @@ TEST_F(PreviewMosaicTest, DrawsTheWholeMosaicWithoutASeam) {
   ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
   const RgbPicture picture = DecodePng(run.Files.at("M.png"));
   ASSERT_EQ(picture.Problem, "");
-  const size_t covered = picture.Width * picture.Height - PixelsOfColour(picture, 0xFF, 0x00, 0xFF);
-  EXPECT_GT(covered, picture.Width * picture.Height / 4);
+  const size_t pixels = size_t{picture.Width} * picture.Height;
+  const size_t covered = pixels - PixelsOfColour(picture, 0xFF, 0x00, 0xFF);
+  EXPECT_GT(covered, pixels / 4);
   EXPECT_EQ(PixelsThroughTheGround(picture), 0U);
 
   // One tile alone covers less of the same camera's picture than the four.
   const RunResult one = Preview(files, {"--background", "FF00FF", "--size", "800x600", "JB_R1C1.3DS", "T.png"});
   ASSERT_EQ(one.ExitStatus, 0) << one.Errors;
   const RgbPicture tile = DecodePng(one.Files.at("T.png"));
-  EXPECT_LT(tile.Width * tile.Height - PixelsOfColour(tile, 0xFF, 0x00, 0xFF), covered * 2 / 3);
+  EXPECT_LT(size_t{tile.Width} * tile.Height - PixelsOfColour(tile, 0xFF, 0x00, 0xFF), covered * 2 / 3);
 }
 
 TEST_F(PreviewMosaicTest, TheCheckSeesTheGapOfTilesMovedApart) {
