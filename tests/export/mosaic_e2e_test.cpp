@@ -131,6 +131,50 @@ TEST_F(ExportMosaicTest, TheSolidIsOneClosedPartOverEveryTile) {
   }
 }
 
+// Holes of no data that reach the seams: each tile cuts its own side of
+// them away, the glb keeps every vertex once, and the solid around the
+// holes stays one closed part.
+TEST_F(ExportMosaicTest, HolesOnTheSeamsAreCutAndTheSolidStaysClosed) {
+  const std::string folder = MakeFreshDirectory("seam-holes");
+  ASSERT_NE(folder, "");
+  const std::string made = MakeConvertedMosaic(folder, "2x2", "seam_holes.tif");
+  const auto files = FolderFiles(folder);
+  RemoveFreshDirectory(folder);
+  ASSERT_EQ(made, "");
+  const RunResult cut = Export(files, {"jb.mosaic.json", "M.glb"});
+  const RunResult whole = Export(files, {"--no-terrain", "jb.mosaic.json", "M.glb"});
+  ASSERT_EQ(cut.ExitStatus, 0) << cut.Errors;
+  ASSERT_EQ(whole.ExitStatus, 0) << whole.Errors;
+  Assimp::Importer cutImporter, wholeImporter;
+  const std::string& cutGlb = cut.Files.at("M.glb");
+  const std::string& wholeGlb = whole.Files.at("M.glb");
+  const aiScene* cutScene =
+      cutImporter.ReadFileFromMemory(cutGlb.data(), cutGlb.size(), aiProcess_ValidateDataStructure, "glb");
+  const aiScene* wholeScene =
+      wholeImporter.ReadFileFromMemory(wholeGlb.data(), wholeGlb.size(), aiProcess_ValidateDataStructure, "glb");
+  ASSERT_NE(cutScene, nullptr) << cutImporter.GetErrorString();
+  ASSERT_NE(wholeScene, nullptr) << wholeImporter.GetErrorString();
+  ASSERT_EQ(cutScene->mNumMeshes, 1U);
+  const aiMesh* mesh = cutScene->mMeshes[0];
+  EXPECT_EQ(wholeScene->mMeshes[0]->mNumVertices, 257U * 257U);
+  EXPECT_LT(mesh->mNumFaces, wholeScene->mMeshes[0]->mNumFaces);
+  std::set<std::array<float, 3>> positions;
+  for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+    positions.insert({mesh->mVertices[v].x, mesh->mVertices[v].y, mesh->mVertices[v].z});
+  }
+  EXPECT_EQ(positions.size(), mesh->mNumVertices);
+
+  const RunResult solid = Export(files, {"--solid", "jb.mosaic.json", "M.stl"});
+  ASSERT_EQ(solid.ExitStatus, 0) << solid.Errors;
+  std::string text;
+  std::map<std::string, double> figures = AdmeshFigures(solid.Files.at("M.stl"), text);
+  EXPECT_EQ(figures["Number of parts"], 1) << text;
+  for (const char* fixed :
+       {"Edges fixed", "Facets added", "Facets removed", "Backwards edges", "Degenerate facets", "Normals fixed"}) {
+    EXPECT_EQ(figures[fixed], 0) << fixed << "\n" << text;
+  }
+}
+
 // A mosaic of one tile is its tile's scene but for the light: the mosaic's
 // one light where the description puts it, the tile's at the whole-degree
 // angles closest to it, some millimetres apart seventy kilometres out.

@@ -12,8 +12,16 @@ const std::string& EnlargedFailure() {
   static const std::string failure = [] {
     if (!MakeRealRasters().Failure.empty()) return MakeRealRasters().Failure;
     const std::string d = MakeRealRasters().Directory;
-    return RunCommand("test -e " + d + "/enlarged.tif || gdal_translate -q -outsize 700 560 -r bilinear " + d +
-                      "/jacksboro.tif " + d + "/enlarged.tif");
+    std::string made = RunCommand("test -e " + d + "/enlarged.tif || gdal_translate -q -outsize 700 560 -r bilinear " +
+                                  d + "/jacksboro.tif " + d + "/enlarged.tif");
+    // A pixel a point for 2 x 2 tiles, with holes of no data that reach the
+    // seams, so the tiles' outlines meet there.
+    if (made.empty()) {
+      made = RunCommand("test -e " + d + "/seam_holes.tif || (gdal_translate -q -outsize 514 514 -r bilinear " + d +
+                        "/jacksboro.tif " + d + "/seam_source.tif && /usr/bin/python3 " + TERVOLK_SOURCE_DIR +
+                        "/tests/import/make_rasters.py seams " + d + "/seam_source.tif " + d + "/seam_holes.tif)");
+    }
+    return made;
   }();
   return failure;
 }

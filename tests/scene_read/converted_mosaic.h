@@ -9,7 +9,9 @@
 
 // Writes folder/jb.mosaic.json, its tiles' DEMs and descriptions and their
 // scenes (JB_RrCc.3DS). Tiles is --tiles' COLSxROWS; source is the raster:
-// "enlarged.tif" (700 x 560 pixels) or "jacksboro.tif" (one tile's worth).
+// "enlarged.tif" (700 x 560 pixels), "seam_holes.tif" (514 x 514, for
+// 2 x 2 tiles, with holes of no data on the seams) or "jacksboro.tif" (one
+// tile's worth).
 // Returns what went wrong, or "".
 std::string MakeConvertedMosaic(const std::string& folder, const std::string& tiles,
                                 const std::string& source = "enlarged.tif");
