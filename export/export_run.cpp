@@ -14,11 +14,14 @@
 
 #include "companion_cli/messages.h"
 #include "export/gltf_container.h"
+#include "export/height_field.h"
+#include "export/mosaic_weld.h"
 #include "export/simplify_scene.h"
 #include "export/stl.h"
 #include "export/terrain_cut.h"
 #include "platform/plain_file.h"
 #include "scene_read/height_colours.h"
+#include "scene_read/mosaic_scenes.h"
 #include "scene_read/read_scene.h"
 #include "scene_read/scene_terrain.h"
 #include "scene_read/vector3.h"
@@ -105,6 +108,96 @@ std::string TerrainReport(const std::string& path, const TerrainDescription& ter
   return line + "from --metres-per-unit (the description gives " + ShortNumber(terrain.MetresPerUnit) + " m)";
 }
 
+// A glb's lengths are 32-bit; its chunks stay within 2 GiB. Each vertex
+// takes its position, normal and colour (three floats each), each face at
+// most three 32-bit indices.
+constexpr double LargestGlbBytes = 2147483648.0;
+
+double GlbBytesAtLeast(const Scene& scene) {
+  double bytes = 0;
+  for (const SceneMesh& mesh : scene.Meshes) {
+    bytes += 36.0 * static_cast<double>(mesh.Points.size()) + 6.0 * static_cast<double>(mesh.Faces.size());
+  }
+  return bytes;
+}
+
+// The run on a mosaic's description: every tile read and checked, the
+// terrain welded and cut, the whole exported as one scene.
+CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, ExportOptions options) {
+  CompanionRun run;
+  if (options.MaxError) {
+    run.Failure = Problem{"--max-error", "does not apply to a mosaic; its tiles are exported as they are"};
+    return run;
+  }
+  if (!command.TerrainPath.empty()) {
+    run.Failure = Problem{"--terrain", "does not apply to a mosaic; each tile's description is the one it names"};
+    return run;
+  }
+  MosaicScenes mosaic;
+  run.Failure = ReadMosaicScenes(command.ScenePath, mosaic);
+  if (Failed(run.Failure)) return run;
+  for (const PlacedTile& tile : mosaic.Tiles) {
+    if (SameFile(tile.ScenePath, command.OutputPath)) {
+      run.Failure = Problem{command.OutputPath,
+                            "is the scene of a tile (the same file as " + tile.ScenePath + "); nothing is written"};
+      return run;
+    }
+  }
+  const bool stl = format == ExportFormat::Stl;
+  const MosaicCut cut = command.NoTerrain            ? MosaicCut::Whole
+                        : stl && options.Print.Solid ? MosaicCut::Solid
+                                                     : MosaicCut::Surface;
+  const MosaicScene made = MosaicExportScene(mosaic, cut);
+  const Scene& scene = made.Written;
+  const double bytes = GlbBytesAtLeast(scene);
+  if (!stl && bytes > LargestGlbBytes) {
+    run.Failure = Problem{command.ScenePath, "would make a glb of more than " + ShortNumber(bytes / 1048576.0) +
+                                                 " MiB, past the 2048 MiB a glb holds; export fewer tiles"};
+    return run;
+  }
+  const bool unitGiven = std::find(command.GivenOptions.begin(), command.GivenOptions.end(), "--metres-per-unit") !=
+                         command.GivenOptions.end();
+  if (!unitGiven) options.Gltf.MetresPerUnit = mosaic.Mosaic.MetresPerUnit;
+  options.Page.UnitIsMetres = true;
+  options.Colouring = ColouringOfMosaic(mosaic, options.Colours);
+  ExportResult result;
+  if (stl) {
+    // The welded terrain is a height field the way its tiles are, cut or
+    // not; the other meshes must be grids of their own.
+    std::vector<int> facing(scene.Meshes.size(), 0);
+    HeightFieldGrid grid;
+    const PlacedTile& first = mosaic.Tiles.front();
+    if (FindHeightFieldGrid(first.TileScene.Meshes[first.Mesh.Index], grid)) facing[made.Index] = grid.Facing;
+    PrintOptions printing = options.Print;
+    printing.UnitScale = options.Gltf.MetresPerUnit;
+    const PrintMesh print = BuildPrintMesh(scene, printing, facing);
+    result.Failure = print.Failure;
+    if (!Failed(print.Failure)) {
+      result.Bytes = StlBytes(print.Triangles);
+      result.Summary = std::string(options.Print.Solid ? "STL solid" : "STL surface") + ", " +
+                       Counted(print.Triangles.size(), "triangle", "triangles");
+    }
+  } else {
+    result = ExportScene(scene, format, options);
+  }
+  for (const std::string& note : result.Notes) run.Messages.push_back({MessageKind::Note, command.ScenePath, note});
+  if (Failed(result.Failure)) {
+    run.Failure = Problem{command.ScenePath, result.Failure.Reason};
+    return run;
+  }
+  if (const int error = WriteFileAtomically(command.OutputPath, result.Bytes); error != 0) {
+    run.Failure = Problem{command.OutputPath, "cannot write: " + PlainFileProblem(error)};
+    return run;
+  }
+  const std::string output = PrintableText(command.OutputPath);
+  run.Report = output + ": " + result.Summary + ", " + std::to_string(result.Bytes.size()) + " bytes\n" + output +
+               ": mosaic of " + std::to_string(mosaic.Tiles.size()) + " tiles welded at their seams, " +
+               (command.NoTerrain ? std::string("every tile whole") : std::string("outside the data cut away")) +
+               "; 1 unit = " + ShortNumber(options.Gltf.MetresPerUnit) + " m, " +
+               (unitGiven ? "from --metres-per-unit" : "from the description") + "\n";
+  return run;
+}
+
 }  // namespace
 
 ExportFormat FormatOfOutput(const std::string& path) {
@@ -179,7 +272,7 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
   gltf.EmbedBuffer = format == ExportFormat::Gltf;
   // From the scene as read: the simplified one keeps no grid to find the
   // data's heights on.
-  gltf.Colouring = ColouringOfScene(scene, options.Colours, description);
+  gltf.Colouring = options.Colouring ? *options.Colouring : ColouringOfScene(scene, options.Colours, description);
   GltfDocument document = BuildGltfDocument(written, gltf);
   if (Failed(document.Failure)) {
     result.Failure = document.Failure;
@@ -243,6 +336,7 @@ CompanionRun RunExport(const ExportCommand& command) {
     if (!note.empty()) run.Messages.push_back({MessageKind::Note, command.Colours, note});
     options.Colours = std::move(palette);
   }
+  if (NamesAMosaic(command.ScenePath)) return RunMosaicExport(command, format, options);
   Scene scene;
   run.Failure = ReadSceneFile(command.ScenePath, scene);
   if (Failed(run.Failure)) return run;

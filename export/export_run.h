@@ -11,6 +11,7 @@
 #include "export/gltf_scene.h"
 #include "export/html_page.h"
 #include "export/print_solid.h"
+#include "scene_read/height_colours.h"
 #include "scene_read/palette.h"
 #include "scene_read/scene.h"
 #include "terrain_description/description.h"
@@ -35,6 +36,9 @@ struct ExportOptions {
   size_t TerrainMesh = 0;
   // The palette of the glTF's vertex colours; nullopt for the default.
   std::optional<Palette> Colours;
+  // The height colours settled already, for a scene the tools put together
+  // (a mosaic's); nullopt to settle them from the scene as read.
+  std::optional<HeightColouring> Colouring;
 };
 
 struct ExportResult {

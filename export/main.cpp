@@ -61,7 +61,9 @@ int main(int argc, char** argv) {
         "(.html). The format comes from OUTPUT's extension."};
     ExportCommand command;
     ExportOptions& options = command.Options;
-    NamesAFile(app.add_option("SCENE", command.ScenePath, "the 3DS scene to read")->required());
+    NamesAFile(app.add_option("SCENE", command.ScenePath,
+                              "the 3DS scene to read, or a mosaic's NAME.mosaic.json: every tile's scene beside it")
+                   ->required());
     NamesAFile(
         app.add_option("OUTPUT", command.OutputPath, "the file to write: NAME.glb, NAME.gltf, NAME.html or NAME.stl")
             ->required());

@@ -13,7 +13,9 @@ int main(int argc, char** argv) {
     CLI::App app{"Draws a 3DS scene as the scene's own camera sees it, lit by its light, into a PNG picture."};
     PreviewCommand command;
     PreviewOptions& options = command.Options;
-    NamesAFile(app.add_option("SCENE", options.ScenePath, "The 3DS scene to draw")->required());
+    NamesAFile(app.add_option("SCENE", options.ScenePath,
+                              "The 3DS scene to draw, or a mosaic's NAME.mosaic.json: every tile's scene beside it")
+                   ->required());
     NamesAFile(app.add_option("PICTURE", options.PicturePath, "The PNG picture to write (replaced whole)")->required());
     app.add_option("--size", command.Size, "Picture size WIDTHxHEIGHT, each 1 to 16384 (default 1024x768)");
     app.add_option("--background", command.Background, "Colour of every pixel no face covers, RRGGBB (default 87CEEB)");

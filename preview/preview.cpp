@@ -14,6 +14,7 @@
 #include "preview/shade.h"
 #include "scene_read/conventions.h"
 #include "scene_read/height_colours.h"
+#include "scene_read/mosaic_scenes.h"
 #include "scene_read/name_text.h"
 #include "scene_read/read_scene.h"
 #include "scene_read/scene_terrain.h"
@@ -244,18 +245,36 @@ CompanionRun RunPreview(const PreviewCommand& command) {
     terrain.Colours = std::move(palette);
   }
   Scene scene;
-  run.Failure = ReadSceneFile(options.ScenePath, scene);
-  if (Failed(run.Failure)) return run;
   SceneTerrain found;
-  if (!options.NoTerrain) found = FindSceneTerrain(scene, options.ScenePath, options.TerrainPath);
-  if (Failed(found.Failure)) {
-    run.Failure = found.Failure;
-    return run;
+  if (NamesAMosaic(options.ScenePath)) {
+    if (!options.TerrainPath.empty()) {
+      run.Failure = Problem{"--terrain", "does not apply to a mosaic; each tile's description is the one it names"};
+      return run;
+    }
+    MosaicScenes mosaic;
+    run.Failure = ReadMosaicScenes(options.ScenePath, mosaic);
+    if (Failed(run.Failure)) return run;
+    for (const PlacedTile& tile : mosaic.Tiles) {
+      if (SameFile(tile.ScenePath, options.PicturePath)) {
+        run.Failure = Problem{options.PicturePath,
+                              "is the scene of a tile (the same file as " + tile.ScenePath + "); nothing is written"};
+        return run;
+      }
+    }
+    scene = MosaicAsOneScene(mosaic);
+  } else {
+    run.Failure = ReadSceneFile(options.ScenePath, scene);
+    if (Failed(run.Failure)) return run;
+    if (!options.NoTerrain) found = FindSceneTerrain(scene, options.ScenePath, options.TerrainPath);
+    if (Failed(found.Failure)) {
+      run.Failure = found.Failure;
+      return run;
+    }
+    for (std::string& warning : found.Warnings) {
+      run.Messages.push_back(Message{MessageKind::Warning, found.Path, std::move(warning)});
+    }
+    if (found.Description) terrain.Description = &*found.Description;
   }
-  for (std::string& warning : found.Warnings) {
-    run.Messages.push_back(Message{MessageKind::Warning, found.Path, std::move(warning)});
-  }
-  if (found.Description) terrain.Description = &*found.Description;
   if (terrain.Colours) {
     if (std::string note = PaletteUnitsNote(*terrain.Colours, terrain.Description); !note.empty()) {
       run.Messages.push_back(Message{MessageKind::Note, options.Colours, std::move(note)});

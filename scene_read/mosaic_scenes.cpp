@@ -1,0 +1,176 @@
+#include "scene_read/mosaic_scenes.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/plain_file.h"
+#include "scene_read/read_scene.h"
+
+namespace {
+
+constexpr size_t LargestMosaicFile = size_t{512} << 20;
+constexpr size_t LargestDescription = size_t{4} << 20;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::string TileLabel(const MosaicFileTile& tile) {
+  return "tile R" + std::to_string(tile.Row) + "C" + std::to_string(tile.Column);
+}
+
+void Move(Vector3& point, const std::array<int64_t, 2>& origin) {
+  point[0] += static_cast<double>(origin[0]);
+  point[1] += static_cast<double>(origin[1]);
+}
+
+void PlaceInMosaic(Scene& scene, const std::array<int64_t, 2>& origin) {
+  for (SceneMesh& mesh : scene.Meshes) {
+    for (Vector3& point : mesh.Points) Move(point, origin);
+  }
+  for (SceneCamera& camera : scene.Cameras) {
+    Move(camera.Position, origin);
+    Move(camera.Target, origin);
+  }
+  for (SceneLight& light : scene.Lights) {
+    Move(light.Position, origin);
+    Move(light.SpotTarget, origin);
+  }
+}
+
+// Folder is empty or ends in '/'.
+Problem ReadTile(const std::string& path, const std::string& folder, const MosaicFile& m, PlacedTile& placed) {
+  const std::string label = TileLabel(placed.Tile);
+  const std::string sceneName = TileSceneName(placed.Tile.Dem);
+  const std::string found = FileBesideIgnoringCase(folder.empty() ? "." : folder, sceneName);
+  if (found.empty()) {
+    return {path, label + ": no scene " + sceneName + " beside it (convert " + placed.Tile.Dem + " with tervolk)"};
+  }
+  placed.ScenePath = folder + found;
+  if (const Problem problem = ReadSceneFile(placed.ScenePath, placed.TileScene); Failed(problem)) {
+    return {path, label + ": " + problem.Subject + ": " + problem.Reason};
+  }
+  const std::string terrainPath = folder + placed.Tile.Terrain;
+  std::vector<uint8_t> bytes;
+  if (const int error = ReadWholeFile(terrainPath, bytes, LargestDescription); error != 0) {
+    return {path, label + ": " + terrainPath + " cannot be read: " + std::strerror(error)};
+  }
+  const DescriptionRead read = ReadDescriptionJson(std::string(bytes.begin(), bytes.end()));
+  if (!read.Problem.empty() || !read.Warning.empty()) {
+    return {path, label + ": " + terrainPath + ": " + (read.Problem.empty() ? read.Warning : read.Problem)};
+  }
+  placed.Description = read.Description;
+  std::optional<TerrainMesh> mesh = FindTerrainMesh(placed.TileScene);
+  const std::array<float, 2> spacing = {static_cast<float>(m.Spacing[0]), static_cast<float>(m.Spacing[1])};
+  if (!mesh || !DescribesScene(placed.Description, mesh->Spacing, mesh->Heights) || mesh->Spacing != spacing) {
+    return {path, label + ": " + placed.ScenePath + " is not the scene " + placed.Tile.Terrain +
+                      " describes (convert " + placed.Tile.Dem + " again)"};
+  }
+  placed.Mesh = std::move(*mesh);
+  PlaceInMosaic(placed.TileScene, placed.Tile.Origin);
+  return {};
+}
+
+}  // namespace
+
+std::string FileBesideIgnoringCase(const std::string& folder, const std::string& name) {
+  DIR* directory = opendir(folder.c_str());
+  if (directory == nullptr) return "";
+  // Exact first, then the first match in byte order, so the choice does not
+  // depend on the directory's order.
+  std::string found;
+  while (const dirent* entry = readdir(directory)) {
+    const std::string entryName = entry->d_name;
+    if (entryName == name) {
+      found = entryName;
+      break;
+    }
+    if (SameIgnoringCase(entryName, name) && (found.empty() || entryName < found)) found = entryName;
+  }
+  closedir(directory);
+  return found;
+}
+
+Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic) {
+  mosaic = MosaicScenes{};
+  std::vector<uint8_t> bytes;
+  if (const int error = ReadWholeFile(path, bytes, LargestMosaicFile); error != 0) {
+    return {path, std::string("cannot be read: ") + std::strerror(error)};
+  }
+  MosaicFileRead read = ReadMosaicJson(std::string(bytes.begin(), bytes.end()));
+  if (!read.Problem.empty()) return {path, read.Problem};
+  const size_t slash = path.find_last_of('/');
+  // The tiles' files are named as the description was, its folder before them.
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  MosaicScenes placed;
+  placed.Mosaic = std::move(read.Mosaic);
+  placed.Tiles.resize(placed.Mosaic.Tiles.size());
+  for (size_t t = 0; t < placed.Tiles.size(); ++t) {
+    placed.Tiles[t].Tile = placed.Mosaic.Tiles[t];
+    if (Problem problem = ReadTile(path, folder, placed.Mosaic, placed.Tiles[t]); Failed(problem)) return problem;
+  }
+  mosaic = std::move(placed);
+  return {};
+}
+
+namespace {
+
+// As a 3DS file would hold it: the tools see every scene position as a
+// 32-bit float, so a mosaic of one tile is its tile's scene.
+Vector3 AsFloats(const std::array<double, 3>& point) {
+  return {static_cast<float>(point[0]), static_cast<float>(point[1]), static_cast<float>(point[2])};
+}
+
+}  // namespace
+
+Scene MosaicAsOneScene(const MosaicScenes& mosaic) {
+  Scene whole;
+  for (const PlacedTile& tile : mosaic.Tiles) {
+    whole.Meshes.insert(whole.Meshes.end(), tile.TileScene.Meshes.begin(), tile.TileScene.Meshes.end());
+  }
+  if (mosaic.Tiles.empty()) return whole;
+  const Scene& first = mosaic.Tiles.front().TileScene;
+  SceneCamera camera = first.Cameras.empty() ? SceneCamera{} : first.Cameras.front();
+  camera.Position = AsFloats(mosaic.Mosaic.CameraPosition);
+  camera.Target = AsFloats(mosaic.Mosaic.CameraTarget);
+  whole.Cameras.push_back(camera);
+  SceneLight light = first.Lights.empty() ? SceneLight{} : first.Lights.front();
+  light.Position = AsFloats(mosaic.Mosaic.LightPosition);
+  whole.Lights.push_back(light);
+  return whole;
+}
+
+bool NamesAMosaic(const std::string& path) {
+  const std::string ending = ".mosaic.json";
+  return path.size() > ending.size() && SameIgnoringCase(path.substr(path.size() - ending.size()), ending);
+}
+
+HeightColouring ColouringOfMosaic(const MosaicScenes& mosaic, const std::optional<Palette>& palette) {
+  HeightColouring colouring;
+  colouring.Scale = mosaic.Mosaic.MetresPerUnit / mosaic.Mosaic.VerticalExaggeration;
+  colouring.Offset = mosaic.Mosaic.HeightOffsetMetres;
+  colouring.InMetres = true;
+  double lowest = 0, highest = 0;
+  bool any = false;
+  for (const PlacedTile& tile : mosaic.Tiles) {
+    const std::vector<Vector3>& points = tile.TileScene.Meshes[tile.Mesh.Index].Points;
+    for (size_t i = 0; i < points.size(); ++i) {
+      if (VertexKind(tile.Description, i) == PointKind::Outside) continue;
+      const double height = points[i][2] * colouring.Scale - colouring.Offset;
+      lowest = any ? std::min(lowest, height) : height;
+      highest = any ? std::max(highest, height) : height;
+      any = true;
+    }
+  }
+  const Palette chosen = palette ? *palette : *BuiltInPalette(MetresPaletteName);
+  colouring.Resolved = ResolvePalette(chosen, lowest, highest);
+  return colouring;
+}

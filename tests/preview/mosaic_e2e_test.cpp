@@ -1,0 +1,106 @@
+// tervolk-preview on a real mosaic (Jacksboro enlarged, 2 x 2 tiles imported
+// and converted by the built programs): the whole mosaic drawn from its one
+// camera with no seam showing, the same check finding the gap of tiles moved
+// apart, and a missing tile refused by name with no picture written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/scene_read/converted_mosaic.h"
+#include "tests/support/png_read.h"
+#include "tests/support/run_binary.h"
+
+namespace {
+
+constexpr uint8_t Magenta[3] = {0xFF, 0x00, 0xFF};
+
+bool IsBackground(const RgbPicture& picture, size_t x, size_t y) {
+  const uint8_t* p = &picture.Rgb[(y * picture.Width + x) * 3];
+  return p[0] == Magenta[0] && p[1] == Magenta[1] && p[2] == Magenta[2];
+}
+
+// Background pixels with the terrain above and below them in their column:
+// sky seen through the ground. A terrain seen from above shows none.
+size_t PixelsThroughTheGround(const RgbPicture& picture) {
+  size_t through = 0;
+  for (size_t x = 0; x < picture.Width; ++x) {
+    size_t top = picture.Height, bottom = 0;
+    for (size_t y = 0; y < picture.Height; ++y) {
+      if (!IsBackground(picture, x, y)) {
+        top = std::min(top, y);
+        bottom = y;
+      }
+    }
+    for (size_t y = top; y < bottom; ++y) through += IsBackground(picture, x, y) ? 1 : 0;
+  }
+  return through;
+}
+
+RunResult Preview(const std::map<std::string, RunFile>& files, const std::vector<std::string>& arguments) {
+  RunSetup setup;
+  setup.Files = files;
+  setup.Arguments = arguments;
+  return RunBinary(TERVOLK_PREVIEW_BINARY, setup);
+}
+
+class PreviewMosaicTest : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(TwoByTwoMosaic().Failure, ""); }
+};
+
+TEST_F(PreviewMosaicTest, DrawsTheWholeMosaicWithoutASeam) {
+  const auto files = FolderFiles(TwoByTwoMosaic().Folder);
+  const RunResult run = Preview(files, {"--background", "FF00FF", "--size", "800x600", "jb.mosaic.json", "M.png"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+  const RgbPicture picture = DecodePng(run.Files.at("M.png"));
+  ASSERT_EQ(picture.Problem, "");
+  const size_t pixels = size_t{picture.Width} * picture.Height;
+  const size_t covered = pixels - PixelsOfColour(picture, 0xFF, 0x00, 0xFF);
+  EXPECT_GT(covered, pixels / 4);
+  EXPECT_EQ(PixelsThroughTheGround(picture), 0U);
+
+  // One tile alone covers less of the same camera's picture than the four.
+  const RunResult one = Preview(files, {"--background", "FF00FF", "--size", "800x600", "JB_R1C1.3DS", "T.png"});
+  ASSERT_EQ(one.ExitStatus, 0) << one.Errors;
+  const RgbPicture tile = DecodePng(one.Files.at("T.png"));
+  EXPECT_LT(size_t{tile.Width} * tile.Height - PixelsOfColour(tile, 0xFF, 0x00, 0xFF), covered * 2 / 3);
+}
+
+TEST_F(PreviewMosaicTest, TheCheckSeesTheGapOfTilesMovedApart) {
+  auto files = FolderFiles(TwoByTwoMosaic().Folder);
+  std::string& text = files.at("jb.mosaic.json").Bytes;
+  // The north row's origins moved 4000 units further north.
+  for (const char* column : {"\"column\": 1", "\"column\": 2"}) {
+    std::string key = "\"row\": 1,\n      ";
+    key.append(column);
+    const size_t tile = text.find(key);
+    ASSERT_NE(tile, std::string::npos) << text;
+    const size_t origin = text.find("\"origin\": [", tile);
+    const size_t y = text.find(',', origin) + 1;
+    const size_t end = text.find(']', y);
+    const long north = std::stol(text.substr(y, end - y));
+    text.replace(y, end - y, std::to_string(north + 4000));
+  }
+  const RunResult run = Preview(files, {"--background", "FF00FF", "--size", "800x600", "jb.mosaic.json", "M.png"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+  EXPECT_GT(PixelsThroughTheGround(DecodePng(run.Files.at("M.png"))), 800U);
+}
+
+TEST_F(PreviewMosaicTest, RefusesAMissingTileAndWritesNothing) {
+  auto files = FolderFiles(TwoByTwoMosaic().Folder);
+  files.erase("JB_R1C2.3DS");
+  for (const bool map : {false, true}) {
+    std::vector<std::string> arguments = {"jb.mosaic.json", "M.png"};
+    if (map) arguments.insert(arguments.begin(), "--map");
+    const RunResult run = Preview(files, arguments);
+    EXPECT_EQ(run.ExitStatus, 1);
+    EXPECT_EQ(run.Output, "");
+    EXPECT_EQ(run.Errors,
+              "tervolk-preview: jb.mosaic.json: tile R1C2: no scene JB_R1C2.3DS beside it (convert jb_R1C2.DEM with "
+              "tervolk)\n");
+    EXPECT_EQ(run.Files.count("M.png"), 0U);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,66 @@
+#include "tests/scene_read/converted_mosaic.h"
+
+#include <filesystem>
+
+#include "tests/import/real_rasters.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/fresh_directory.h"
+
+namespace {
+
+const std::string& EnlargedFailure() {
+  static const std::string failure = [] {
+    if (!MakeRealRasters().Failure.empty()) return MakeRealRasters().Failure;
+    const std::string d = MakeRealRasters().Directory;
+    std::string made = RunCommand("test -e " + d + "/enlarged.tif || gdal_translate -q -outsize 700 560 -r bilinear " +
+                                  d + "/jacksboro.tif " + d + "/enlarged.tif");
+    // A pixel a point for 2 x 2 tiles, with holes of no data that reach the
+    // seams, so the tiles' outlines meet there.
+    if (made.empty()) {
+      made = RunCommand("test -e " + d + "/seam_holes.tif || (gdal_translate -q -outsize 514 514 -r bilinear " + d +
+                        "/jacksboro.tif " + d + "/seam_source.tif && /usr/bin/python3 " + TERVOLK_SOURCE_DIR +
+                        "/tests/import/make_rasters.py seams " + d + "/seam_source.tif " + d + "/seam_holes.tif)");
+    }
+    return made;
+  }();
+  return failure;
+}
+
+}  // namespace
+
+std::string MakeConvertedMosaic(const std::string& folder, const std::string& tiles, const std::string& source) {
+  if (!EnlargedFailure().empty()) return EnlargedFailure();
+  return RunCommand("(cd '" + folder + "' && " + TERVOLK_IMPORT_BINARY + " '" + MakeRealRasters().Directory + "/" +
+                    source + "' jb --tiles " + tiles + " >/dev/null && for dem in *.DEM; do " + TERVOLK_BINARY +
+                    " -i\"$dem\" >/dev/null || exit 1; done)");
+}
+
+namespace {
+
+struct OwnedMosaic {
+  MadeMosaic Made;
+  OwnedMosaic() {
+    Made.Folder = MakeFreshDirectory("mosaic");
+    Made.Failure = Made.Folder.empty() ? "no fresh directory" : MakeConvertedMosaic(Made.Folder, "2x2");
+  }
+  ~OwnedMosaic() {
+    if (!Made.Folder.empty()) RemoveFreshDirectory(Made.Folder);
+  }
+  OwnedMosaic(const OwnedMosaic&) = delete;
+  OwnedMosaic& operator=(const OwnedMosaic&) = delete;
+};
+
+}  // namespace
+
+const MadeMosaic& TwoByTwoMosaic() {
+  static const OwnedMosaic owned;
+  return owned.Made;
+}
+
+std::map<std::string, RunFile> FolderFiles(const std::string& folder) {
+  std::map<std::string, RunFile> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.is_regular_file()) files[entry.path().filename().string()].Bytes = FileBytes(entry.path().string());
+  }
+  return files;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// A real mosaic for the 3DS tools' tests: Debian's matplotlib Jacksboro DEM
+// enlarged past one tile by GDAL, cut by the built tervolk-import --tiles and
+// every tile converted by the built tervolk, as a user does it.
+#include <map>
+#include <string>
+
+#include "tests/support/run_binary.h"
+
+// Writes folder/jb.mosaic.json, its tiles' DEMs and descriptions and their
+// scenes (JB_RrCc.3DS). Tiles is --tiles' COLSxROWS; source is the raster:
+// "enlarged.tif" (700 x 560 pixels), "seam_holes.tif" (514 x 514, for
+// 2 x 2 tiles, with holes of no data on the seams) or "jacksboro.tif" (one
+// tile's worth).
+// Returns what went wrong, or "".
+std::string MakeConvertedMosaic(const std::string& folder, const std::string& tiles,
+                                const std::string& source = "enlarged.tif");
+
+// Made once per test program in a fresh directory removed at its end: the
+// 2 x 2 tiles of "enlarged.tif". Failure says why there is none.
+struct MadeMosaic {
+  std::string Folder, Failure;
+};
+const MadeMosaic& TwoByTwoMosaic();
+
+// Every regular file of the folder, as files for a run.
+std::map<std::string, RunFile> FolderFiles(const std::string& folder);

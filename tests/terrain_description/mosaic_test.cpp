@@ -1,0 +1,127 @@
+// The mosaic description's reader: a description of the import's shape read
+// field for field, the tiles in their place, and the descriptions it refuses.
+#include "terrain_description/mosaic.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// Two columns and one row, keys in the import's order. TILES stands for the
+// tiles' array so a case can replace it.
+const std::string Frame = R"({
+  "version": VERSION,
+  "name": "lux",
+  "source": "lux.tif",
+  "coordinate_system": "",
+  "columns": 2,
+  "rows": 1,
+  "tile_points": 258,
+  "tile_steps": 256,
+  "spacing": [1.5, 2.25],
+  "step": [0.001, 0.0008],
+  "step_metres": [72.5, 88.9],
+  "metres_per_unit": 48.5,
+  "height_offset_metres": -10.0,
+  "vertical_exaggeration": 1.5,
+  "lowest_metres": 129.5,
+  "highest_metres": 559.0,
+  "camera": {"position": [384.0, -200.0, 900.0], "target": [384.0, 288.0, 12.0], "lens": 35.0},
+  "light": {"position": [1000.0, 2000.0, 3000.0], "azimuth": 135.0, "elevation": 40.0},
+  "tiles": TILES
+})";
+
+const std::string TwoTiles = R"([
+  {"row": 1, "column": 1, "dem": "lux_R1C1.DEM", "terrain": "lux_R1C1.terrain.json", "origin": [0, 0],
+   "source_origin": [5.7, 49.4], "camera": {"position": [384.0, -200.0, 900.0], "target": [384.0, 288.0, 12.0]},
+   "light": {"azimuth": 135.0, "elevation": 40.0}},
+  {"row": 1, "column": 2, "dem": "lux_R1C2.DEM", "terrain": "lux_R1C2.terrain.json", "origin": [384, 0],
+   "source_origin": [5.956, 49.4], "camera": {"position": [0.0, -200.0, 900.0], "target": [0.0, 288.0, 12.0]},
+   "light": {"azimuth": 134.0, "elevation": 40.0}}
+])";
+
+std::string Text(const std::string& version, const std::string& tiles) {
+  std::string text = Frame;
+  text.replace(text.find("VERSION"), 7, version);
+  text.replace(text.find("TILES"), 5, tiles);
+  return text;
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+TEST(ReadMosaicJson, ReadsEveryFieldAndTile) {
+  const MosaicFileRead read = ReadMosaicJson(Text("1", TwoTiles));
+  ASSERT_EQ(read.Problem, "");
+  const MosaicFile& m = read.Mosaic;
+  EXPECT_EQ(m.Name, "lux");
+  EXPECT_EQ(m.Source, "lux.tif");
+  EXPECT_EQ(m.Columns, 2);
+  EXPECT_EQ(m.Rows, 1);
+  EXPECT_EQ(m.Spacing, (std::array<double, 2>{1.5, 2.25}));
+  EXPECT_EQ(m.StepMetres, (std::array<double, 2>{72.5, 88.9}));
+  EXPECT_EQ(m.MetresPerUnit, 48.5);
+  EXPECT_EQ(m.HeightOffsetMetres, -10.0);
+  EXPECT_EQ(m.VerticalExaggeration, 1.5);
+  EXPECT_EQ(m.LowestMetres, 129.5);
+  EXPECT_EQ(m.HighestMetres, 559.0);
+  EXPECT_EQ(m.CameraPosition, (std::array<double, 3>{384.0, -200.0, 900.0}));
+  EXPECT_EQ(m.CameraTarget, (std::array<double, 3>{384.0, 288.0, 12.0}));
+  EXPECT_EQ(m.Lens, 35.0);
+  EXPECT_EQ(m.LightPosition, (std::array<double, 3>{1000.0, 2000.0, 3000.0}));
+  EXPECT_EQ(m.LightAzimuth, 135.0);
+  EXPECT_EQ(m.LightElevation, 40.0);
+  ASSERT_EQ(m.Tiles.size(), 2U);
+  EXPECT_EQ(m.Tiles[1].Row, 1);
+  EXPECT_EQ(m.Tiles[1].Column, 2);
+  EXPECT_EQ(m.Tiles[1].Dem, "lux_R1C2.DEM");
+  EXPECT_EQ(m.Tiles[1].Terrain, "lux_R1C2.terrain.json");
+  EXPECT_EQ(m.Tiles[1].Origin, (std::array<int64_t, 2>{384, 0}));
+  EXPECT_EQ(m.Tiles[1].SourceOrigin, (std::array<double, 2>{5.956, 49.4}));
+}
+
+TEST(ReadMosaicJson, RefusesWhatItCannotPlace) {
+  struct Case {
+    std::string Text, Problem;
+  };
+  const std::vector<Case> cases = {
+      {"[1, 2]", "not a JSON object"},
+      {"{\"name\": \"lux\"}", "no whole \"version\" number"},
+      {Text("2", TwoTiles), "version 2 is not known (this program reads 1)"},
+      {Text("1", "[]"), "no \"tiles\" array of 2 tiles"},
+      {Replaced(Text("1", TwoTiles), "\"columns\": 2", "\"columns\": 0"), "no \"columns\" from 1 to 4096"},
+      {Replaced(Text("1", TwoTiles), "\"tile_steps\": 256", "\"tile_steps\": 128"), "no \"tile_steps\" of 256"},
+      {Replaced(Text("1", TwoTiles), "[1.5, 2.25]", "[0, 2.25]"), "no \"spacing\" pair of positive numbers"},
+      {Replaced(Text("1", TwoTiles), "\"lens\": 35.0", "\"lens\": -1"),
+       "no \"camera\" with a \"position\", a \"target\" and a positive \"lens\""},
+      {Replaced(Text("1", TwoTiles), "\"dem\": \"lux_R1C2.DEM\"", "\"dem\": \"../lux_R1C2.DEM\""),
+       "\"tiles\": tile 2: no \"dem\" file name without a folder"},
+      {Replaced(Text("1", TwoTiles), "\"terrain\": \"lux_R1C1.terrain.json\"", "\"terrain\": \"..\""),
+       "\"tiles\": tile 1: no \"terrain\" file name without a folder"},
+      {Replaced(Text("1", TwoTiles), "\"origin\": [384, 0]", "\"origin\": [384.5, 0]"),
+       "\"tiles\": tile 2: no \"origin\" pair of whole numbers"},
+      {Replaced(Text("1", TwoTiles), "\"row\": 1, \"column\": 2", "\"row\": 2, \"column\": 2"),
+       "\"tiles\": tile 2: no \"row\" from 1 to 1"},
+      {Replaced(Text("1", TwoTiles), "\"row\": 1, \"column\": 2", "\"row\": 1, \"column\": 1"),
+       "\"tiles\": tile 2 is row 1 column 1, not row 1 column 2"},
+  };
+  for (const Case& c : cases) {
+    const MosaicFileRead read = ReadMosaicJson(c.Text);
+    EXPECT_EQ(read.Problem, c.Problem) << c.Text;
+    EXPECT_TRUE(read.Mosaic.Tiles.empty()) << c.Text;
+  }
+}
+
+TEST(TileSceneName, IsTheConvertersUpperCaseName) {
+  EXPECT_EQ(TileSceneName("lux_R1C1.DEM"), "LUX_R1C1.3DS");
+  EXPECT_EQ(TileSceneName("Big.Mosaic_R2C10.DEM"), "BIG.3DS");
+  EXPECT_EQ(TileSceneName("jb_R12C3"), "JB_R12C3.3DS");
+}
+
+}  // namespace
