@@ -1,27 +1,16 @@
 #include "scene_read/mosaic_scenes.h"
 
-#include <dirent.h>
-
 #include <algorithm>
 #include <cstring>
 
 #include "platform/plain_file.h"
+#include "scene_read/file_beside.h"
 #include "scene_read/read_scene.h"
 
 namespace {
 
 constexpr size_t LargestMosaicFile = size_t{512} << 20;
 constexpr size_t LargestDescription = size_t{4} << 20;
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::string TileLabel(const MosaicFileTile& tile) {
   return "tile R" + std::to_string(tile.Row) + "C" + std::to_string(tile.Column);
@@ -80,24 +69,6 @@ Problem ReadTile(const std::string& path, const std::string& folder, const Mosai
 }
 
 }  // namespace
-
-std::string FileBesideIgnoringCase(const std::string& folder, const std::string& name) {
-  DIR* directory = opendir(folder.c_str());
-  if (directory == nullptr) return "";
-  // Exact first, then the first match in byte order, so the choice does not
-  // depend on the directory's order.
-  std::string found;
-  while (const dirent* entry = readdir(directory)) {
-    const std::string entryName = entry->d_name;
-    if (entryName == name) {
-      found = entryName;
-      break;
-    }
-    if (SameIgnoringCase(entryName, name) && (found.empty() || entryName < found)) found = entryName;
-  }
-  closedir(directory);
-  return found;
-}
 
 Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic) {
   mosaic = MosaicScenes{};

@@ -30,10 +30,6 @@ struct MosaicScenes {
   std::vector<PlacedTile> Tiles;  // in the order of Mosaic.Tiles
 };
 
-// The folder's entry that is name, or else the first in byte order that is
-// name ignoring the case of ASCII letters; empty when there is none.
-std::string FileBesideIgnoringCase(const std::string& folder, const std::string& name);
-
 // Reads the description at path and every tile's scene under the
 // converter's name for it (TileSceneName, found ignoring case). A tile
 // whose scene or terrain description is missing or unreadable, or whose

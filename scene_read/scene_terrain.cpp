@@ -1,11 +1,10 @@
 #include "scene_read/scene_terrain.h"
 
-#include <dirent.h>
-
 #include <cmath>
 #include <cstdint>
 
 #include "platform/plain_file.h"
+#include "scene_read/file_beside.h"
 
 namespace {
 
@@ -19,15 +18,6 @@ bool WholeHeight(double z) { return z == std::trunc(z) && z >= INT16_MIN && z <=
 bool SpacingOf(double coordinate, float& spacing) {
   spacing = static_cast<float>(coordinate / 2);
   return static_cast<double>(spacing) * 2 == coordinate;
-}
-
-bool SameIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -61,20 +51,7 @@ std::string DescriptionBeside(const std::string& scenePath) {
   const std::string name = scenePath.substr(slash == std::string::npos ? 0 : slash + 1);
   const std::string wanted = name.substr(0, name.find('.')) + ".terrain.json";
   if (wanted.size() == 13) return "";  // a scene name that starts with '.'
-  DIR* directory = opendir(folder.c_str());
-  if (directory == nullptr) return "";
-  // Exact first, then the first match in byte order ignoring case, so the
-  // choice does not depend on the directory's order.
-  std::string found;
-  while (const dirent* entry = readdir(directory)) {
-    const std::string entryName = entry->d_name;
-    if (entryName == wanted) {
-      found = entryName;
-      break;
-    }
-    if (SameIgnoringCase(entryName, wanted) && (found.empty() || entryName < found)) found = entryName;
-  }
-  closedir(directory);
+  const std::string found = FileBesideIgnoringCase(folder, wanted);
   if (found.empty()) return "";
   return slash == std::string::npos ? found : folder + found;
 }
