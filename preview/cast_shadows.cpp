@@ -74,10 +74,20 @@ void ShadowDepths(DepthLayers& layers, double focal) {
     const __m128 first = _mm_loadu_ps(nearest + t);
     const __m128 other = _mm_loadu_ps(second + t);
     const __m128 finite = _mm_cmplt_ps(_mm_and_ps(other, magnitude), infinity);
-    const __m128 halfway = _mm_add_ps(first, _mm_div_ps(_mm_sub_ps(other, first), two));
-    const __m128 beyond = _mm_movelh_ps(_mm_cvtpd_ps(lone(_mm_cvtps_pd(first))),
-                                        _mm_cvtpd_ps(lone(_mm_cvtps_pd(_mm_movehl_ps(first, first)))));
-    _mm_storeu_ps(nearest + t, _mm_or_ps(_mm_and_ps(finite, halfway), _mm_andnot_ps(finite, beyond)));
+    const auto halfway = [&] { return _mm_add_ps(first, _mm_div_ps(_mm_sub_ps(other, first), two)); };
+    const auto beyond = [&] {
+      return _mm_movelh_ps(_mm_cvtpd_ps(lone(_mm_cvtps_pd(first))),
+                           _mm_cvtpd_ps(lone(_mm_cvtps_pd(_mm_movehl_ps(first, first)))));
+    };
+    // Most texels of a terrain see one surface: four alike take one form.
+    const int twoSurfaces = _mm_movemask_ps(finite);
+    if (twoSurfaces == 0) {
+      _mm_storeu_ps(nearest + t, beyond());
+    } else if (twoSurfaces == 15) {
+      _mm_storeu_ps(nearest + t, halfway());
+    } else {
+      _mm_storeu_ps(nearest + t, _mm_or_ps(_mm_and_ps(finite, halfway()), _mm_andnot_ps(finite, beyond())));
+    }
   }
   for (; t < texels; ++t) one(t);
 }

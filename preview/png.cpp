@@ -11,6 +11,9 @@ namespace {
 
 constexpr int FastLevel = 1;
 constexpr int SmallLevel = 9;
+// zlib's hash of 2^(6+7) heads in place of 2^(8+7): the smaller table stays in
+// the cache, and at the fastest level the picture grows by less than 1 %.
+constexpr int FastMemoryLevel = 6;
 
 struct ContextDeleter {
   void operator()(spng_ctx* context) const { spng_ctx_free(context); }
@@ -51,6 +54,7 @@ int Encode(const Picture& picture, PngPacking packing, Sink& sink) {
     error =
         spng_set_option(context.get(), SPNG_FILTER_CHOICE, small ? SPNG_FILTER_CHOICE_ALL : SPNG_FILTER_CHOICE_NONE);
   }
+  if (error == 0 && !small) error = spng_set_option(context.get(), SPNG_IMG_MEM_LEVEL, FastMemoryLevel);
   if (error == 0) error = spng_set_ihdr(context.get(), &header);
   if (error == 0) {
     error = spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);

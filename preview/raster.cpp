@@ -787,9 +787,22 @@ void ResolvePicture(Picture& picture) {
   // is a pixel, then the mean of the covered ones summed in the samples'
   // order, as one pixel alone below.
   const __m128 one = _mm_set1_ps(1);
+  // Two pixels' colours as colourOf gives them, each in four 16-bit lanes.
+  const auto pairOf = [&](const uint32_t* samplesAt) {
+    __m128i first;
+    __m128i second;
+    std::memcpy(&first, samplesAt, sizeof first);
+    std::memcpy(&second, samplesAt + Count, sizeof second);
+    const __m128i firstSums = _mm_add_epi16(_mm_unpacklo_epi8(first, zero), _mm_unpackhi_epi8(first, zero));
+    const __m128i secondSums = _mm_add_epi16(_mm_unpacklo_epi8(second, zero), _mm_unpackhi_epi8(second, zero));
+    const __m128i sums =
+        _mm_add_epi16(_mm_unpacklo_epi64(firstSums, secondSums), _mm_unpackhi_epi64(firstSums, secondSums));
+    return _mm_srli_epi16(_mm_add_epi16(sums, half), 2);
+  };
   for (; p + 4 <= pixels; p += 4, colours += 4 * Count, depths += 4 * Count) {
-    const uint32_t words[4] = {colourOf(colours), colourOf(colours + Count), colourOf(colours + 2 * Count),
-                               colourOf(colours + 3 * Count)};
+    uint32_t words[4];
+    const __m128i four = _mm_packus_epi16(pairOf(colours), pairOf(colours + 2 * Count));
+    std::memcpy(words, &four, sizeof words);
     const uint32_t packed[3] = {(words[0] & 0xFFFFFFu) | words[1] << 24, (words[1] >> 8 & 0xFFFFu) | words[2] << 16,
                                 (words[2] >> 16 & 0xFFu) | words[3] << 8};
     std::memcpy(rgb + p * 3, packed, sizeof packed);

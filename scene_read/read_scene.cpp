@@ -65,14 +65,23 @@ size_t SourceRead(void* self, void* buffer, size_t size) {
   auto& source = *static_cast<BoundedSource*>(self);
   auto* destination = static_cast<uint8_t*>(buffer);
   const size_t left = source.Bytes->size() - source.Position;
-  const size_t count = !Spend(source) || source.Failed ? 0 : size < left ? size : left;
-  const uint8_t* from = source.Bytes->data() + source.Position;
-  // lib3ds reads one value at a time: a loop beats a call of memcpy.
-  if (count <= 8) {
-    for (size_t i = 0; i < count; ++i) destination[i] = from[i];
-  } else {
-    std::memcpy(destination, from, count);
+  // lib3ds reads one value at a time, nearly all of them words and floats:
+  // those are copied as one move each when the budget and the bytes allow.
+  if (size <= left && source.CallsLeft != 0 && !source.Failed) {
+    --source.CallsLeft;
+    const uint8_t* from = source.Bytes->data() + source.Position;
+    if (size == 4) {
+      std::memcpy(destination, from, 4);
+    } else if (size == 2) {
+      std::memcpy(destination, from, 2);
+    } else {
+      std::memcpy(destination, from, size);
+    }
+    source.Position += size;
+    return size;
   }
+  const size_t count = !Spend(source) || source.Failed ? 0 : size < left ? size : left;
+  if (count != 0) std::memcpy(destination, source.Bytes->data() + source.Position, count);
   if (count < size) {
     std::memset(destination + count, 0, size - count);
     source.Failed = true;
