@@ -236,13 +236,17 @@ struct TriangleScan {
   int64_t FarthestX = -1, FarthestY = 0;
 };
 
-void ScanRows(TriangleScan& scan, int64_t from, int64_t to, EdgeWalk& left, EdgeWalk& right) {
-  // In locals: the heights might alias the fields for all the compiler
-  // knows, which would keep them in memory.
+void ScanRows(TriangleScan& scan, int64_t from, int64_t to, EdgeWalk& leftEdge, EdgeWalk& rightEdge) {
+  // In locals: the heights and the farthest point's stores might alias the
+  // fields for all the compiler knows, which would keep them in memory, and
+  // a triangle's rows are short (five points on average), so each row's own
+  // steps count.
+  EdgeWalk left = leftEdge, right = rightEdge;
   const double whole = scan.Whole, stepX = scan.PlaneStepX, stepY = scan.PlaneStepY;
   const double* heights = scan.Heights;
   const size_t columns = scan.Columns;
   double plane = scan.PlaneRow, farthest = scan.Farthest;
+  int64_t farthestX = scan.FarthestX, farthestY = scan.FarthestY;
   for (int64_t y = from; y <= to; ++y) {
     const int64_t low = FirstPointFrom(left), high = LastPointTo(right);
     StepEdge(left);
@@ -259,14 +263,18 @@ void ScanRows(TriangleScan& scan, int64_t from, int64_t to, EdgeWalk& left, Edge
             point == scan.Corners[1] || point == scan.Corners[2])
           continue;
         farthest = distance;
-        scan.FarthestX = x;
-        scan.FarthestY = y;
+        farthestX = x;
+        farthestY = y;
       }
     }
     plane += stepY;
   }
+  leftEdge = left;
+  rightEdge = right;
   scan.PlaneRow = plane;
   scan.Farthest = farthest;
+  scan.FarthestX = farthestX;
+  scan.FarthestY = farthestY;
 }
 
 // Walks the grid points of the triangle, edges included, row by row between
