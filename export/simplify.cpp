@@ -236,7 +236,10 @@ struct TriangleScan {
   int64_t FarthestX = -1, FarthestY = 0;
 };
 
-void ScanRows(TriangleScan& scan, int64_t from, int64_t to, EdgeWalk& leftEdge, EdgeWalk& rightEdge) {
+// Inlined into FindCandidate, the scan's fields stay in registers there in
+// place of a stack copy read back by each of the two calls.
+[[gnu::always_inline]] inline void ScanRows(TriangleScan& scan, int64_t from, int64_t to, EdgeWalk& leftEdge,
+                                            EdgeWalk& rightEdge) {
   // In locals: the heights and the farthest point's stores might alias the
   // fields for all the compiler knows, which would keep them in memory, and
   // a triangle's rows are short (five points on average), so each row's own
