@@ -117,26 +117,40 @@ void HeapSwap(Triangulation& t, size_t i, size_t j) {
   t.HeapPlace[t.Heap[j].Triangle] = static_cast<int32_t>(j);
 }
 
+// Both move the entry along a hole, writing it and its place once at the
+// end: the same comparisons and the same heap as swapping it step by step.
 void HeapUp(Triangulation& t, size_t i) {
+  const HeapEntry moving = t.Heap[i];
   while (i > 0) {
     const size_t parent = (i - 1) / 2;
-    if (!(t.Heap[i].Error > t.Heap[parent].Error)) break;
-    HeapSwap(t, i, parent);
+    if (!(moving.Error > t.Heap[parent].Error)) break;
+    t.Heap[i] = t.Heap[parent];
+    t.HeapPlace[t.Heap[i].Triangle] = static_cast<int32_t>(i);
     i = parent;
   }
+  t.Heap[i] = moving;
+  t.HeapPlace[moving.Triangle] = static_cast<int32_t>(i);
 }
 
 void HeapDown(Triangulation& t, size_t i) {
   const size_t size = t.Heap.size();
+  const HeapEntry moving = t.Heap[i];
   for (;;) {
     size_t largest = i;
+    double largestError = moving.Error;
     const size_t left = 2 * i + 1, right = left + 1;
-    if (left < size && t.Heap[left].Error > t.Heap[largest].Error) largest = left;
-    if (right < size && t.Heap[right].Error > t.Heap[largest].Error) largest = right;
-    if (largest == i) return;
-    HeapSwap(t, i, largest);
+    if (left < size && t.Heap[left].Error > largestError) {
+      largest = left;
+      largestError = t.Heap[left].Error;
+    }
+    if (right < size && t.Heap[right].Error > largestError) largest = right;
+    if (largest == i) break;
+    t.Heap[i] = t.Heap[largest];
+    t.HeapPlace[t.Heap[i].Triangle] = static_cast<int32_t>(i);
     i = largest;
   }
+  t.Heap[i] = moving;
+  t.HeapPlace[moving.Triangle] = static_cast<int32_t>(i);
 }
 
 // Only a triangle with a candidate is in the heap: one within the bound is
