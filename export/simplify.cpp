@@ -222,13 +222,14 @@ EdgeWalk StartEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   return walk;
 }
 
+// Without a branch: whether the part carries follows the edge's slope row
+// by row, a guess the processor misses often on rows this short.
 void StepEdge(EdgeWalk& walk) {
   walk.Whole += walk.StepWhole;
   walk.Part += walk.StepPart;
-  if (walk.Part >= walk.Rows) {
-    walk.Part -= walk.Rows;
-    ++walk.Whole;
-  }
+  const int64_t carry = walk.Part >= walk.Rows ? 1 : 0;
+  walk.Part -= -carry & walk.Rows;
+  walk.Whole += carry;
 }
 
 int64_t FirstPointFrom(const EdgeWalk& walk) { return walk.Whole + (walk.Part != 0 ? 1 : 0); }
