@@ -206,7 +206,10 @@ struct EdgeWalk {
 int64_t FloorDivide(int64_t n, int64_t d) {
   assert(d > 0 && n >= INT32_MIN && n <= INT32_MAX && d <= INT32_MAX);
   const auto n32 = static_cast<int32_t>(n), d32 = static_cast<int32_t>(d);
-  return n32 >= 0 ? n32 / d32 : -((-n32 + d32 - 1) / d32);
+  // Truncated, and one less where a negative n leaves a remainder: no
+  // branch on the sign, which follows the edges' directions.
+  const int32_t quotient = n32 / d32, remainder = n32 % d32;
+  return quotient - (remainder < 0 ? 1 : 0);
 }
 
 // From the edge's own first row, where x is exactly x0.
@@ -216,8 +219,7 @@ EdgeWalk StartEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   walk.Whole = x0;
   walk.Rows = y1 - y0;
   const int64_t dx = x1 - x0;
-  // A steep edge moves less than a column a row.
-  walk.StepWhole = dx >= 0 && dx < walk.Rows ? 0 : FloorDivide(dx, walk.Rows);
+  walk.StepWhole = FloorDivide(dx, walk.Rows);
   walk.StepPart = dx - walk.StepWhole * walk.Rows;
   return walk;
 }
