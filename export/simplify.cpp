@@ -117,26 +117,40 @@ void HeapSwap(Triangulation& t, size_t i, size_t j) {
   t.HeapPlace[t.Heap[j].Triangle] = static_cast<int32_t>(j);
 }
 
+// Both move the entry along a hole, writing it and its place once at the
+// end: the same comparisons and the same heap as swapping it step by step.
 void HeapUp(Triangulation& t, size_t i) {
+  const HeapEntry moving = t.Heap[i];
   while (i > 0) {
     const size_t parent = (i - 1) / 2;
-    if (!(t.Heap[i].Error > t.Heap[parent].Error)) break;
-    HeapSwap(t, i, parent);
+    if (!(moving.Error > t.Heap[parent].Error)) break;
+    t.Heap[i] = t.Heap[parent];
+    t.HeapPlace[t.Heap[i].Triangle] = static_cast<int32_t>(i);
     i = parent;
   }
+  t.Heap[i] = moving;
+  t.HeapPlace[moving.Triangle] = static_cast<int32_t>(i);
 }
 
 void HeapDown(Triangulation& t, size_t i) {
   const size_t size = t.Heap.size();
+  const HeapEntry moving = t.Heap[i];
   for (;;) {
     size_t largest = i;
+    double largestError = moving.Error;
     const size_t left = 2 * i + 1, right = left + 1;
-    if (left < size && t.Heap[left].Error > t.Heap[largest].Error) largest = left;
-    if (right < size && t.Heap[right].Error > t.Heap[largest].Error) largest = right;
-    if (largest == i) return;
-    HeapSwap(t, i, largest);
+    if (left < size && t.Heap[left].Error > largestError) {
+      largest = left;
+      largestError = t.Heap[left].Error;
+    }
+    if (right < size && t.Heap[right].Error > largestError) largest = right;
+    if (largest == i) break;
+    t.Heap[i] = t.Heap[largest];
+    t.HeapPlace[t.Heap[i].Triangle] = static_cast<int32_t>(i);
     i = largest;
   }
+  t.Heap[i] = moving;
+  t.HeapPlace[moving.Triangle] = static_cast<int32_t>(i);
 }
 
 // Only a triangle with a candidate is in the heap: one within the bound is
@@ -192,7 +206,10 @@ struct EdgeWalk {
 int64_t FloorDivide(int64_t n, int64_t d) {
   assert(d > 0 && n >= INT32_MIN && n <= INT32_MAX && d <= INT32_MAX);
   const auto n32 = static_cast<int32_t>(n), d32 = static_cast<int32_t>(d);
-  return n32 >= 0 ? n32 / d32 : -((-n32 + d32 - 1) / d32);
+  // Truncated, and one less where a negative n leaves a remainder: no
+  // branch on the sign, which follows the edges' directions.
+  const int32_t quotient = n32 / d32, remainder = n32 % d32;
+  return quotient - (remainder < 0 ? 1 : 0);
 }
 
 // From the edge's own first row, where x is exactly x0.
@@ -202,19 +219,19 @@ EdgeWalk StartEdge(int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
   walk.Whole = x0;
   walk.Rows = y1 - y0;
   const int64_t dx = x1 - x0;
-  // A steep edge moves less than a column a row.
-  walk.StepWhole = dx >= 0 && dx < walk.Rows ? 0 : FloorDivide(dx, walk.Rows);
+  walk.StepWhole = FloorDivide(dx, walk.Rows);
   walk.StepPart = dx - walk.StepWhole * walk.Rows;
   return walk;
 }
 
+// Without a branch: whether the part carries follows the edge's slope row
+// by row, a guess the processor misses often on rows this short.
 void StepEdge(EdgeWalk& walk) {
   walk.Whole += walk.StepWhole;
   walk.Part += walk.StepPart;
-  if (walk.Part >= walk.Rows) {
-    walk.Part -= walk.Rows;
-    ++walk.Whole;
-  }
+  const int64_t carry = walk.Part >= walk.Rows ? 1 : 0;
+  walk.Part -= -carry & walk.Rows;
+  walk.Whole += carry;
 }
 
 int64_t FirstPointFrom(const EdgeWalk& walk) { return walk.Whole + (walk.Part != 0 ? 1 : 0); }
@@ -236,13 +253,20 @@ struct TriangleScan {
   int64_t FarthestX = -1, FarthestY = 0;
 };
 
-void ScanRows(TriangleScan& scan, int64_t from, int64_t to, EdgeWalk& left, EdgeWalk& right) {
-  // In locals: the heights might alias the fields for all the compiler
-  // knows, which would keep them in memory.
+// Inlined into FindCandidate, the scan's fields stay in registers there in
+// place of a stack copy read back by each of the two calls.
+[[gnu::always_inline]] inline void ScanRows(TriangleScan& scan, int64_t from, int64_t to, EdgeWalk& leftEdge,
+                                            EdgeWalk& rightEdge) {
+  // In locals: the heights and the farthest point's stores might alias the
+  // fields for all the compiler knows, which would keep them in memory, and
+  // a triangle's rows are short (five points on average), so each row's own
+  // steps count.
+  EdgeWalk left = leftEdge, right = rightEdge;
   const double whole = scan.Whole, stepX = scan.PlaneStepX, stepY = scan.PlaneStepY;
   const double* heights = scan.Heights;
   const size_t columns = scan.Columns;
   double plane = scan.PlaneRow, farthest = scan.Farthest;
+  int64_t farthestX = scan.FarthestX, farthestY = scan.FarthestY;
   for (int64_t y = from; y <= to; ++y) {
     const int64_t low = FirstPointFrom(left), high = LastPointTo(right);
     StepEdge(left);
@@ -259,14 +283,18 @@ void ScanRows(TriangleScan& scan, int64_t from, int64_t to, EdgeWalk& left, Edge
             point == scan.Corners[1] || point == scan.Corners[2])
           continue;
         farthest = distance;
-        scan.FarthestX = x;
-        scan.FarthestY = y;
+        farthestX = x;
+        farthestY = y;
       }
     }
     plane += stepY;
   }
+  leftEdge = left;
+  rightEdge = right;
   scan.PlaneRow = plane;
   scan.Farthest = farthest;
+  scan.FarthestX = farthestX;
+  scan.FarthestY = farthestY;
 }
 
 // Walks the grid points of the triangle, edges included, row by row between
