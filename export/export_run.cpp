@@ -15,6 +15,7 @@
 #include "companion_cli/messages.h"
 #include "export/gltf_container.h"
 #include "export/height_field.h"
+#include "export/mosaic_simplify.h"
 #include "export/mosaic_weld.h"
 #include "export/simplify_scene.h"
 #include "export/stl.h"
@@ -125,10 +126,6 @@ double GlbBytesAtLeast(const Scene& scene) {
 // terrain welded and cut, the whole exported as one scene.
 CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, ExportOptions options) {
   CompanionRun run;
-  if (options.MaxError) {
-    run.Failure = Problem{"--max-error", "does not apply to a mosaic; its tiles are exported as they are"};
-    return run;
-  }
   if (!command.TerrainPath.empty()) {
     run.Failure = Problem{"--terrain", "does not apply to a mosaic; each tile's description is the one it names"};
     return run;
@@ -147,7 +144,25 @@ CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, 
   const MosaicCut cut = command.NoTerrain            ? MosaicCut::Whole
                         : stl && options.Print.Solid ? MosaicCut::Solid
                                                      : MosaicCut::Surface;
-  const MosaicScene made = MosaicExportScene(mosaic, cut);
+  const bool unitGiven = std::find(command.GivenOptions.begin(), command.GivenOptions.end(), "--metres-per-unit") !=
+                         command.GivenOptions.end();
+  if (!unitGiven) options.Gltf.MetresPerUnit = mosaic.Mosaic.MetresPerUnit;
+  std::string simplification;
+  MosaicScene made;
+  if (options.MaxError) {
+    SimplifiedMosaic simplified = SimplifyMosaic(mosaic, cut, *options.MaxError, options.Gltf.MetresPerUnit);
+    made = std::move(simplified.Made);
+    SimplifiedScene figures;
+    figures.OriginalPoints = simplified.OriginalPoints;
+    figures.Points = simplified.Points;
+    figures.Triangles = simplified.Triangles;
+    figures.LargestError = simplified.LargestError;
+    simplification = SimplificationReport(figures, TerrainUnit{1, "m"});
+    // The welded terrain is simplified already, and no longer a grid.
+    options.MaxError.reset();
+  } else {
+    made = MosaicExportScene(mosaic, cut);
+  }
   const Scene& scene = made.Written;
   const double bytes = GlbBytesAtLeast(scene);
   if (!stl && bytes > LargestGlbBytes) {
@@ -155,9 +170,6 @@ CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, 
                                                  " MiB, past the 2048 MiB a glb holds; export fewer tiles"};
     return run;
   }
-  const bool unitGiven = std::find(command.GivenOptions.begin(), command.GivenOptions.end(), "--metres-per-unit") !=
-                         command.GivenOptions.end();
-  if (!unitGiven) options.Gltf.MetresPerUnit = mosaic.Mosaic.MetresPerUnit;
   options.Page.UnitIsMetres = true;
   options.Colouring = ColouringOfMosaic(mosaic, options.Colours);
   ExportResult result;
@@ -195,6 +207,7 @@ CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, 
                (command.NoTerrain ? std::string("every tile whole") : std::string("outside the data cut away")) +
                "; 1 unit = " + ShortNumber(options.Gltf.MetresPerUnit) + " m, " +
                (unitGiven ? "from --metres-per-unit" : "from the description") + "\n";
+  if (!simplification.empty()) run.Report += output + ": " + simplification + "\n";
   return run;
 }
 
