@@ -226,7 +226,7 @@ TEST_F(ExportMosaicTest, SimplifiedTilesKeepTheirSeamsAndTheBound) {
     if (x == xs.end() || *x != p.x || y == ys.end() || *y != p.y) return -1;
     return (y - ys.begin()) * 257 + (x - xs.begin());
   };
-  std::vector<double> heights(257U * 257U, 0);
+  std::vector<double> heights(size_t{257} * 257, 0);
   for (unsigned v = 0; v < grid->mNumVertices; ++v) heights[gridIndex(grid->mVertices[v])] = grid->mVertices[v].z;
   std::vector<int64_t> at(mesh->mNumVertices);
   std::set<int64_t> seen;
