@@ -134,7 +134,7 @@ TEST_F(ExportMosaicTest, TheSolidIsOneClosedPartOverEveryTile) {
 
 // Holes of no data that reach the seams: each tile cuts its own side of
 // them away, the glb keeps every vertex once, and the solid around the
-// holes stays one closed part.
+// holes stays one closed part, simplified or not.
 TEST_F(ExportMosaicTest, HolesOnTheSeamsAreCutAndTheSolidStaysClosed) {
   const std::string folder = MakeFreshDirectory("seam-holes");
   ASSERT_NE(folder, "");
@@ -165,14 +165,20 @@ TEST_F(ExportMosaicTest, HolesOnTheSeamsAreCutAndTheSolidStaysClosed) {
   }
   EXPECT_EQ(positions.size(), mesh->mNumVertices);
 
-  const RunResult solid = Export(files, {"--solid", "jb.mosaic.json", "M.stl"});
-  ASSERT_EQ(solid.ExitStatus, 0) << solid.Errors;
-  std::string text;
-  std::map<std::string, double> figures = AdmeshFigures(solid.Files.at("M.stl"), text);
-  EXPECT_EQ(figures["Number of parts"], 1) << text;
-  for (const char* fixed :
-       {"Edges fixed", "Facets added", "Facets removed", "Backwards edges", "Degenerate facets", "Normals fixed"}) {
-    EXPECT_EQ(figures[fixed], 0) << fixed << "\n" << text;
+  // Simplified too: each tile's outline is kept, so the holes' walls
+  // still meet the top along the seams.
+  for (const bool simplified : {false, true}) {
+    std::vector<std::string> arguments = {"--solid", "jb.mosaic.json", "M.stl"};
+    if (simplified) arguments.insert(arguments.begin(), {"--max-error", "10"});
+    const RunResult solid = Export(files, arguments);
+    ASSERT_EQ(solid.ExitStatus, 0) << solid.Errors;
+    std::string text;
+    std::map<std::string, double> figures = AdmeshFigures(solid.Files.at("M.stl"), text);
+    EXPECT_EQ(figures["Number of parts"], 1) << text;
+    for (const char* fixed :
+         {"Edges fixed", "Facets added", "Facets removed", "Backwards edges", "Degenerate facets", "Normals fixed"}) {
+      EXPECT_EQ(figures[fixed], 0) << fixed << "\n" << text;
+    }
   }
 }
 
