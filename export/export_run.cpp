@@ -15,7 +15,9 @@
 #include "companion_cli/messages.h"
 #include "export/gltf_container.h"
 #include "export/height_field.h"
+#include "export/mosaic_simplify.h"
 #include "export/mosaic_weld.h"
+#include "export/output_size.h"
 #include "export/simplify_scene.h"
 #include "export/stl.h"
 #include "export/terrain_cut.h"
@@ -108,27 +110,10 @@ std::string TerrainReport(const std::string& path, const TerrainDescription& ter
   return line + "from --metres-per-unit (the description gives " + ShortNumber(terrain.MetresPerUnit) + " m)";
 }
 
-// A glb's lengths are 32-bit; its chunks stay within 2 GiB. Each vertex
-// takes its position, normal and colour (three floats each), each face at
-// most three 32-bit indices.
-constexpr double LargestGlbBytes = 2147483648.0;
-
-double GlbBytesAtLeast(const Scene& scene) {
-  double bytes = 0;
-  for (const SceneMesh& mesh : scene.Meshes) {
-    bytes += 36.0 * static_cast<double>(mesh.Points.size()) + 6.0 * static_cast<double>(mesh.Faces.size());
-  }
-  return bytes;
-}
-
 // The run on a mosaic's description: every tile read and checked, the
 // terrain welded and cut, the whole exported as one scene.
 CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, ExportOptions options) {
   CompanionRun run;
-  if (options.MaxError) {
-    run.Failure = Problem{"--max-error", "does not apply to a mosaic; its tiles are exported as they are"};
-    return run;
-  }
   if (!command.TerrainPath.empty()) {
     run.Failure = Problem{"--terrain", "does not apply to a mosaic; each tile's description is the one it names"};
     return run;
@@ -147,17 +132,30 @@ CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, 
   const MosaicCut cut = command.NoTerrain            ? MosaicCut::Whole
                         : stl && options.Print.Solid ? MosaicCut::Solid
                                                      : MosaicCut::Surface;
-  const MosaicScene made = MosaicExportScene(mosaic, cut);
-  const Scene& scene = made.Written;
-  const double bytes = GlbBytesAtLeast(scene);
-  if (!stl && bytes > LargestGlbBytes) {
-    run.Failure = Problem{command.ScenePath, "would make a glb of more than " + ShortNumber(bytes / 1048576.0) +
-                                                 " MiB, past the 2048 MiB a glb holds; export fewer tiles"};
-    return run;
-  }
   const bool unitGiven = std::find(command.GivenOptions.begin(), command.GivenOptions.end(), "--metres-per-unit") !=
                          command.GivenOptions.end();
   if (!unitGiven) options.Gltf.MetresPerUnit = mosaic.Mosaic.MetresPerUnit;
+  std::string simplification;
+  MosaicScene made;
+  if (options.MaxError) {
+    SimplifiedMosaic simplified = SimplifyMosaic(mosaic, cut, *options.MaxError, options.Gltf.MetresPerUnit);
+    made = std::move(simplified.Made);
+    SimplifiedScene figures;
+    figures.OriginalPoints = simplified.OriginalPoints;
+    figures.Points = simplified.Points;
+    figures.Triangles = simplified.Triangles;
+    figures.LargestError = simplified.LargestError;
+    simplification = SimplificationReport(figures, TerrainUnit{1, "m"});
+    // The welded terrain is simplified already, and no longer a grid.
+    options.MaxError.reset();
+  } else {
+    made = MosaicExportScene(mosaic, cut);
+  }
+  const Scene& scene = made.Written;
+  if (const std::string tooLarge = GlbTooLarge(GlbBytesAtLeast(scene)); !stl && !tooLarge.empty()) {
+    run.Failure = Problem{command.ScenePath, tooLarge + "; simplify it with --max-error, or export fewer tiles"};
+    return run;
+  }
   options.Page.UnitIsMetres = true;
   options.Colouring = ColouringOfMosaic(mosaic, options.Colours);
   ExportResult result;
@@ -172,7 +170,10 @@ CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, 
     printing.UnitScale = options.Gltf.MetresPerUnit;
     const PrintMesh print = BuildPrintMesh(scene, printing, facing);
     result.Failure = print.Failure;
-    if (!Failed(print.Failure)) {
+    if (const std::string tooLarge = StlTooLarge(print.Triangles.size()); !Failed(print.Failure) && !tooLarge.empty()) {
+      result.Failure.Reason = tooLarge + "; simplify it with --max-error, or export fewer tiles";
+    }
+    if (!Failed(result.Failure)) {
       result.Bytes = StlBytes(print.Triangles);
       result.Summary = std::string(options.Print.Solid ? "STL solid" : "STL surface") + ", " +
                        Counted(print.Triangles.size(), "triangle", "triangles");
@@ -195,6 +196,7 @@ CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, 
                (command.NoTerrain ? std::string("every tile whole") : std::string("outside the data cut away")) +
                "; 1 unit = " + ShortNumber(options.Gltf.MetresPerUnit) + " m, " +
                (unitGiven ? "from --metres-per-unit" : "from the description") + "\n";
+  if (!simplification.empty()) run.Report += output + ": " + simplification + "\n";
   return run;
 }
 
@@ -257,6 +259,10 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
       result.Failure = print.Failure;
       return result;
     }
+    if (const std::string tooLarge = StlTooLarge(print.Triangles.size()); !tooLarge.empty()) {
+      result.Failure.Reason = tooLarge + "; simplify it with --max-error";
+      return result;
+    }
     result.Bytes = StlBytes(print.Triangles);
     result.Summary = std::string(options.Print.Solid ? "STL solid" : "STL surface") + ", " +
                      Counted(print.Triangles.size(), "triangle", "triangles");
@@ -273,6 +279,10 @@ ExportResult ExportScene(const Scene& scene, ExportFormat format, const ExportOp
   // From the scene as read: the simplified one keeps no grid to find the
   // data's heights on.
   gltf.Colouring = options.Colouring ? *options.Colouring : ColouringOfScene(scene, options.Colours, description);
+  if (const std::string tooLarge = GlbTooLarge(GlbBytesAtLeast(written)); !tooLarge.empty()) {
+    result.Failure.Reason = tooLarge + "; simplify it with --max-error";
+    return result;
+  }
   GltfDocument document = BuildGltfDocument(written, gltf);
   if (Failed(document.Failure)) {
     result.Failure = document.Failure;

@@ -613,7 +613,7 @@ bool IsEvenGrid(const SceneMesh& mesh, const HeightFieldGrid& grid) {
 
 SceneMesh SimplifiedMesh(const SceneMesh& mesh, const HeightFieldGrid& grid, double maxError,
                          const std::vector<uint8_t>& outside, const std::vector<uint32_t>& required,
-                         const std::vector<uint8_t>& keptCells) {
+                         const std::vector<uint8_t>& keptCells, std::vector<uint32_t>* gridPoints) {
   assert(keptCells.empty() || keptCells.size() == (grid.Rows - 1) * (grid.Columns - 1));
   HeightGrid heights{grid.Rows, grid.Columns, std::vector<double>(mesh.Points.size()), outside};
   for (size_t i = 0; i < mesh.Points.size(); ++i) heights.Heights[i] = mesh.Points[i][2];
@@ -625,6 +625,7 @@ SceneMesh SimplifiedMesh(const SceneMesh& mesh, const HeightFieldGrid& grid, dou
   simplified.MaterialColour = mesh.MaterialColour;
   simplified.Points.reserve(surface.Points.size());
   for (const uint32_t point : surface.Points) simplified.Points.push_back(mesh.Points[point]);
+  if (gridPoints != nullptr) *gridPoints = surface.Points;
   // Counter-clockwise in the grid's plane turns the way the map to x-y
   // turns; the faces keep the turning sense of the grid's own.
   const Vector3& origin = mesh.Points[0];

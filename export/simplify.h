@@ -54,7 +54,8 @@ bool IsEvenGrid(const SceneMesh& mesh, const HeightFieldGrid& grid);
 // empty, flags the grid's cells ((Rows - 1) x (Columns - 1), row 0 first)
 // to write: a triangle is kept when its centre lies in one, and the points
 // no kept triangle uses are dropped. For the written triangles to cover
-// exactly the kept cells, required holds OutlinePoints of them.
+// exactly the kept cells, required holds OutlinePoints of them. gridPoints,
+// when given, receives each written point's number in the mesh.
 SceneMesh SimplifiedMesh(const SceneMesh& mesh, const HeightFieldGrid& grid, double maxError,
                          const std::vector<uint8_t>& outside, const std::vector<uint32_t>& required = {},
-                         const std::vector<uint8_t>& keptCells = {});
+                         const std::vector<uint8_t>& keptCells = {}, std::vector<uint32_t>* gridPoints = nullptr);

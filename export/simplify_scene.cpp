@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/height_field.h"
@@ -37,26 +38,10 @@ SimplifiedScene SimplifyScene(const Scene& scene, double maxError, const Terrain
     static const std::vector<uint8_t> everyCell;
     const std::vector<uint8_t>& cells = m < keptCells.size() ? keptCells[m] : everyCell;
     assert(cells.empty() || cells.size() == (grid.Rows - 1) * (grid.Columns - 1));
-    // The file's points are floats, so a grid is even only to their
-    // precision, and the written surface can stand a little farther from a
-    // point than the grid's own plane says: a point the measure on the
-    // written triangles finds beyond the bound is required as a vertex, and
-    // the surface made again, until none is. The loop ends: each round
-    // requires at least one more of the mesh's points.
     std::vector<uint32_t> required;
     if (!cells.empty()) required = OutlinePoints(grid.Rows, grid.Columns, cells);
-    SceneMesh simplified;
     VerticalError error;
-    for (;;) {
-      simplified = SimplifiedMesh(mesh, grid, limit, mask, required, cells);
-      error = MeasureVerticalError(mesh.Points, mask, simplified);
-      assert(error.Uncovered == 0);
-      const size_t before = required.size();
-      for (size_t i = 0; i < error.Distance.size(); ++i) {
-        if (error.Distance[i] > limit) required.push_back(static_cast<uint32_t>(i));
-      }
-      if (required.size() == before) break;
-    }
+    SceneMesh simplified = SimplifiedWithinBound(mesh, grid, limit, mask, std::move(required), cells, error);
     largest = std::max(largest, error.Largest);
     ++result.Simplified;
     result.OriginalPoints += mesh.Points.size();
@@ -67,6 +52,28 @@ SimplifiedScene SimplifyScene(const Scene& scene, double maxError, const Terrain
   }
   result.LargestError = largest / unit.SceneUnitsPerUnit;
   return result;
+}
+
+SceneMesh SimplifiedWithinBound(const SceneMesh& mesh, const HeightFieldGrid& grid, double limit,
+                                const std::vector<uint8_t>& outside, std::vector<uint32_t> required,
+                                const std::vector<uint8_t>& keptCells, VerticalError& error,
+                                std::vector<uint32_t>* gridPoints) {
+  // The file's points are floats, so a grid is even only to their
+  // precision, and the written surface can stand a little farther from a
+  // point than the grid's own plane says: a point the measure on the
+  // written triangles finds beyond the bound is required as a vertex, and
+  // the surface made again, until none is. The loop ends: each round
+  // requires at least one more of the mesh's points.
+  for (;;) {
+    SceneMesh simplified = SimplifiedMesh(mesh, grid, limit, outside, required, keptCells, gridPoints);
+    error = MeasureVerticalError(mesh.Points, outside, simplified);
+    assert(error.Uncovered == 0);
+    const size_t before = required.size();
+    for (size_t i = 0; i < error.Distance.size(); ++i) {
+      if (error.Distance[i] > limit) required.push_back(static_cast<uint32_t>(i));
+    }
+    if (required.size() == before) return simplified;
+  }
 }
 
 std::string SimplificationReport(const SimplifiedScene& simplified, const TerrainUnit& unit) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "export/height_field.h"
+#include "export/vertical_error.h"
 #include "scene_read/scene.h"
 
 // The unit the bound and the measured error are given in.
@@ -44,6 +46,16 @@ struct SimplifiedScene {
 SimplifiedScene SimplifyScene(const Scene& scene, double maxError, const TerrainUnit& unit,
                               const std::vector<std::vector<uint8_t>>& outside,
                               const std::vector<std::vector<uint8_t>>& keptCells = {});
+
+// The mesh (an even height-field grid) simplified within limit, in its
+// points' own unit, as SimplifiedMesh makes it, and made again with every
+// point the measure on the written triangles finds beyond the limit as one
+// more required vertex until none is. error is that last measure;
+// gridPoints, when given, each written point's number in the mesh.
+SceneMesh SimplifiedWithinBound(const SceneMesh& mesh, const HeightFieldGrid& grid, double limit,
+                                const std::vector<uint8_t>& outside, std::vector<uint32_t> required,
+                                const std::vector<uint8_t>& keptCells, VerticalError& error,
+                                std::vector<uint32_t>* gridPoints = nullptr);
 
 // "max vertical error 4.97 units; 6102 of 16641 vertices, 12031 triangles"
 std::string SimplificationReport(const SimplifiedScene& simplified, const TerrainUnit& unit);

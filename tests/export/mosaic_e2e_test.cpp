@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/export/surface_model.h"
 #include "tests/scene_read/converted_mosaic.h"
 #include "tests/support/fresh_directory.h"
 #include "tests/support/run_binary.h"
@@ -133,7 +134,7 @@ TEST_F(ExportMosaicTest, TheSolidIsOneClosedPartOverEveryTile) {
 
 // Holes of no data that reach the seams: each tile cuts its own side of
 // them away, the glb keeps every vertex once, and the solid around the
-// holes stays one closed part.
+// holes stays one closed part, simplified or not.
 TEST_F(ExportMosaicTest, HolesOnTheSeamsAreCutAndTheSolidStaysClosed) {
   const std::string folder = MakeFreshDirectory("seam-holes");
   ASSERT_NE(folder, "");
@@ -164,14 +165,135 @@ TEST_F(ExportMosaicTest, HolesOnTheSeamsAreCutAndTheSolidStaysClosed) {
   }
   EXPECT_EQ(positions.size(), mesh->mNumVertices);
 
-  const RunResult solid = Export(files, {"--solid", "jb.mosaic.json", "M.stl"});
-  ASSERT_EQ(solid.ExitStatus, 0) << solid.Errors;
-  std::string text;
-  std::map<std::string, double> figures = AdmeshFigures(solid.Files.at("M.stl"), text);
-  EXPECT_EQ(figures["Number of parts"], 1) << text;
-  for (const char* fixed :
-       {"Edges fixed", "Facets added", "Facets removed", "Backwards edges", "Degenerate facets", "Normals fixed"}) {
-    EXPECT_EQ(figures[fixed], 0) << fixed << "\n" << text;
+  // Simplified too: each tile's outline is kept, so the holes' walls
+  // still meet the top along the seams.
+  for (const bool simplified : {false, true}) {
+    std::vector<std::string> arguments = {"--solid", "jb.mosaic.json", "M.stl"};
+    if (simplified) arguments.insert(arguments.begin(), {"--max-error", "10"});
+    const RunResult solid = Export(files, arguments);
+    ASSERT_EQ(solid.ExitStatus, 0) << solid.Errors;
+    std::string text;
+    std::map<std::string, double> figures = AdmeshFigures(solid.Files.at("M.stl"), text);
+    EXPECT_EQ(figures["Number of parts"], 1) << text;
+    for (const char* fixed :
+         {"Edges fixed", "Facets added", "Facets removed", "Backwards edges", "Degenerate facets", "Normals fixed"}) {
+      EXPECT_EQ(figures[fixed], 0) << fixed << "\n" << text;
+    }
+  }
+}
+
+// Simplified, each tile keeps every point of a border it shares as a
+// vertex: the seams hold all 257 points of the mosaic's grid along them,
+// every seam edge joins faces of both tiles, and every grid point of every
+// tile (the unsimplified export's) lies within the bound of the triangles,
+// as a model of its own measures it. The solid stays one closed part.
+TEST_F(ExportMosaicTest, SimplifiedTilesKeepTheirSeamsAndTheBound) {
+  const auto files = FolderFiles(TwoByTwoMosaic().Folder);
+  const double bound = 10;
+  const RunResult run = Export(files, {"--max-error", "10", "jb.mosaic.json", "M.glb"});
+  const RunResult whole = Export(files, {"jb.mosaic.json", "W.glb"});
+  ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+  ASSERT_EQ(whole.ExitStatus, 0) << whole.Errors;
+  EXPECT_EQ(run.Errors, "");
+  const std::regex line(
+      R"(\nM\.glb: max vertical error ([0-9.]+) m; ([0-9]+) of 66049 vertices, ([0-9]+) triangles\n$)");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(run.Output, found, line)) << run.Output;
+  EXPECT_LE(std::stod(found[1].str()), bound);
+  EXPECT_GT(std::stod(found[1].str()), bound / 2) << "a bound of 10 m uses most of it";
+
+  Assimp::Importer importer, wholeImporter;
+  const std::string& glb = run.Files.at("M.glb");
+  const std::string& wholeGlb = whole.Files.at("W.glb");
+  const aiScene* scene = importer.ReadFileFromMemory(glb.data(), glb.size(), aiProcess_ValidateDataStructure, "glb");
+  const aiScene* wholeScene =
+      wholeImporter.ReadFileFromMemory(wholeGlb.data(), wholeGlb.size(), aiProcess_ValidateDataStructure, "glb");
+  ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+  ASSERT_NE(wholeScene, nullptr) << wholeImporter.GetErrorString();
+  ASSERT_EQ(scene->mNumMeshes, 1U);
+  const aiMesh* mesh = scene->mMeshes[0];
+  const aiMesh* grid = wholeScene->mMeshes[0];
+  ASSERT_EQ(grid->mNumVertices, 257U * 257U);
+  EXPECT_EQ(std::to_string(mesh->mNumVertices), found[2].str());
+  EXPECT_EQ(std::to_string(mesh->mNumFaces), found[3].str());
+  EXPECT_LT(mesh->mNumVertices, grid->mNumVertices / 2);
+
+  // The unsimplified grid gives every point's place and height.
+  std::set<float> xSet, ySet;
+  for (unsigned v = 0; v < grid->mNumVertices; ++v) {
+    xSet.insert(grid->mVertices[v].x);
+    ySet.insert(grid->mVertices[v].y);
+  }
+  ASSERT_EQ(xSet.size(), 257U);
+  ASSERT_EQ(ySet.size(), 257U);
+  const std::vector<float> xs(xSet.begin(), xSet.end()), ys(ySet.begin(), ySet.end());
+  const auto gridIndex = [&](const aiVector3D& p) -> int64_t {
+    const auto x = std::lower_bound(xs.begin(), xs.end(), p.x), y = std::lower_bound(ys.begin(), ys.end(), p.y);
+    if (x == xs.end() || *x != p.x || y == ys.end() || *y != p.y) return -1;
+    return (y - ys.begin()) * 257 + (x - xs.begin());
+  };
+  std::vector<double> heights(size_t{257} * 257, 0);
+  for (unsigned v = 0; v < grid->mNumVertices; ++v) heights[gridIndex(grid->mVertices[v])] = grid->mVertices[v].z;
+  std::vector<int64_t> at(mesh->mNumVertices);
+  std::set<int64_t> seen;
+  size_t onSeams = 0;
+  for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+    at[v] = gridIndex(mesh->mVertices[v]);
+    ASSERT_GE(at[v], 0) << "vertex " << v << " is not a grid point";
+    EXPECT_TRUE(seen.insert(at[v]).second) << "grid point " << at[v] << " twice";
+    EXPECT_EQ(mesh->mVertices[v].z, heights[at[v]]) << "vertex " << v;
+    if (at[v] / 257 == 128 || at[v] % 257 == 128) ++onSeams;
+  }
+  EXPECT_EQ(onSeams, 2U * 257U - 1U);
+  std::map<std::pair<int64_t, int64_t>, int> edges;
+  std::vector<std::array<uint32_t, 3>> triangles;
+  for (unsigned f = 0; f < mesh->mNumFaces; ++f) {
+    ASSERT_EQ(mesh->mFaces[f].mNumIndices, 3U);
+    std::array<uint32_t, 3> triangle{};
+    for (unsigned k = 0; k < 3; ++k) {
+      const int64_t a = at[mesh->mFaces[f].mIndices[k]], b = at[mesh->mFaces[f].mIndices[(k + 1) % 3]];
+      ++edges[{std::min(a, b), std::max(a, b)}];
+      triangle[k] = static_cast<uint32_t>(a);
+    }
+    triangles.push_back(triangle);
+  }
+  size_t seamEdges = 0;
+  for (const auto& [edge, faces] : edges) {
+    const int64_t a = edge.first, b = edge.second;
+    if (!((a / 257 == 128 && b / 257 == 128) || (a % 257 == 128 && b % 257 == 128))) continue;
+    ++seamEdges;
+    EXPECT_EQ(faces, 2) << "seam edge " << a << "-" << b;
+  }
+  EXPECT_EQ(seamEdges, 4U * 128U);
+
+  // Every point of the enlarged raster is data; in the glb's metres a
+  // height is the source's stretched by the import's exaggeration.
+  const nlohmann::json description = nlohmann::json::parse(files.at("jb_R1C1.terrain.json").Bytes);
+  const double exaggeration = description["vertical_exaggeration"].get<double>();
+  const SurfaceCheck check = CheckGridSurface(257, 257, heights, {}, triangles);
+  EXPECT_EQ(check.Problem, "");
+  EXPECT_EQ(check.Uncovered, 0U);
+  EXPECT_EQ(check.Flat, 0U);
+  EXPECT_EQ(check.DoubledArea, check.GridDoubledArea);
+  EXPECT_LE(check.LargestError, bound * exaggeration * (1 + 1e-5));
+
+  for (const bool cutWhole : {false, true}) {
+    std::vector<std::string> arguments = {"--solid", "jb.mosaic.json", "M.stl"};
+    if (cutWhole) arguments.insert(arguments.begin(), "--no-terrain");
+    const RunResult full = Export(files, arguments);
+    arguments.insert(arguments.begin(), {"--max-error", "10"});
+    const RunResult solid = Export(files, arguments);
+    ASSERT_EQ(full.ExitStatus, 0) << full.Errors;
+    ASSERT_EQ(solid.ExitStatus, 0) << solid.Errors;
+    EXPECT_LT(solid.Files.at("M.stl").size(), full.Files.at("M.stl").size() / 2);
+    const std::string& stl = solid.Files.at("M.stl");
+    std::string text;
+    std::map<std::string, double> figures = AdmeshFigures(stl, text);
+    EXPECT_EQ(figures["Number of parts"], 1) << text;
+    for (const char* fixed :
+         {"Edges fixed", "Facets added", "Facets removed", "Backwards edges", "Degenerate facets", "Normals fixed"}) {
+      EXPECT_EQ(figures[fixed], 0) << fixed << "\n" << text;
+    }
   }
 }
 
@@ -224,9 +346,6 @@ TEST_F(ExportMosaicTest, RefusesWhatItCannotWriteAndWritesNothing) {
        {"--solid", "jb.mosaic.json", "OLD.stl"},
        "tervolk-export: jb.mosaic.json: tile R1C1: no scene JB_R1C1.3DS beside it (convert jb_R1C1.DEM with "
        "tervolk)\n"},
-      {"",
-       {"--max-error", "1", "jb.mosaic.json", "OLD.glb"},
-       "tervolk-export: --max-error: does not apply to a mosaic; its tiles are exported as they are\n"},
       {"",
        {"jb.mosaic.json", "JB_R1C2.3DS.glb", "--terrain", "jb_R1C2.terrain.json"},
        "tervolk-export: --terrain: does not apply to a mosaic; each tile's description is the one it names\n"},
