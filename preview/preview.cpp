@@ -81,19 +81,25 @@ void NoteHidingRanges(const Scene& scene, const SceneCamera& camera, const Camer
 // The scene as it is drawn: with a description, the terrain mesh without
 // the faces wholly outside the data, so the background shows through them
 // and they cast no shadow.
+// Drops the terrain mesh's faces wholly outside the data; how many.
+size_t CutToTheData(SceneMesh& mesh, const TerrainDescription& description) {
+  const std::vector<uint8_t> kept = FacesInsideTheData(mesh, description);
+  size_t next = 0;
+  for (size_t f = 0; f < mesh.Faces.size(); ++f) {
+    if (kept[f] != 0) mesh.Faces[next++] = mesh.Faces[f];
+  }
+  const size_t dropped = mesh.Faces.size() - next;
+  mesh.Faces.resize(next);
+  return dropped;
+}
+
 Scene WithoutFacesOutside(const Scene& scene, const TerrainDescription& description, Drawing& drawing) {
   Scene drawn = scene;
   const std::optional<TerrainMesh> terrain = FindTerrainMesh(scene);
   if (!terrain) return drawn;
   SceneMesh& mesh = drawn.Meshes[terrain->Index];
-  const std::vector<uint8_t> kept = FacesInsideTheData(mesh, description);
   drawing.TerrainFaces = mesh.Faces.size();
-  size_t next = 0;
-  for (size_t f = 0; f < mesh.Faces.size(); ++f) {
-    if (kept[f] != 0) mesh.Faces[next++] = mesh.Faces[f];
-  }
-  mesh.Faces.resize(next);
-  drawing.FacesOutside = drawing.TerrainFaces - next;
+  drawing.FacesOutside = CutToTheData(mesh, description);
   return drawn;
 }
 
@@ -166,8 +172,9 @@ Problem DrawPreview(const Scene& scene, const PreviewOptions& options, Drawing& 
   const Scene& drawn = terrain.Description != nullptr ? cut : scene;
   const Shadows shadows = CastShadows(drawn, box, lights, ShadowMapSide(options.Width, options.Height));
   drawing.Result = BlankPicture(drawing.Used, options.Background);
-  DrawScene(drawn, ColouringOfScene(scene, terrain.Colours, terrain.Description), drawing.Used, lights, shadows,
-            drawing.Result);
+  DrawScene(drawn,
+            terrain.Colouring ? *terrain.Colouring : ColouringOfScene(scene, terrain.Colours, terrain.Description),
+            drawing.Used, lights, shadows, drawing.Result);
   ResolvePicture(drawing.Result);
   drawing.CoveredPixels = CoveredPixels(drawing.Result);
   if (options.Map) {
@@ -218,6 +225,12 @@ std::string TerrainLine(const std::string& path, const TerrainDescription& descr
 }
 
 // The drawing and its picture's bytes; the notes as messages on the scene.
+// A mosaic's tiles without their faces wholly outside the data, each by its
+// own description, as a described scene is drawn.
+void CutTilesToTheData(MosaicScenes& mosaic) {
+  for (PlacedTile& tile : mosaic.Tiles) CutToTheData(tile.TileScene.Meshes[tile.Mesh.Index], tile.Description);
+}
+
 Problem DrawPicture(const Scene& scene, const PreviewOptions& options, const PreviewTerrain& terrain, Drawing& drawing,
                     std::vector<Message>& messages) {
   std::vector<std::string> notes;
@@ -261,6 +274,8 @@ CompanionRun RunPreview(const PreviewCommand& command) {
         return run;
       }
     }
+    terrain.Colouring = ColouringOfMosaic(mosaic, terrain.Colours);
+    if (!options.NoTerrain) CutTilesToTheData(mosaic);
     scene = MosaicAsOneScene(mosaic);
   } else {
     run.Failure = ReadSceneFile(options.ScenePath, scene);
@@ -275,7 +290,7 @@ CompanionRun RunPreview(const PreviewCommand& command) {
     }
     if (found.Description) terrain.Description = &*found.Description;
   }
-  if (terrain.Colours) {
+  if (terrain.Colours && !terrain.Colouring) {
     if (std::string note = PaletteUnitsNote(*terrain.Colours, terrain.Description); !note.empty()) {
       run.Messages.push_back(Message{MessageKind::Note, options.Colours, std::move(note)});
     }

@@ -12,6 +12,7 @@
 #include "preview/raster.h"
 #include "preview/view.h"
 #include "scene_read/palette.h"
+#include "scene_read/height_colours.h"
 #include "scene_read/scene.h"
 #include "terrain_description/description.h"
 
@@ -49,6 +50,9 @@ struct PreviewOptions {
 struct PreviewTerrain {
   std::optional<Palette> Colours;
   const TerrainDescription* Description = nullptr;
+  // The colours settled beforehand, for a mosaic, whose tiles share one
+  // unit: in place of those of Colours and Description.
+  std::optional<HeightColouring> Colouring;
 };
 
 // What was drawn and how, for the line on standard output and for tests.

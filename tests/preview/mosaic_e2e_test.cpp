@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/scene_read/converted_mosaic.h"
+#include "tests/support/fresh_directory.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
 
@@ -85,6 +86,51 @@ TEST_F(PreviewMosaicTest, TheCheckSeesTheGapOfTilesMovedApart) {
   const RunResult run = Preview(files, {"--background", "FF00FF", "--size", "800x600", "jb.mosaic.json", "M.png"});
   ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
   EXPECT_GT(PixelsThroughTheGround(DecodePng(run.Files.at("M.png"))), 800U);
+}
+
+// A mosaic's heights are coloured in the metres its tiles share, with the
+// palette of the source's elevation unless another is named, as the export
+// colours its vertices.
+TEST_F(PreviewMosaicTest, ColoursTheHeightsInMetresByDefault) {
+  const auto files = FolderFiles(TwoByTwoMosaic().Folder);
+  const auto picture = [&](const std::vector<std::string>& colours) {
+    std::vector<std::string> arguments = colours;
+    arguments.insert(arguments.end(), {"--size", "320x240", "jb.mosaic.json", "M.png"});
+    const RunResult run = Preview(files, arguments);
+    EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
+    return run.Files.count("M.png") != 0 ? run.Files.at("M.png") : "";
+  };
+  const std::string byDefault = picture({});
+  ASSERT_NE(byDefault, "");
+  EXPECT_EQ(byDefault, picture({"--colours", "terrain"}));
+  EXPECT_NE(byDefault, picture({"--colours", "relative"}));
+}
+
+// Holes of no data on the seams: each tile leaves out its faces outside
+// the data, so the map shows the background through them; --no-terrain
+// draws every tile whole.
+TEST_F(PreviewMosaicTest, LeavesOutWhatLiesOutsideTheData) {
+  const std::string folder = MakeFreshDirectory("seam-holes");
+  ASSERT_NE(folder, "");
+  const std::string made = MakeConvertedMosaic(folder, "2x2", "seam_holes.tif");
+  const auto files = FolderFiles(folder);
+  RemoveFreshDirectory(folder);
+  ASSERT_EQ(made, "");
+  const auto map = [&](const std::vector<std::string>& options) {
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(),
+                     {"--map", "--background", "FF00FF", "--size", "1600x1600", "jb.mosaic.json", "M.png"});
+    const RunResult run = Preview(files, arguments);
+    EXPECT_EQ(run.ExitStatus, 0) << run.Errors;
+    return DecodePng(run.Files.count("M.png") != 0 ? run.Files.at("M.png") : "");
+  };
+  const RgbPicture cut = map({});
+  const RgbPicture whole = map({"--no-terrain"});
+  ASSERT_EQ(cut.Problem, "");
+  ASSERT_EQ(whole.Problem, "");
+  // The map's marks cross the background, so the holes are counted as the
+  // background pixels the cut adds.
+  EXPECT_GT(PixelsOfColour(cut, 0xFF, 0x00, 0xFF), PixelsOfColour(whole, 0xFF, 0x00, 0xFF) + 20);
 }
 
 TEST_F(PreviewMosaicTest, RefusesAMissingTileAndWritesNothing) {
