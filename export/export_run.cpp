@@ -110,6 +110,21 @@ std::string TerrainReport(const std::string& path, const TerrainDescription& ter
   return line + "from --metres-per-unit (the description gives " + ShortNumber(terrain.MetresPerUnit) + " m)";
 }
 
+// The result's notes told, then its failure or its file written; false
+// when the run ends in a failure.
+bool WroteResult(const ExportCommand& command, const ExportResult& result, CompanionRun& run) {
+  for (const std::string& note : result.Notes) run.Messages.push_back({MessageKind::Note, command.ScenePath, note});
+  if (Failed(result.Failure)) {
+    run.Failure = Problem{command.ScenePath, result.Failure.Reason};
+    return false;
+  }
+  if (const int error = WriteFileAtomically(command.OutputPath, result.Bytes); error != 0) {
+    run.Failure = Problem{command.OutputPath, "cannot write: " + PlainFileProblem(error)};
+    return false;
+  }
+  return true;
+}
+
 // The run on a mosaic's description: every tile read and checked, the
 // terrain welded and cut, the whole exported as one scene.
 CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, ExportOptions options) {
@@ -119,15 +134,8 @@ CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, 
     return run;
   }
   MosaicScenes mosaic;
-  run.Failure = ReadMosaicScenes(command.ScenePath, mosaic);
+  run.Failure = ReadMosaicScenesToWrite(command.ScenePath, command.OutputPath, mosaic);
   if (Failed(run.Failure)) return run;
-  for (const PlacedTile& tile : mosaic.Tiles) {
-    if (SameFile(tile.ScenePath, command.OutputPath)) {
-      run.Failure = Problem{command.OutputPath,
-                            "is the scene of a tile (the same file as " + tile.ScenePath + "); nothing is written"};
-      return run;
-    }
-  }
   const bool stl = format == ExportFormat::Stl;
   const MosaicCut cut = command.NoTerrain            ? MosaicCut::Whole
                         : stl && options.Print.Solid ? MosaicCut::Solid
@@ -181,15 +189,7 @@ CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, 
   } else {
     result = ExportScene(scene, format, options);
   }
-  for (const std::string& note : result.Notes) run.Messages.push_back({MessageKind::Note, command.ScenePath, note});
-  if (Failed(result.Failure)) {
-    run.Failure = Problem{command.ScenePath, result.Failure.Reason};
-    return run;
-  }
-  if (const int error = WriteFileAtomically(command.OutputPath, result.Bytes); error != 0) {
-    run.Failure = Problem{command.OutputPath, "cannot write: " + PlainFileProblem(error)};
-    return run;
-  }
+  if (!WroteResult(command, result, run)) return run;
   const std::string output = PrintableText(command.OutputPath);
   run.Report = output + ": " + result.Summary + ", " + std::to_string(result.Bytes.size()) + " bytes\n" + output +
                ": mosaic of " + std::to_string(mosaic.Tiles.size()) + " tiles welded at their seams, " +
@@ -381,15 +381,7 @@ CompanionRun RunExport(const ExportCommand& command) {
     }
   }
   const ExportResult result = ExportScene(scene, format, options, description);
-  for (const std::string& note : result.Notes) run.Messages.push_back({MessageKind::Note, command.ScenePath, note});
-  if (Failed(result.Failure)) {
-    run.Failure = Problem{command.ScenePath, result.Failure.Reason};
-    return run;
-  }
-  if (const int error = WriteFileAtomically(command.OutputPath, result.Bytes); error != 0) {
-    run.Failure = Problem{command.OutputPath, "cannot write: " + PlainFileProblem(error)};
-    return run;
-  }
+  if (!WroteResult(command, result, run)) return run;
   run.Report = PrintableText(command.OutputPath) + ": " + result.Summary + ", " + std::to_string(result.Bytes.size()) +
                " bytes\n";
   if (options.Terrain) {

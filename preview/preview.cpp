@@ -265,15 +265,8 @@ CompanionRun RunPreview(const PreviewCommand& command) {
       return run;
     }
     MosaicScenes mosaic;
-    run.Failure = ReadMosaicScenes(options.ScenePath, mosaic);
+    run.Failure = ReadMosaicScenesToWrite(options.ScenePath, options.PicturePath, mosaic);
     if (Failed(run.Failure)) return run;
-    for (const PlacedTile& tile : mosaic.Tiles) {
-      if (SameFile(tile.ScenePath, options.PicturePath)) {
-        run.Failure = Problem{options.PicturePath,
-                              "is the scene of a tile (the same file as " + tile.ScenePath + "); nothing is written"};
-        return run;
-      }
-    }
     terrain.Colouring = ColouringOfMosaic(mosaic, terrain.Colours);
     if (!options.NoTerrain) CutTilesToTheData(mosaic);
     scene = MosaicAsOneScene(mosaic);

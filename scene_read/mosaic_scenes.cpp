@@ -145,3 +145,13 @@ HeightColouring ColouringOfMosaic(const MosaicScenes& mosaic, const std::optiona
   colouring.Resolved = ResolvePalette(chosen, lowest, highest);
   return colouring;
 }
+
+Problem ReadMosaicScenesToWrite(const std::string& path, const std::string& output, MosaicScenes& mosaic) {
+  if (Problem read = ReadMosaicScenes(path, mosaic); Failed(read)) return read;
+  for (const PlacedTile& tile : mosaic.Tiles) {
+    if (SameFile(tile.ScenePath, output)) {
+      return Problem{output, "is the scene of a tile (the same file as " + tile.ScenePath + "); nothing is written"};
+    }
+  }
+  return {};
+}

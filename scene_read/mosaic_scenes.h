@@ -37,6 +37,10 @@ struct MosaicScenes {
 // is a problem naming the tile and the file; nothing is kept then.
 Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic);
 
+// ReadMosaicScenes for a run that writes output: refused as well when
+// output is the scene of one of the tiles.
+Problem ReadMosaicScenesToWrite(const std::string& path, const std::string& output, MosaicScenes& mosaic);
+
 // The whole mosaic as one scene: every tile's meshes, tile after tile, and
 // the mosaic's one camera and light where the description places them, to
 // 32-bit floats as a scene holds positions (the first tile's camera and

@@ -133,6 +133,17 @@ TEST_F(PreviewMosaicTest, LeavesOutWhatLiesOutsideTheData) {
   EXPECT_GT(PixelsOfColour(cut, 0xFF, 0x00, 0xFF), PixelsOfColour(whole, 0xFF, 0x00, 0xFF) + 20);
 }
 
+TEST_F(PreviewMosaicTest, RefusesToWriteOverATilesScene) {
+  const auto files = FolderFiles(TwoByTwoMosaic().Folder);
+  const RunResult run = Preview(files, {"jb.mosaic.json", "JB_R2C1.3DS"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Output, "");
+  EXPECT_EQ(run.Errors,
+            "tervolk-preview: JB_R2C1.3DS: is the scene of a tile (the same file as JB_R2C1.3DS); nothing is "
+            "written\n");
+  EXPECT_EQ(run.Files.at("JB_R2C1.3DS"), files.at("JB_R2C1.3DS").Bytes);
+}
+
 TEST_F(PreviewMosaicTest, RefusesAMissingTileAndWritesNothing) {
   auto files = FolderFiles(TwoByTwoMosaic().Folder);
   files.erase("JB_R1C2.3DS");
