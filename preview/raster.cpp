@@ -576,6 +576,14 @@ void FillShaded(const Setup& t, const Shading& shading, Picture& picture) {
     }
     if (!shadowed || (same && share == 1)) {
       FillSamples<TopDown, false>(t, shading, -1, picture);
+    } else if (same && share == 0) {
+      // No mapped light reaches the face: its shadowed colours are its
+      // colours, the same bits as blending them by a share of 0.
+      Setup dark = t;
+      for (Interpolated* plane : {&dark.Origin, &dark.Across, &dark.Down}) {
+        std::copy(std::begin(plane->Shadowed), std::end(plane->Shadowed), std::begin(plane->Colour));
+      }
+      FillSamples<TopDown, false>(dark, shading, -1, picture);
     } else {
       FillSamples<TopDown, true>(t, shading, same ? share : -1, picture);
     }
