@@ -396,6 +396,100 @@ constexpr SampleMasks MakeSampleMasks() {
 
 constexpr SampleMasks Masks = MakeSampleMasks();
 
+// Whether a face's sample spans can be found in doubles with the same
+// columns as in integers: every edge function over its box exact in a
+// double, and each column step small enough that a quotient of the box's
+// columns falls on the right side of every whole column (see SpanLanes).
+bool SpansFitInDoubles(const Setup& t) {
+  constexpr int64_t ExactInDouble = int64_t{1} << 52;
+  constexpr int64_t LargestStep = int64_t{1} << 35;
+  constexpr int64_t WidestBox = int64_t{1} << 14;
+  const int64_t columns = t.LastColumn - t.FirstColumn + 1;
+  const int64_t rows = t.LastRow - t.FirstRow + 1;
+  if (columns >= WidestBox) return false;
+  for (int e = 0; e < 3; ++e) {
+    if (std::abs(t.Column[e]) > LargestStep || std::abs(t.Row[e]) > LargestStep) return false;
+    const int64_t reach = std::abs(t.W[e]) + std::abs(t.Column[e]) * columns + std::abs(t.Row[e]) * rows +
+                          (std::abs(t.Dx[e]) + std::abs(t.Dy[e])) * 96;
+    if (reach >= ExactInDouble) return false;
+  }
+  return true;
+}
+
+// The spans of four samples' rows, as SpanLanes finds them: for each edge,
+// its functions at the samples of the row (two lanes each, stepped from row
+// to row) and its column step's size; edges whose function rises to the
+// right bound the spans' first columns, those falling bound their last.
+struct SampleSpans {
+  __m128d Edges[3][2] = {};
+  __m128d RowSteps[3] = {};
+  __m128d Steps[3] = {};
+  // 0 where the edge bounds that end of the span, else an infinity that
+  // takes it out of the bound.
+  __m128d FirstOffset[3] = {};
+  __m128d LastOffset[3] = {};
+  bool Level[3] = {false, false, false};
+  bool AnyLevel = false;
+  // The box's last column, counted from its first, and the bound on
+  // quotients beyond it.
+  double LastInBox = 0;
+};
+
+SampleSpans SpansOf(const Setup& t, const int64_t (&sampleW)[3][AntiAliasSamples]) {
+  SampleSpans spans;
+  const double infinity = std::numeric_limits<double>::infinity();
+  spans.LastInBox = static_cast<double>(t.LastColumn - t.FirstColumn);
+  for (int e = 0; e < 3; ++e) {
+    // SpansFitInDoubles bounds each of these within a double's exact integers.
+    spans.Edges[e][0] = _mm_set_pd(static_cast<double>(t.W[e] + sampleW[e][1]), static_cast<double>(t.W[e] + sampleW[e][0]));
+    spans.Edges[e][1] = _mm_set_pd(static_cast<double>(t.W[e] + sampleW[e][3]), static_cast<double>(t.W[e] + sampleW[e][2]));
+    spans.RowSteps[e] = _mm_set1_pd(static_cast<double>(t.Row[e]));
+    const int64_t step = t.Column[e];
+    spans.Level[e] = step == 0;
+    spans.AnyLevel = spans.AnyLevel || step == 0;
+    spans.Steps[e] = _mm_set1_pd(step == 0 ? 1.0 : static_cast<double>(std::abs(step)));
+    spans.FirstOffset[e] = _mm_set1_pd(step > 0 ? 0.0 : -infinity);
+    spans.LastOffset[e] = _mm_set1_pd(step < 0 ? 0.0 : infinity);
+  }
+  return spans;
+}
+
+// The first and last column of the box where each of the row's four samples
+// is covered, counted from the box's first (first beyond last where none
+// is), two lanes each, then steps the edges to the next row. An edge
+// function w with column step c covers column k when w + k c >= 0: from
+// ceil(-w / c) = -floor(w / c) on when c rises, up to floor(w / -c) when it
+// falls. The quotient w / |c| is rounded, but an inexact one is at least
+// 1 / |c| from every whole number, far more than its rounding and that of
+// the sum that floors it within the box; quotients beyond the box are cut
+// to one column past it.
+inline void SpanLanes(SampleSpans& spans, __m128d (&first)[2], __m128d (&last)[2]) {
+  const __m128d lastInBox = _mm_set1_pd(spans.LastInBox);
+  const __m128d beyond = _mm_set1_pd(spans.LastInBox + 1);
+  const __m128d nearBeyond = _mm_set1_pd(-(spans.LastInBox + 1));
+  // Added before truncating, so that what is truncated is positive.
+  const __m128d lift = _mm_set1_pd(spans.LastInBox + 2);
+  for (int half = 0; half < 2; ++half) {
+    __m128d low = _mm_setzero_pd();
+    __m128d high = lastInBox;
+    for (int e = 0; e < 3; ++e) {
+      const __m128d w = spans.Edges[e][half];
+      const __m128d quotient = _mm_max_pd(nearBeyond, _mm_min_pd(beyond, _mm_div_pd(w, spans.Steps[e])));
+      const __m128d floor = _mm_sub_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_add_pd(quotient, lift))), lift);
+      low = _mm_max_pd(low, _mm_sub_pd(spans.FirstOffset[e], floor));
+      high = _mm_min_pd(high, _mm_add_pd(spans.LastOffset[e], floor));
+      if (spans.AnyLevel && spans.Level[e]) {
+        // A level edge covers the whole row or none of it.
+        const __m128d below = _mm_cmplt_pd(w, _mm_setzero_pd());
+        low = _mm_or_pd(_mm_and_pd(below, beyond), _mm_andnot_pd(below, low));
+      }
+      spans.Edges[e][half] = _mm_add_pd(w, spans.RowSteps[e]);
+    }
+    first[half] = low;
+    last[half] = high;
+  }
+}
+
 // faceShare: the share of the mapped lights that reaches every point of the
 // face, or -1 when each pixel looks it up.
 template <bool TopDown, bool Shadowed>
@@ -424,6 +518,9 @@ void FillSamples(const Setup& t, const Shading& shading, double faceShare, Pictu
   const Interpolated& step = t.Across;
   const ColourLanes steps = LanesOf(t.Across);
   const ColourLanes downs = LanesOf(t.Down);
+  const bool inDoubles = SpansFitInDoubles(t);
+  SampleSpans spans;
+  if (inDoubles) spans = SpansOf(t, sampleW);
   for (int64_t row = t.FirstRow; row <= t.LastRow; ++row) {
     const int64_t rowsIn = row - t.FirstRow;
     const int64_t rowW[3] = {t.W[0] + rowsIn * t.Row[0], t.W[1] + rowsIn * t.Row[1], t.W[2] + rowsIn * t.Row[2]};
@@ -434,17 +531,42 @@ void FillSamples(const Setup& t, const Shading& shading, double faceShare, Pictu
     // The columns where every sample is covered, and so the centre too.
     int64_t allLow = t.FirstColumn;
     int64_t allHigh = t.LastColumn;
+    if (inDoubles) {
+      __m128d first[2];
+      __m128d last[2];
+      SpanLanes(spans, first, last);
+      const __m128d none = _mm_set1_pd(spans.LastInBox + 1);
+      const __m128d noneLast = _mm_set1_pd(-1);
+      for (int half = 0; half < 2; ++half) {
+        const __m128d empty = _mm_cmpgt_pd(first[half], last[half]);
+        first[half] = _mm_or_pd(_mm_and_pd(empty, none), _mm_andnot_pd(empty, first[half]));
+        last[half] = _mm_or_pd(_mm_and_pd(empty, noneLast), _mm_andnot_pd(empty, last[half]));
+      }
+      double firsts[Samples];
+      double lasts[Samples];
+      _mm_storeu_pd(firsts, first[0]);
+      _mm_storeu_pd(firsts + 2, first[1]);
+      _mm_storeu_pd(lasts, last[0]);
+      _mm_storeu_pd(lasts + 2, last[1]);
+      for (int s = 0; s < Samples; ++s) {
+        lows[s] = t.FirstColumn + static_cast<int64_t>(firsts[s]);
+        highs[s] = t.FirstColumn + static_cast<int64_t>(lasts[s]);
+      }
+    } else {
+      for (int s = 0; s < Samples; ++s) {
+        lows[s] = t.FirstColumn;
+        highs[s] = t.LastColumn;
+        bool some = true;
+        for (int e = 0; e < 3 && some; ++e) {
+          some = NarrowSpan(rowW[e] + sampleW[e][s], t.Column[e], t.FirstColumn, lows[s], highs[s]);
+        }
+        if (!some || lows[s] > highs[s]) {
+          lows[s] = t.LastColumn + 1;
+          highs[s] = t.FirstColumn - 1;
+        }
+      }
+    }
     for (int s = 0; s < Samples; ++s) {
-      lows[s] = t.FirstColumn;
-      highs[s] = t.LastColumn;
-      bool some = true;
-      for (int e = 0; e < 3 && some; ++e) {
-        some = NarrowSpan(rowW[e] + sampleW[e][s], t.Column[e], t.FirstColumn, lows[s], highs[s]);
-      }
-      if (!some || lows[s] > highs[s]) {
-        lows[s] = t.LastColumn + 1;
-        highs[s] = t.FirstColumn - 1;
-      }
       low = std::min(low, lows[s]);
       high = std::max(high, highs[s]);
       allLow = std::max(allLow, lows[s]);
@@ -769,10 +891,9 @@ void ResolvePicture(Picture& picture) {
   constexpr size_t Count = AntiAliasSamples;
   static_assert(Count == 4, "one SSE2 register holds a pixel's samples");
   picture.Rgb.resize(pixels * 3);
-  picture.Depth.resize(pixels);
+  picture.Depth = {};
   // Row pointers, as the stores through uint8_t could alias everything else.
   uint8_t* rgb = picture.Rgb.data();
-  float* depth = picture.Depth.data();
   uint8_t* coveredAt = picture.Covered.data();
   const uint32_t* colours = picture.SampleColours.data();
   const float* depths = picture.SampleDepths.data();
@@ -791,10 +912,12 @@ void ResolvePicture(Picture& picture) {
     return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(sums, sums)));
   };
   size_t p = 0;
-  // Four pixels at a time: their samples' depths turned so that each lane
-  // is a pixel, then the mean of the covered ones summed in the samples'
-  // order, as one pixel alone below.
-  const __m128 one = _mm_set1_ps(1);
+  // How many of a pixel's samples a face covers.
+  constexpr uint8_t SetBits[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+  const auto coveredOf = [&](const float* samplesAt) -> uint32_t {
+    return SetBits[static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(samplesAt), uncovered)))];
+  };
+  // Four pixels at a time.
   // Two pixels' colours as colourOf gives them, each in four 16-bit lanes.
   const auto pairOf = [&](const uint32_t* samplesAt) {
     __m128i first;
@@ -814,29 +937,8 @@ void ResolvePicture(Picture& picture) {
     const uint32_t packed[3] = {(words[0] & 0xFFFFFFu) | words[1] << 24, (words[1] >> 8 & 0xFFFFu) | words[2] << 16,
                                 (words[2] >> 16 & 0xFFu) | words[3] << 8};
     std::memcpy(rgb + p * 3, packed, sizeof packed);
-    const __m128 first = _mm_loadu_ps(depths);
-    const __m128 second = _mm_loadu_ps(depths + Count);
-    const __m128 third = _mm_loadu_ps(depths + 2 * Count);
-    const __m128 fourth = _mm_loadu_ps(depths + 3 * Count);
-    const __m128 low01 = _mm_unpacklo_ps(first, second);
-    const __m128 low23 = _mm_unpacklo_ps(third, fourth);
-    const __m128 high01 = _mm_unpackhi_ps(first, second);
-    const __m128 high23 = _mm_unpackhi_ps(third, fourth);
-    const __m128 bySample[Count] = {_mm_movelh_ps(low01, low23), _mm_movehl_ps(low23, low01),
-                                    _mm_movelh_ps(high01, high23), _mm_movehl_ps(high23, high01)};
-    __m128 sum = _mm_setzero_ps();
-    __m128 count = _mm_setzero_ps();
-    for (const __m128 sample : bySample) {
-      const __m128 in = _mm_cmpneq_ps(sample, uncovered);
-      sum = _mm_add_ps(sum, _mm_and_ps(in, sample));
-      count = _mm_add_ps(count, _mm_and_ps(in, one));
-    }
-    const __m128 some = _mm_cmpneq_ps(count, _mm_setzero_ps());
-    const __m128 mean = _mm_or_ps(_mm_and_ps(some, _mm_div_ps(sum, count)), _mm_andnot_ps(some, uncovered));
-    _mm_storeu_ps(depth + p, mean);
-    const __m128i counts = _mm_cvttps_epi32(count);
-    const __m128i shorts = _mm_packs_epi32(counts, counts);
-    const auto countBytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts)));
+    const auto countBytes = static_cast<uint32_t>(coveredOf(depths)) | coveredOf(depths + Count) << 8 |
+                            coveredOf(depths + 2 * Count) << 16 | coveredOf(depths + 3 * Count) << 24;
     std::memcpy(coveredAt + p, &countBytes, sizeof countBytes);
   }
   for (; p < pixels; ++p, colours += Count, depths += Count) {
@@ -844,15 +946,7 @@ void ResolvePicture(Picture& picture) {
     rgb[p * 3] = static_cast<uint8_t>(word);
     rgb[p * 3 + 1] = static_cast<uint8_t>(word >> 8);
     rgb[p * 3 + 2] = static_cast<uint8_t>(word >> 16);
-    float sum = 0;
-    int covered = 0;
-    for (size_t s = 0; s < Count; ++s) {
-      const bool in = depths[s] != Uncovered;
-      sum += in ? depths[s] : 0.0f;
-      covered += in ? 1 : 0;
-    }
-    depth[p] = covered > 0 ? sum / static_cast<float>(covered) : Uncovered;
-    coveredAt[p] = static_cast<uint8_t>(covered);
+    coveredAt[p] = static_cast<uint8_t>(coveredOf(depths));
   }
   picture.SampleColours = {};
   picture.SampleDepths = {};

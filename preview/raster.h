@@ -32,10 +32,8 @@ struct Picture {
   // several samples a pixel, empty until ResolvePicture.
   std::vector<uint8_t> Rgb;
   // Distance along the camera's forward axis of the face each pixel shows;
-  // infinity where no face covers it. After ResolvePicture of several
-  // samples, the mean over each pixel's covered samples, which for a face
-  // covering it whole is the depth at its centre but for the face's curve
-  // in perspective.
+  // infinity where no face covers it. One sample a pixel only: empty while
+  // several are drawn and after ResolvePicture of them.
   UnsetVector<float> Depth;
   // While several samples a pixel are drawn, before ResolvePicture: each
   // sample's colour (red in the low byte, then green, then blue) and depth
