@@ -523,36 +523,42 @@ void FillSamples(const Setup& t, const Shading& shading, double faceShare, Pictu
   if (inDoubles) spans = SpansOf(t, sampleW);
   for (int64_t row = t.FirstRow; row <= t.LastRow; ++row) {
     const int64_t rowsIn = row - t.FirstRow;
-    const int64_t rowW[3] = {t.W[0] + rowsIn * t.Row[0], t.W[1] + rowsIn * t.Row[1], t.W[2] + rowsIn * t.Row[2]};
-    int64_t lows[Samples];
-    int64_t highs[Samples];
     int64_t low = t.LastColumn + 1;
     int64_t high = t.FirstColumn - 1;
     // The columns where every sample is covered, and so the centre too.
     int64_t allLow = t.FirstColumn;
     int64_t allHigh = t.LastColumn;
+    // Each sample's first and last covered column, first beyond last where
+    // none is.
+    __m128i lowLanes;
+    __m128i highLanes;
     if (inDoubles) {
-      __m128d first[2];
-      __m128d last[2];
-      SpanLanes(spans, first, last);
+      __m128d firsts[2];
+      __m128d lasts[2];
+      SpanLanes(spans, firsts, lasts);
       const __m128d none = _mm_set1_pd(spans.LastInBox + 1);
       const __m128d noneLast = _mm_set1_pd(-1);
       for (int half = 0; half < 2; ++half) {
-        const __m128d empty = _mm_cmpgt_pd(first[half], last[half]);
-        first[half] = _mm_or_pd(_mm_and_pd(empty, none), _mm_andnot_pd(empty, first[half]));
-        last[half] = _mm_or_pd(_mm_and_pd(empty, noneLast), _mm_andnot_pd(empty, last[half]));
+        const __m128d empty = _mm_cmpgt_pd(firsts[half], lasts[half]);
+        firsts[half] = _mm_or_pd(_mm_and_pd(empty, none), _mm_andnot_pd(empty, firsts[half]));
+        lasts[half] = _mm_or_pd(_mm_and_pd(empty, noneLast), _mm_andnot_pd(empty, lasts[half]));
       }
-      double firsts[Samples];
-      double lasts[Samples];
-      _mm_storeu_pd(firsts, first[0]);
-      _mm_storeu_pd(firsts + 2, first[1]);
-      _mm_storeu_pd(lasts, last[0]);
-      _mm_storeu_pd(lasts + 2, last[1]);
-      for (int s = 0; s < Samples; ++s) {
-        lows[s] = t.FirstColumn + static_cast<int64_t>(firsts[s]);
-        highs[s] = t.FirstColumn + static_cast<int64_t>(lasts[s]);
-      }
+      const auto lowest = [](__m128d pair) { return _mm_cvttsd_si64(_mm_min_sd(pair, _mm_unpackhi_pd(pair, pair))); };
+      const auto highest = [](__m128d pair) { return _mm_cvttsd_si64(_mm_max_sd(pair, _mm_unpackhi_pd(pair, pair))); };
+      low = t.FirstColumn + lowest(_mm_min_pd(firsts[0], firsts[1]));
+      high = t.FirstColumn + highest(_mm_max_pd(lasts[0], lasts[1]));
+      allLow = t.FirstColumn + highest(_mm_max_pd(firsts[0], firsts[1]));
+      allHigh = t.FirstColumn + lowest(_mm_min_pd(lasts[0], lasts[1]));
+      // Columns are below the picture's width, and so within int.
+      const __m128i firstColumn = _mm_set1_epi32(static_cast<int>(t.FirstColumn));
+      lowLanes =
+          _mm_add_epi32(_mm_unpacklo_epi64(_mm_cvttpd_epi32(firsts[0]), _mm_cvttpd_epi32(firsts[1])), firstColumn);
+      highLanes =
+          _mm_add_epi32(_mm_unpacklo_epi64(_mm_cvttpd_epi32(lasts[0]), _mm_cvttpd_epi32(lasts[1])), firstColumn);
     } else {
+      const int64_t rowW[3] = {t.W[0] + rowsIn * t.Row[0], t.W[1] + rowsIn * t.Row[1], t.W[2] + rowsIn * t.Row[2]};
+      int64_t lows[Samples];
+      int64_t highs[Samples];
       for (int s = 0; s < Samples; ++s) {
         lows[s] = t.FirstColumn;
         highs[s] = t.LastColumn;
@@ -564,13 +570,15 @@ void FillSamples(const Setup& t, const Shading& shading, double faceShare, Pictu
           lows[s] = t.LastColumn + 1;
           highs[s] = t.FirstColumn - 1;
         }
+        low = std::min(low, lows[s]);
+        high = std::max(high, highs[s]);
+        allLow = std::max(allLow, lows[s]);
+        allHigh = std::min(allHigh, highs[s]);
       }
-    }
-    for (int s = 0; s < Samples; ++s) {
-      low = std::min(low, lows[s]);
-      high = std::max(high, highs[s]);
-      allLow = std::max(allLow, lows[s]);
-      allHigh = std::min(allHigh, highs[s]);
+      lowLanes = _mm_set_epi32(static_cast<int>(lows[3]), static_cast<int>(lows[2]), static_cast<int>(lows[1]),
+                               static_cast<int>(lows[0]));
+      highLanes = _mm_set_epi32(static_cast<int>(highs[3]), static_cast<int>(highs[2]), static_cast<int>(highs[1]),
+                                static_cast<int>(highs[0]));
     }
     if (low > high) continue;
     if (allLow > allHigh) allLow = high + 1;
@@ -630,11 +638,6 @@ void FillSamples(const Setup& t, const Shading& shading, double faceShare, Pictu
     };
     // A pixel the face covers in part: the samples it covers, shaded at the
     // first of them, which is inside the face.
-    // Columns are below the picture's width, and so within int.
-    const __m128i lowLanes = _mm_set_epi32(static_cast<int>(lows[3]), static_cast<int>(lows[2]),
-                                           static_cast<int>(lows[1]), static_cast<int>(lows[0]));
-    const __m128i highLanes = _mm_set_epi32(static_cast<int>(highs[3]), static_cast<int>(highs[2]),
-                                            static_cast<int>(highs[1]), static_cast<int>(highs[0]));
     const auto partly = [&](int64_t column) {
       const __m128i here = _mm_set1_epi32(static_cast<int>(column));
       const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(lowLanes, here), _mm_cmpgt_epi32(here, highLanes));
