@@ -405,7 +405,8 @@ bool SpansFitInDoubles(const Setup& t) {
   constexpr int64_t LargestStep = int64_t{1} << 35;
   constexpr int64_t WidestBox = int64_t{1} << 14;
   const int64_t columns = t.LastColumn - t.FirstColumn + 1;
-  const int64_t rows = t.LastRow - t.FirstRow + 1;
+  // A row beyond the last, as the edges are stepped past it.
+  const int64_t rows = t.LastRow - t.FirstRow + 2;
   if (columns >= WidestBox) return false;
   for (int e = 0; e < 3; ++e) {
     if (std::abs(t.Column[e]) > LargestStep || std::abs(t.Row[e]) > LargestStep) return false;
@@ -441,8 +442,10 @@ SampleSpans SpansOf(const Setup& t, const int64_t (&sampleW)[3][AntiAliasSamples
   spans.LastInBox = static_cast<double>(t.LastColumn - t.FirstColumn);
   for (int e = 0; e < 3; ++e) {
     // SpansFitInDoubles bounds each of these within a double's exact integers.
-    spans.Edges[e][0] = _mm_set_pd(static_cast<double>(t.W[e] + sampleW[e][1]), static_cast<double>(t.W[e] + sampleW[e][0]));
-    spans.Edges[e][1] = _mm_set_pd(static_cast<double>(t.W[e] + sampleW[e][3]), static_cast<double>(t.W[e] + sampleW[e][2]));
+    spans.Edges[e][0] =
+        _mm_set_pd(static_cast<double>(t.W[e] + sampleW[e][1]), static_cast<double>(t.W[e] + sampleW[e][0]));
+    spans.Edges[e][1] =
+        _mm_set_pd(static_cast<double>(t.W[e] + sampleW[e][3]), static_cast<double>(t.W[e] + sampleW[e][2]));
     spans.RowSteps[e] = _mm_set1_pd(static_cast<double>(t.Row[e]));
     const int64_t step = t.Column[e];
     spans.Level[e] = step == 0;
@@ -751,10 +754,13 @@ struct Target {
   Picture* Colours = nullptr;
   const Shading* Shades = nullptr;
   DepthLayers* Layers = nullptr;
+  // Where each triangle is set up, one after another: made once, as it is
+  // large.
+  Setup* Work = nullptr;
 };
 
 void Fill(const View& view, const Projected& a, const Projected& b, const Projected& c, const Target& target) {
-  Setup t;
+  Setup& t = *target.Work;
   if (target.Layers != nullptr) {
     if (!SetUp<false>(a, b, c, target.Layers->Width, target.Layers->Height, t)) return;
     if (view.TopDown) {
@@ -957,9 +963,11 @@ void ResolvePicture(Picture& picture) {
 }
 
 void DrawTriangle(const View& view, const ShadedCorner (&corners)[3], Picture& picture, const Shading& shading) {
+  Setup work;
   Target target;
   target.Colours = &picture;
   target.Shades = &shading;
+  target.Work = &work;
   const uint8_t outside[3] = {OutsidePlanes(view, corners[0].At), OutsidePlanes(view, corners[1].At),
                               OutsidePlanes(view, corners[2].At)};
   if ((outside[0] & outside[1] & outside[2]) != 0) return;
@@ -972,9 +980,11 @@ void DrawTriangle(const View& view, const ShadedCorner (&corners)[3], Picture& p
 
 void DrawMesh(const View& view, const std::vector<ShadedCorner>& corners,
               const std::vector<std::array<uint32_t, 3>>& faces, Picture& picture, const Shading& shading) {
+  Setup work;
   Target target;
   target.Colours = &picture;
   target.Shades = &shading;
+  target.Work = &work;
   DrawFaces(view, corners, faces, target);
 }
 
@@ -992,8 +1002,10 @@ DepthLayers BlankLayers(const View& view) {
 
 void DrawMeshLayers(const View& view, const std::vector<ShadedCorner>& corners,
                     const std::vector<std::array<uint32_t, 3>>& faces, DepthLayers& layers) {
+  Setup work;
   Target target;
   target.Layers = &layers;
+  target.Work = &work;
   DrawFaces(view, corners, faces, target);
 }
 
