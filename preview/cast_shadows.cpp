@@ -108,8 +108,9 @@ Shadows CastShadows(const Scene& scene, const SceneBox& box, const std::vector<S
     DepthLayers layers = BlankLayers(map.From);
     std::vector<ShadedCorner> corners;
     for (const SceneMesh& mesh : scene.Meshes) {
-      corners.resize(mesh.Points.size());
-      for (size_t i = 0; i < mesh.Points.size(); ++i) corners[i].At = ToCamera(map.From, mesh.Points[i]);
+      corners.clear();
+      corners.reserve(mesh.Points.size());
+      for (const Vector3& point : mesh.Points) corners.push_back({ToCamera(map.From, point), {0, 0, 0}, {0, 0, 0}});
       DrawMeshLayers(map.From, corners, mesh.Faces, layers);
     }
     ShadowDepths(layers, map.From.Focal);

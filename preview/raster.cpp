@@ -187,7 +187,10 @@ constexpr int64_t SampleOffsets[AntiAliasSamples][2] = {{-32, -96}, {96, -32}, {
 // pixels it may cover, its edge functions at the box's first pixel centre
 // with their steps, and its planes.
 struct Setup {
-  Projected A, B, C;
+  // The corners, which outlive the filling.
+  const Projected* A = nullptr;
+  const Projected* B = nullptr;
+  const Projected* C = nullptr;
   int64_t FirstColumn = 0, LastColumn = 0, FirstRow = 0, LastRow = 0;
   int64_t W[3] = {0, 0, 0};
   int64_t Column[3] = {0, 0, 0};
@@ -202,20 +205,20 @@ struct Setup {
 // False when the triangle covers no pixel centre of the box or has no area.
 template <bool Colours>
 bool SetUp(const Projected& first, const Projected& second, const Projected& third, int width, int height, Setup& t) {
-  t.A = first;
-  t.B = second;
-  t.C = third;
-  assert(WithinSnapRange(t.A.X) && WithinSnapRange(t.A.Y) && WithinSnapRange(t.B.X) && WithinSnapRange(t.B.Y) &&
-         WithinSnapRange(t.C.X) && WithinSnapRange(t.C.Y));
-  int64_t area = Edge(t.A, t.B, t.C.X, t.C.Y);
+  t.A = &first;
+  t.B = &second;
+  t.C = &third;
+  assert(WithinSnapRange(first.X) && WithinSnapRange(first.Y) && WithinSnapRange(second.X) &&
+         WithinSnapRange(second.Y) && WithinSnapRange(third.X) && WithinSnapRange(third.Y));
+  int64_t area = Edge(first, second, third.X, third.Y);
   if (area == 0) return false;
   if (area < 0) {
     std::swap(t.B, t.C);
     area = -area;
   }
-  const Projected& a = t.A;
-  const Projected& b = t.B;
-  const Projected& c = t.C;
+  const Projected& a = *t.A;
+  const Projected& b = *t.B;
+  const Projected& c = *t.C;
   const int64_t lowX = std::min({a.X, b.X, c.X});
   const int64_t highX = std::max({a.X, b.X, c.X});
   const int64_t lowY = std::min({a.Y, b.Y, c.Y});
@@ -699,7 +702,7 @@ void FillShaded(const Setup& t, const Shading& shading, Picture& picture) {
     double share = 1;
     bool same = false;
     if (shadowed) {
-      const PicturePoint corners[3] = {Placed(t.A), Placed(t.B), Placed(t.C)};
+      const PicturePoint corners[3] = {Placed(*t.A), Placed(*t.B), Placed(*t.C)};
       same = SameShareOverTriangle(*shading.Probes, corners, share);
     }
     if (!shadowed || (same && share == 1)) {

@@ -35,18 +35,19 @@ void DrawScene(const Scene& scene, const HeightColouring& colouring, const View&
   for (const SceneMesh& mesh : scene.Meshes) {
     const std::vector<Vector3> normals = PointNormals(mesh);
     const std::vector<Vector3> bases = PointColours(mesh, colouring);
-    corners.resize(mesh.Points.size());
+    // Each corner made whole in place, not zeroed first.
+    corners.clear();
+    corners.reserve(mesh.Points.size());
     for (size_t i = 0; i < mesh.Points.size(); ++i) {
       const Vector3& point = mesh.Points[i];
       const Vector3& base = bases[i];
       const Vector3 towardsViewer =
           view.TopDown ? Vector3{-view.Frame.Forward[0], -view.Frame.Forward[1], -view.Frame.Forward[2]}
                        : Minus(view.Frame.Position, point);
-      corners[i].At = ToCamera(view, point);
-      corners[i].Colour = LitColour(base, point, normals[i], towardsViewer, lights);
-      if (shading.Probes != nullptr) {
-        corners[i].Shadowed = LitColour(base, point, normals[i], towardsViewer, unshadowed);
-      }
+      const Vector3 lit = LitColour(base, point, normals[i], towardsViewer, lights);
+      const Vector3 dark =
+          shading.Probes != nullptr ? LitColour(base, point, normals[i], towardsViewer, unshadowed) : Vector3{0, 0, 0};
+      corners.push_back({ToCamera(view, point), lit, dark});
     }
     DrawMesh(view, corners, mesh.Faces, picture, shading);
   }
