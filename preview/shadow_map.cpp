@@ -108,15 +108,30 @@ bool SameShareOverTriangle(const std::vector<ShadowProbe>& probes, const Picture
     const auto firstRow = static_cast<int64_t>(std::max(0.0, lowRow));
     const auto lastRow = static_cast<int64_t>(std::min(rows - 1, highRow));
     if ((lastColumn - firstColumn + 1) * (lastRow - firstRow + 1) > LargestFootprint) return false;
-    float lowest = std::numeric_limits<float>::infinity();
-    float highest = -lowest;
+    // Four texels at a time, then one by one; min and max keep the value
+    // so far when a texel is not a number, as std::min and std::max would.
+    __m128 low = _mm_set1_ps(std::numeric_limits<float>::infinity());
+    __m128 high = _mm_set1_ps(-std::numeric_limits<float>::infinity());
     for (int64_t row = firstRow; row <= lastRow; ++row) {
       const float* texel = probe.Shadowed + static_cast<size_t>(row) * probe.Stride;
-      for (int64_t column = firstColumn; column <= lastColumn; ++column) {
-        lowest = std::min(lowest, texel[column]);
-        highest = std::max(highest, texel[column]);
+      int64_t column = firstColumn;
+      for (; column + 4 <= lastColumn + 1; column += 4) {
+        const __m128 four = _mm_loadu_ps(texel + column);
+        low = _mm_min_ps(four, low);
+        high = _mm_max_ps(four, high);
+      }
+      for (; column <= lastColumn; ++column) {
+        const __m128 one = _mm_set1_ps(texel[column]);
+        low = _mm_min_ps(one, low);
+        high = _mm_max_ps(one, high);
       }
     }
+    low = _mm_min_ps(low, _mm_movehl_ps(low, low));
+    low = _mm_min_ss(low, _mm_shuffle_ps(low, low, 1));
+    high = _mm_max_ps(high, _mm_movehl_ps(high, high));
+    high = _mm_max_ss(high, _mm_shuffle_ps(high, high, 1));
+    const float lowest = _mm_cvtss_f32(low);
+    const float highest = _mm_cvtss_f32(high);
     // Nearer than every texel it meets, or out of the map: lit everywhere.
     if (highAlong + margin <= lowest) continue;
     // Within the map and beyond every texel: shadowed everywhere.
