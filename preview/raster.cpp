@@ -467,12 +467,13 @@ SampleSpans SpansOf(const Setup& t, const int64_t (&sampleW)[3][AntiAliasSamples
 // ceil(-w / c) = -floor(w / c) on when c rises, up to floor(w / -c) when it
 // falls. The quotient w / |c| is rounded, but an inexact one is at least
 // 1 / |c| from every whole number, far more than its rounding and that of
-// the sum that floors it within the box; quotients beyond the box are cut
-// to one column past it.
+// the sum that floors it within the box. A quotient beyond the box's last
+// column is cut to one past it; one far below its first truncates to below
+// it (or to the lowest int), and either end leaves the sample out as it
+// should.
 inline void SpanLanes(SampleSpans& spans, __m128d (&first)[2], __m128d (&last)[2]) {
   const __m128d lastInBox = _mm_set1_pd(spans.LastInBox);
   const __m128d beyond = _mm_set1_pd(spans.LastInBox + 1);
-  const __m128d nearBeyond = _mm_set1_pd(-(spans.LastInBox + 1));
   // Added before truncating, so that what is truncated is positive.
   const __m128d lift = _mm_set1_pd(spans.LastInBox + 2);
   for (int half = 0; half < 2; ++half) {
@@ -480,7 +481,7 @@ inline void SpanLanes(SampleSpans& spans, __m128d (&first)[2], __m128d (&last)[2
     __m128d high = lastInBox;
     for (int e = 0; e < 3; ++e) {
       const __m128d w = spans.Edges[e][half];
-      const __m128d quotient = _mm_max_pd(nearBeyond, _mm_min_pd(beyond, _mm_div_pd(w, spans.Steps[e])));
+      const __m128d quotient = _mm_min_pd(beyond, _mm_div_pd(w, spans.Steps[e]));
       const __m128d floor = _mm_sub_pd(_mm_cvtepi32_pd(_mm_cvttpd_epi32(_mm_add_pd(quotient, lift))), lift);
       low = _mm_max_pd(low, _mm_sub_pd(spans.FirstOffset[e], floor));
       high = _mm_min_pd(high, _mm_add_pd(spans.LastOffset[e], floor));

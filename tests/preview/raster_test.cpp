@@ -4,6 +4,7 @@
 // either order, and the PNG bytes decode to the picture.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -78,6 +79,71 @@ TEST(Raster, SharedEdgesCoverEachPixelOnce) {
     for (int y = 8; y < 24; ++y) {
       for (int x = 8; x < 24; ++x)
         EXPECT_EQ(count[static_cast<size_t>(y * 32 + x)], 1) << test.Name << " " << x << "," << y;
+    }
+  }
+}
+
+// The same with four samples a pixel, each triangle drawn alone: every
+// sample inside the union is covered by exactly one face, for corners on
+// pixel centres, on the samples themselves (where an edge passes exactly
+// through samples), for level and steep edges and slivers, and for faces
+// as wide as the widest picture.
+TEST(Raster, SharedEdgesCoverEachSampleOnce) {
+  struct Case {
+    const char* Name;
+    int Width;
+    int Height;
+    std::vector<std::array<double, 2>> Fan;  // a centre, then the rim in order
+    // The box whose every sample must be covered.
+    int InsideFrom[2];
+    int InsideTo[2];
+  };
+  // Sample 0 of pixel (x, y) lies at (x + 0.375, y + 0.125).
+  const Case cases[] = {
+      {"SquareOnCentres", 32, 32, {{16.5, 16.5}, {4.5, 4.5}, {28.5, 4.5}, {28.5, 28.5}, {4.5, 28.5}}, {6, 6}, {26, 26}},
+      {"OnSamples", 32, 32, {{16.375, 16.125}, {4.875, 3.625}, {28.125, 4.875}, {27.625, 28.375}, {3.125, 27.875}},
+       {7, 7}, {25, 25}},
+      {"SteepAndSlivers",
+       32,
+       32,
+       {{16.375, 16.125}, {15.9, 1.2}, {16.6, 1.3}, {30.7, 15.95}, {30.8, 16.3}, {16.2, 30.9}, {1.1, 16.05}},
+       {13, 13},
+       {19, 19}},
+      {"WiderThanWalked", 16384, 8, {{8192.5, 4.5}, {1.5, 1.125}, {16383.5, 1.375}, {16380.5, 7.5}, {2.5, 6.875}},
+       {100, 3},
+       {16000, 5}},
+  };
+  for (const Case& test : cases) {
+    View view = StraightView(test.Width, test.Height);
+    view.Samples = AntiAliasSamples;
+    const size_t samples = static_cast<size_t>(test.Width) * static_cast<size_t>(test.Height) * AntiAliasSamples;
+    std::vector<int> count(samples, 0);
+    const size_t rim = test.Fan.size() - 1;
+    for (size_t i = 0; i < rim; ++i) {
+      const auto& c = test.Fan[0];
+      const auto& a = test.Fan[1 + i];
+      const auto& b = test.Fan[1 + (i + 1) % rim];
+      const ShadedCorner corners[3] = {AtPixel(view, c[0], c[1], 10), AtPixel(view, a[0], a[1], 10),
+                                       AtPixel(view, b[0], b[1], 10)};
+      Picture picture = BlankPicture(view, Black);
+      ASSERT_EQ(picture.SampleDepths.size(), samples);
+      DrawTriangle(view, corners, picture);
+      for (size_t s = 0; s < samples; ++s) count[s] += std::isfinite(picture.SampleDepths[s]) ? 1 : 0;
+    }
+    for (size_t s = 0; s < samples; ++s) {
+      const size_t pixel = s / AntiAliasSamples;
+      ASSERT_LE(count[s], 1) << test.Name << ": pixel " << pixel % static_cast<size_t>(test.Width) << ", "
+                             << pixel / static_cast<size_t>(test.Width) << ", sample " << s % AntiAliasSamples;
+    }
+    for (int y = test.InsideFrom[1]; y < test.InsideTo[1]; ++y) {
+      for (int x = test.InsideFrom[0]; x < test.InsideTo[0]; ++x) {
+        for (int s = 0; s < AntiAliasSamples; ++s) {
+          const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(test.Width) + static_cast<size_t>(x)) *
+                                AntiAliasSamples +
+                            static_cast<size_t>(s);
+          ASSERT_EQ(count[at], 1) << test.Name << " " << x << "," << y << ", sample " << s;
+        }
+      }
     }
   }
 }
