@@ -30,7 +30,7 @@ struct Picture {
   int Samples = 1;
   // Three bytes a pixel, red, green, blue, pixels in rows from the top. With
   // several samples a pixel, empty until ResolvePicture.
-  std::vector<uint8_t> Rgb;
+  UnsetVector<uint8_t> Rgb;
   // Distance along the camera's forward axis of the face each pixel shows;
   // infinity where no face covers it. One sample a pixel only: empty while
   // several are drawn and after ResolvePicture of them.

@@ -4,6 +4,7 @@
 // either order, and the PNG bytes decode to the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string>
@@ -292,7 +293,7 @@ TEST(Png, DecodesToThePicture) {
     ASSERT_EQ(decoded.Problem, "");
     EXPECT_EQ(decoded.Width, 37u);
     EXPECT_EQ(decoded.Height, 11u);
-    EXPECT_EQ(decoded.Rgb, picture.Rgb);
+    EXPECT_TRUE(std::equal(decoded.Rgb.begin(), decoded.Rgb.end(), picture.Rgb.begin(), picture.Rgb.end()));
   }
 }
 
