@@ -181,6 +181,8 @@ bool NarrowSpan(int64_t wStart, int64_t step, int64_t firstColumn, int64_t& low,
 // Sample positions in a pixel, in 1/256 pixel from its centre, rows down:
 // the rotated grid, so that no two samples share a row or a column.
 constexpr int64_t SampleOffsets[AntiAliasSamples][2] = {{-32, -96}, {96, -32}, {-96, 32}, {32, 96}};
+// The farthest a sample lies from its pixel's centre, across or down.
+constexpr int64_t SampleReach = 96;
 
 // A triangle set up for filling (its colours' planes only when Colours,
 // for a picture rather than depth layers): its corners wound one way, the box of
@@ -192,6 +194,9 @@ struct Setup {
   const Projected* B = nullptr;
   const Projected* C = nullptr;
   int64_t FirstColumn = 0, LastColumn = 0, FirstRow = 0, LastRow = 0;
+  // The rows of the box whose samples lie within the triangle's height: the
+  // only ones it can cover.
+  int64_t FirstCoveredRow = 0, LastCoveredRow = 0;
   int64_t W[3] = {0, 0, 0};
   int64_t Column[3] = {0, 0, 0};
   int64_t Row[3] = {0, 0, 0};
@@ -203,8 +208,11 @@ struct Setup {
 };
 
 // False when the triangle covers no pixel centre of the box or has no area.
+// reach: how far a pixel's samples lie from its centre, across and down, in
+// 1/256 pixel.
 template <bool Colours>
-bool SetUp(const Projected& first, const Projected& second, const Projected& third, int width, int height, Setup& t) {
+bool SetUp(const Projected& first, const Projected& second, const Projected& third, int width, int height,
+           int64_t reach, Setup& t) {
   t.A = &first;
   t.B = &second;
   t.C = &third;
@@ -230,6 +238,16 @@ bool SetUp(const Projected& first, const Projected& second, const Projected& thi
   t.FirstRow = std::max<int64_t>(0, (lowY - HalfPixel) >> SubpixelBits);
   t.LastRow = std::min<int64_t>(height - 1, ((highY - HalfPixel) >> SubpixelBits) + 1);
   if (t.FirstColumn > t.LastColumn || t.FirstRow > t.LastRow) return false;
+  // No sample of a column or row outside the triangle's extent can be
+  // covered; the box itself, where the planes start, stays as it is.
+  const auto firstWithin = [&](int64_t low) {
+    return (low - HalfPixel - reach + (int64_t{1} << SubpixelBits) - 1) >> SubpixelBits;
+  };
+  const auto lastWithin = [&](int64_t high) { return (high - HalfPixel + reach) >> SubpixelBits; };
+  if (std::max(t.FirstColumn, firstWithin(lowX)) > std::min(t.LastColumn, lastWithin(highX))) return false;
+  t.FirstCoveredRow = std::max(t.FirstRow, firstWithin(lowY));
+  t.LastCoveredRow = std::min(t.LastRow, lastWithin(highY));
+  if (t.FirstCoveredRow > t.LastCoveredRow) return false;
   const Projected* from[3] = {&b, &c, &a};
   const Projected* to[3] = {&c, &a, &b};
   const int64_t startX = (t.FirstColumn << SubpixelBits) + HalfPixel;
@@ -274,7 +292,7 @@ template <bool TopDown, bool Shadowed>
 void FillCentres(const Setup& t, const Shading& shading, Picture& picture) {
   const auto width = static_cast<size_t>(picture.Width);
   const Interpolated& step = t.Across;
-  for (int64_t row = t.FirstRow; row <= t.LastRow; ++row) {
+  for (int64_t row = t.FirstCoveredRow; row <= t.LastCoveredRow; ++row) {
     int64_t low = 0;
     int64_t high = 0;
     if (!SampleSpan(t, row - t.FirstRow, 0, 0, low, high)) continue;
@@ -414,7 +432,7 @@ bool SpansFitInDoubles(const Setup& t) {
   for (int e = 0; e < 3; ++e) {
     if (std::abs(t.Column[e]) > LargestStep || std::abs(t.Row[e]) > LargestStep) return false;
     const int64_t reach = std::abs(t.W[e]) + std::abs(t.Column[e]) * columns + std::abs(t.Row[e]) * rows +
-                          (std::abs(t.Dx[e]) + std::abs(t.Dy[e])) * 96;
+                          (std::abs(t.Dx[e]) + std::abs(t.Dy[e])) * SampleReach;
     if (reach >= ExactInDouble) return false;
   }
   return true;
@@ -445,10 +463,10 @@ SampleSpans SpansOf(const Setup& t, const int64_t (&sampleW)[3][AntiAliasSamples
   spans.LastInBox = static_cast<double>(t.LastColumn - t.FirstColumn);
   for (int e = 0; e < 3; ++e) {
     // SpansFitInDoubles bounds each of these within a double's exact integers.
-    spans.Edges[e][0] =
-        _mm_set_pd(static_cast<double>(t.W[e] + sampleW[e][1]), static_cast<double>(t.W[e] + sampleW[e][0]));
-    spans.Edges[e][1] =
-        _mm_set_pd(static_cast<double>(t.W[e] + sampleW[e][3]), static_cast<double>(t.W[e] + sampleW[e][2]));
+    // At the first row that can be covered.
+    const int64_t w = t.W[e] + (t.FirstCoveredRow - t.FirstRow) * t.Row[e];
+    spans.Edges[e][0] = _mm_set_pd(static_cast<double>(w + sampleW[e][1]), static_cast<double>(w + sampleW[e][0]));
+    spans.Edges[e][1] = _mm_set_pd(static_cast<double>(w + sampleW[e][3]), static_cast<double>(w + sampleW[e][2]));
     spans.RowSteps[e] = _mm_set1_pd(static_cast<double>(t.Row[e]));
     const int64_t step = t.Column[e];
     spans.Level[e] = step == 0;
@@ -528,7 +546,7 @@ void FillSamples(const Setup& t, const Shading& shading, double faceShare, Pictu
   const bool inDoubles = SpansFitInDoubles(t);
   SampleSpans spans;
   if (inDoubles) spans = SpansOf(t, sampleW);
-  for (int64_t row = t.FirstRow; row <= t.LastRow; ++row) {
+  for (int64_t row = t.FirstCoveredRow; row <= t.LastCoveredRow; ++row) {
     const int64_t rowsIn = row - t.FirstRow;
     int64_t low = t.LastColumn + 1;
     int64_t high = t.FirstColumn - 1;
@@ -728,7 +746,7 @@ void FillShaded(const Setup& t, const Shading& shading, Picture& picture) {
 template <bool TopDown>
 void FillLayers(const Setup& t, DepthLayers& layers) {
   const auto width = static_cast<size_t>(layers.Width);
-  for (int64_t row = t.FirstRow; row <= t.LastRow; ++row) {
+  for (int64_t row = t.FirstCoveredRow; row <= t.LastCoveredRow; ++row) {
     int64_t low = 0;
     int64_t high = 0;
     if (!SampleSpan(t, row - t.FirstRow, 0, 0, low, high)) continue;
@@ -766,7 +784,7 @@ struct Target {
 void Fill(const View& view, const Projected& a, const Projected& b, const Projected& c, const Target& target) {
   Setup& t = *target.Work;
   if (target.Layers != nullptr) {
-    if (!SetUp<false>(a, b, c, target.Layers->Width, target.Layers->Height, t)) return;
+    if (!SetUp<false>(a, b, c, target.Layers->Width, target.Layers->Height, 0, t)) return;
     if (view.TopDown) {
       FillLayers<true>(t, *target.Layers);
     } else {
@@ -775,7 +793,7 @@ void Fill(const View& view, const Projected& a, const Projected& b, const Projec
     return;
   }
   Picture& picture = *target.Colours;
-  if (!SetUp<true>(a, b, c, picture.Width, picture.Height, t)) return;
+  if (!SetUp<true>(a, b, c, picture.Width, picture.Height, picture.Samples > 1 ? SampleReach : 0, t)) return;
   if (view.TopDown) {
     FillShaded<true>(t, *target.Shades, picture);
   } else {
