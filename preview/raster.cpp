@@ -348,11 +348,13 @@ struct ColourLanes {
   __m128d LitBlue;
   __m128d DarkRedGreen;
   __m128d DarkBlue;
+  // The sum of weights and the depth.
+  __m128d WeightDepth;
 };
 
 ColourLanes LanesOf(const Interpolated& v) {
   return {_mm_set_pd(v.Colour[1], v.Colour[0]), _mm_set_pd(0, v.Colour[2]), _mm_set_pd(v.Shadowed[1], v.Shadowed[0]),
-          _mm_set_pd(0, v.Shadowed[2])};
+          _mm_set_pd(0, v.Shadowed[2]), _mm_set_pd(v.Depth, v.Weight)};
 }
 
 // Rounds red, green and blue (each 0 to 255, see ChannelByte) to bytes, red
@@ -541,6 +543,7 @@ void FillSamples(const Setup& t, const Shading& shading, double faceShare, Pictu
   const __m128d towardsLast = _mm_set_pd(towards[3], towards[2]);
   const __m128d one = _mm_set1_pd(1);
   const Interpolated& step = t.Across;
+  const ColourLanes origins = LanesOf(t.Origin);
   const ColourLanes steps = LanesOf(t.Across);
   const ColourLanes downs = LanesOf(t.Down);
   const bool inDoubles = SpansFitInDoubles(t);
@@ -610,11 +613,25 @@ void FillSamples(const Setup& t, const Shading& shading, double faceShare, Pictu
     // The planes at the span's first pixel, evaluated afresh for every row,
     // then stepped: locals whose address no store reaches, and row
     // pointers.
-    const Interpolated first =
-        Along(t.Origin, t.Across, t.Down, static_cast<double>(low - t.FirstColumn), static_cast<double>(rowsIn));
-    double weight = first.Weight;
-    double depthOnMap = first.Depth;
-    ColourLanes v = LanesOf(first);
+    // Lane by lane as Along gives them: origin + rows * down + columns *
+    // across.
+    const __m128d columnsIn = _mm_set1_pd(static_cast<double>(low - t.FirstColumn));
+    const __m128d rowLanes = _mm_set1_pd(static_cast<double>(rowsIn));
+    const auto along = [&](__m128d origin, __m128d down, __m128d across) {
+      return _mm_add_pd(_mm_add_pd(origin, _mm_mul_pd(rowLanes, down)), _mm_mul_pd(columnsIn, across));
+    };
+    const __m128d weightAndDepth = along(origins.WeightDepth, downs.WeightDepth, steps.WeightDepth);
+    double weight = _mm_cvtsd_f64(weightAndDepth);
+    double depthOnMap = _mm_cvtsd_f64(_mm_unpackhi_pd(weightAndDepth, weightAndDepth));
+    ColourLanes v;
+    v.LitRedGreen = along(origins.LitRedGreen, downs.LitRedGreen, steps.LitRedGreen);
+    v.LitBlue = along(origins.LitBlue, downs.LitBlue, steps.LitBlue);
+    if constexpr (Shadowed) {
+      v.DarkRedGreen = along(origins.DarkRedGreen, downs.DarkRedGreen, steps.DarkRedGreen);
+      v.DarkBlue = along(origins.DarkBlue, downs.DarkBlue, steps.DarkBlue);
+    } else {
+      v.DarkRedGreen = v.DarkBlue = _mm_setzero_pd();
+    }
     const size_t at = (static_cast<size_t>(row) * width + static_cast<size_t>(low)) * Samples;
     float* depthAt = picture.SampleDepths.data() + at;
     uint32_t* colourAt = picture.SampleColours.data() + at;
@@ -677,6 +694,7 @@ void FillSamples(const Setup& t, const Shading& shading, double faceShare, Pictu
         const __m128d acrossLanes = _mm_set1_pd(across);
         const __m128d downLanes = _mm_set1_pd(down);
         ColourLanes there;
+        there.WeightDepth = _mm_setzero_pd();
         there.LitRedGreen = Towards(v.LitRedGreen, steps.LitRedGreen, downs.LitRedGreen, acrossLanes, downLanes);
         there.LitBlue = Towards(v.LitBlue, steps.LitBlue, downs.LitBlue, acrossLanes, downLanes);
         if constexpr (Shadowed) {
