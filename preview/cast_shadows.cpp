@@ -32,7 +32,8 @@ bool LightView(const SceneBox& box, const SceneLight& light, int side, View& vie
   view.Frame = frame;
   double nearest = std::numeric_limits<double>::infinity();
   double farthest = 0;
-  double spread = 0;
+  double across = 0;
+  double up = 0;
   for (int corner = 0; corner < 8; ++corner) {
     const Vector3 point = {(corner & 1) != 0 ? box.High[0] : box.Low[0], (corner & 2) != 0 ? box.High[1] : box.Low[1],
                            (corner & 4) != 0 ? box.High[2] : box.Low[2]};
@@ -40,11 +41,22 @@ bool LightView(const SceneBox& box, const SceneLight& light, int side, View& vie
     if (!(at.Depth > 0)) return false;
     nearest = std::min(nearest, at.Depth);
     farthest = std::max(farthest, at.Depth);
-    spread = std::max({spread, std::fabs(at.X) / at.Depth, std::fabs(at.Y) / at.Depth});
+    across = std::max(across, std::fabs(at.X) / at.Depth);
+    up = std::max(up, std::fabs(at.Y) / at.Depth);
   }
+  const double spread = std::max(across, up);
   if (!(spread < std::tan(WidestLightDegrees * std::numbers::pi / 360)) || !std::isfinite(farthest)) return false;
   // A texel of margin on each side, so that the box's corners fall inside.
   view.Focal = (side / 2.0 - 1) / std::max(spread, 1e-12);
+  // The narrower way of the box takes only the texels it reaches, at the
+  // same texel size, and whole texels fewer on each side, so that the texels
+  // lie where those of the full side would.
+  const auto reach = [&](double extent) {
+    const int texels = std::min(side, 2 * (static_cast<int>(std::ceil(extent * view.Focal)) + 1));
+    return (side - texels) % 2 == 0 ? texels : texels + 1;
+  };
+  if (across < up) view.Width = reach(across);
+  if (up < across) view.Height = reach(up);
   view.Depth = ClampDepthRange(nearest * 0.99, farthest * 1.01);
   return true;
 }
