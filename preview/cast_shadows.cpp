@@ -92,7 +92,9 @@ void ShadowDepths(DepthLayers& layers, double focal) {
                            _mm_cvtpd_ps(lone(_mm_cvtps_pd(_mm_movehl_ps(first, first)))));
     };
     // Most texels of a terrain see one surface: four alike take one form.
+    // Where they see none, the nearest depth stays infinite.
     const int twoSurfaces = _mm_movemask_ps(finite);
+    if (twoSurfaces == 0 && _mm_movemask_ps(_mm_cmplt_ps(first, infinity)) == 0) continue;
     if (twoSurfaces == 0) {
       _mm_storeu_ps(nearest + t, beyond());
     } else if (twoSurfaces == 15) {
