@@ -881,7 +881,7 @@ void DrawFaces(const View& view, const std::vector<ShadedCorner>& corners,
   }
 }
 
-// count words of four bytes from to, each set to value: sixteen words a
+// count words of four bytes from to, each set to value: thirty-two words a
 // step, as the buffers are millions of words.
 template <typename Word>
 void FillWords(Word* to, size_t count, Word value) {
@@ -889,9 +889,9 @@ void FillWords(Word* to, size_t count, Word value) {
   uint32_t bits = 0;
   std::memcpy(&bits, &value, sizeof bits);
   const __m128i four = _mm_set1_epi32(static_cast<int>(bits));
-  __m128i block[4] = {four, four, four, four};
+  __m128i block[8] = {four, four, four, four, four, four, four, four};
   size_t i = 0;
-  for (; i + 16 <= count; i += 16) std::memcpy(to + i, block, sizeof block);
+  for (; i + 32 <= count; i += 32) std::memcpy(to + i, block, sizeof block);
   for (; i < count; ++i) to[i] = value;
 }
 
