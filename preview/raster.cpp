@@ -398,10 +398,15 @@ inline uint32_t ShadedWord(const Shading& shading, double faceShare, double weig
   return ColourWord(redGreen, blue);
 }
 
-// v + across * step + down * downward, lane by lane.
-inline __m128d Towards(__m128d v, __m128d step, __m128d downward, __m128d across, __m128d down) {
-  return _mm_add_pd(_mm_add_pd(v, _mm_mul_pd(across, step)), _mm_mul_pd(down, downward));
-}
+// How the planes of a face change from a pixel's centre to one of its
+// samples, in pixels across and down.
+struct SampleShift {
+  ColourLanes Colours;
+  double Weight;
+  double Depth;
+  double Across;
+  double Down;
+};
 
 // For each set of four samples, the mask that keeps the new value in the
 // samples whose bit is set.
@@ -546,6 +551,26 @@ void FillSamples(const Setup& t, const Shading& shading, double faceShare, Pictu
   const ColourLanes origins = LanesOf(t.Origin);
   const ColourLanes steps = LanesOf(t.Across);
   const ColourLanes downs = LanesOf(t.Down);
+  // How the planes change from a pixel's centre to each sample, where a
+  // pixel the face covers in part is shaded.
+  SampleShift shifts[Samples];
+  for (int s = 0; s < Samples; ++s) {
+    SampleShift& shift = shifts[s];
+    shift.Across = static_cast<double>(SampleOffsets[s][0]) / SubpixelScale;
+    shift.Down = static_cast<double>(SampleOffsets[s][1]) / SubpixelScale;
+    const __m128d across = _mm_set1_pd(shift.Across);
+    const __m128d down = _mm_set1_pd(shift.Down);
+    const auto towards = [&](__m128d step, __m128d downward) {
+      return _mm_add_pd(_mm_mul_pd(across, step), _mm_mul_pd(down, downward));
+    };
+    shift.Colours.LitRedGreen = towards(steps.LitRedGreen, downs.LitRedGreen);
+    shift.Colours.LitBlue = towards(steps.LitBlue, downs.LitBlue);
+    shift.Colours.DarkRedGreen = towards(steps.DarkRedGreen, downs.DarkRedGreen);
+    shift.Colours.DarkBlue = towards(steps.DarkBlue, downs.DarkBlue);
+    shift.Colours.WeightDepth = _mm_setzero_pd();
+    shift.Weight = sampleWeight[s];
+    shift.Depth = sampleDepth[s];
+  }
   const bool inDoubles = SpansFitInDoubles(t);
   SampleSpans spans;
   if (inDoubles) spans = SpansOf(t, sampleW);
@@ -688,25 +713,20 @@ void FillSamples(const Setup& t, const Shading& shading, double faceShare, Pictu
       const unsigned nearer =
           static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(newDepths, _mm_loadu_ps(depthAt)))) & covered;
       if (nearer != 0) {
-        const int first = std::countr_zero(covered);
-        const double across = static_cast<double>(SampleOffsets[first][0]) / SubpixelScale;
-        const double down = static_cast<double>(SampleOffsets[first][1]) / SubpixelScale;
-        const __m128d acrossLanes = _mm_set1_pd(across);
-        const __m128d downLanes = _mm_set1_pd(down);
+        const SampleShift& shift = shifts[std::countr_zero(covered)];
         ColourLanes there;
         there.WeightDepth = _mm_setzero_pd();
-        there.LitRedGreen = Towards(v.LitRedGreen, steps.LitRedGreen, downs.LitRedGreen, acrossLanes, downLanes);
-        there.LitBlue = Towards(v.LitBlue, steps.LitBlue, downs.LitBlue, acrossLanes, downLanes);
+        there.LitRedGreen = _mm_add_pd(v.LitRedGreen, shift.Colours.LitRedGreen);
+        there.LitBlue = _mm_add_pd(v.LitBlue, shift.Colours.LitBlue);
         if constexpr (Shadowed) {
-          there.DarkRedGreen = Towards(v.DarkRedGreen, steps.DarkRedGreen, downs.DarkRedGreen, acrossLanes, downLanes);
-          there.DarkBlue = Towards(v.DarkBlue, steps.DarkBlue, downs.DarkBlue, acrossLanes, downLanes);
+          there.DarkRedGreen = _mm_add_pd(v.DarkRedGreen, shift.Colours.DarkRedGreen);
+          there.DarkBlue = _mm_add_pd(v.DarkBlue, shift.Colours.DarkBlue);
         } else {
           there.DarkRedGreen = there.DarkBlue = _mm_setzero_pd();
         }
-        const uint32_t word =
-            ShadedWord<TopDown, Shadowed>(shading, faceShare, weight + across * step.Weight + down * t.Down.Weight,
-                                          there, depthOnMap + across * step.Depth + down * t.Down.Depth,
-                                          static_cast<double>(column) + 0.5 + across, y + down);
+        const uint32_t word = ShadedWord<TopDown, Shadowed>(
+            shading, faceShare, weight + shift.Weight, there, depthOnMap + shift.Depth,
+            static_cast<double>(column) + 0.5 + shift.Across, y + shift.Down);
         store(nearer, newDepths, word);
       }
       advance();
