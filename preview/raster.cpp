@@ -101,9 +101,10 @@ Projected Project(const View& view, const ShadedCorner& corner) {
   p.Y = Snap(y);
   p.Weight = view.TopDown ? 1 : 1 / corner.At.Depth;
   p.Depth = corner.At.Depth;
+  // A half on top, so that truncating the interpolated colour rounds it.
   for (size_t i = 0; i < 3; ++i) {
-    p.Colour[i] = std::clamp(corner.Colour[i], 0.0, 1.0) * 255;
-    p.Shadowed[i] = std::clamp(corner.Shadowed[i], 0.0, 1.0) * 255;
+    p.Colour[i] = std::clamp(corner.Colour[i], 0.0, 1.0) * 255 + 0.5;
+    p.Shadowed[i] = std::clamp(corner.Shadowed[i], 0.0, 1.0) * 255 + 0.5;
   }
   return p;
 }
@@ -121,11 +122,10 @@ int64_t EdgeBias(const Projected& a, const Projected& b) {
   return (dy < 0 || (dy == 0 && dx > 0)) ? 0 : -1;
 }
 
-// Project puts corner colours from 0 to 255; interpolation keeps a value
-// inside that range but for rounding far below a half, so adding a half and
-// truncating rounds to the nearest byte.
-// NOLINTNEXTLINE(bugprone-incorrect-roundings): never negative, see above.
-uint8_t ChannelByte(double value) { return static_cast<uint8_t>(value + 0.5); }
+// Project puts corner colours from 0 to 255 and a half on top;
+// interpolation keeps a value inside that range but for rounding far below
+// a half, so truncating rounds the colour to the nearest byte.
+uint8_t ChannelByte(double value) { return static_cast<uint8_t>(value); }
 
 // What a pixel interpolates, each as a plane over the picture: the sum of
 // weights, the weighted colours and the depth.
@@ -357,12 +357,11 @@ ColourLanes LanesOf(const Interpolated& v) {
           _mm_set_pd(0, v.Shadowed[2]), _mm_set_pd(v.Depth, v.Weight)};
 }
 
-// Rounds red, green and blue (each 0 to 255, see ChannelByte) to bytes, red
-// in the low byte of the word, then green and blue.
+// Rounds red, green and blue (each 0 to 255 and a half on top, see
+// ChannelByte) to bytes, red in the low byte of the word, then green and
+// blue.
 inline uint32_t ColourWord(__m128d redGreen, __m128d blue) {
-  const __m128d half = _mm_set1_pd(0.5);
-  const __m128i channels =
-      _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_add_pd(redGreen, half)), _mm_cvttpd_epi32(_mm_add_pd(blue, half)));
+  const __m128i channels = _mm_unpacklo_epi64(_mm_cvttpd_epi32(redGreen), _mm_cvttpd_epi32(blue));
   const __m128i shorts = _mm_packs_epi32(channels, channels);
   return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(shorts, shorts)));
 }
