@@ -25,11 +25,22 @@ constexpr int PlaneCount = 6;
 // A triangle cut by six planes has at most nine corners.
 constexpr int MostClippedCorners = 3 + PlaneCount;
 
+// How far the side planes lie from the view's axis, across and up, at depth
+// 1 (or on the map).
+struct PlaneReach {
+  double X = 0;
+  double Y = 0;
+};
+
+PlaneReach ReachOf(const View& view) {
+  return {(view.Width / 2.0 + GuardBand) / view.Focal, (view.Height / 2.0 + GuardBand) / view.Focal};
+}
+
 // Signed distance of a corner from clipping plane `plane`: not negative on
 // the side that is drawn.
-double PlaneSide(const View& view, const CameraPoint& p, int plane) {
-  const double reachX = (view.Width / 2.0 + GuardBand) / view.Focal;
-  const double reachY = (view.Height / 2.0 + GuardBand) / view.Focal;
+double PlaneSide(const View& view, const PlaneReach& reach, const CameraPoint& p, int plane) {
+  const double reachX = reach.X;
+  const double reachY = reach.Y;
   if (view.TopDown) {
     switch (plane) {
       case 0: return p.Depth - view.Depth.Near;
@@ -82,10 +93,16 @@ constexpr int64_t LargestSnapped = int64_t{1} << 29;
 static_assert((2 * LargestSnapped) * (2 * LargestSnapped) <= std::numeric_limits<int64_t>::max() / 4);
 
 // Rounds half away from zero, within LargestSnapped (a NaN goes to its low
-// end).
+// end), as std::llround does: the part truncated off is exact at these
+// sizes.
 int64_t Snap(double value) {
   const double largest = static_cast<double>(LargestSnapped);
-  return std::llround(std::fmin(largest, std::fmax(-largest, value * SubpixelScale)));
+  const double within = std::fmin(largest, std::fmax(-largest, value * SubpixelScale));
+  auto whole = static_cast<int64_t>(within);
+  const double part = within - static_cast<double>(whole);
+  if (part >= 0.5) ++whole;
+  if (part <= -0.5) --whole;
+  return whole;
 }
 
 [[maybe_unused]] bool WithinSnapRange(const int64_t position) {
@@ -838,15 +855,16 @@ void Fill(const View& view, const Projected& a, const Projected& b, const Projec
   }
 }
 
-uint8_t OutsidePlanes(const View& view, const CameraPoint& point) {
+uint8_t OutsidePlanes(const View& view, const PlaneReach& reach, const CameraPoint& point) {
   uint8_t outside = 0;
   for (int plane = 0; plane < PlaneCount; ++plane) {
-    if (!(PlaneSide(view, point, plane) >= 0)) outside = static_cast<uint8_t>(outside | 1u << plane);
+    if (!(PlaneSide(view, reach, point, plane) >= 0)) outside = static_cast<uint8_t>(outside | 1u << plane);
   }
   return outside;
 }
 
 void DrawClipped(const View& view, const ShadedCorner (&corners)[3], const Target& target) {
+  const PlaneReach reach = ReachOf(view);
   ShadedCorner polygon[MostClippedCorners];
   ShadedCorner cut[MostClippedCorners];
   int count = 3;
@@ -856,8 +874,8 @@ void DrawClipped(const View& view, const ShadedCorner (&corners)[3], const Targe
     for (int i = 0; i < count; ++i) {
       const ShadedCorner& from = polygon[i];
       const ShadedCorner& to = polygon[(i + 1) % count];
-      const double sFrom = PlaneSide(view, from.At, plane);
-      const double sTo = PlaneSide(view, to.At, plane);
+      const double sFrom = PlaneSide(view, reach, from.At, plane);
+      const double sTo = PlaneSide(view, reach, to.At, plane);
       // Each plane adds at most one corner to a convex polygon.
       if (sFrom >= 0) cut[kept++] = from;
       if ((sFrom >= 0) != (sTo >= 0) && kept < MostClippedCorners) {
@@ -879,11 +897,12 @@ void DrawClipped(const View& view, const ShadedCorner (&corners)[3], const Targe
 
 void DrawFaces(const View& view, const std::vector<ShadedCorner>& corners,
                const std::vector<std::array<uint32_t, 3>>& faces, const Target& target) {
+  const PlaneReach reach = ReachOf(view);
   // Each corner is placed once, not once for each of its faces.
   std::vector<uint8_t> outside(corners.size());
   std::vector<Projected> placed(corners.size());
   for (size_t i = 0; i < corners.size(); ++i) {
-    outside[i] = OutsidePlanes(view, corners[i].At);
+    outside[i] = OutsidePlanes(view, reach, corners[i].At);
     if (outside[i] == 0) placed[i] = Project(view, corners[i]);
   }
   for (const auto& face : faces) {
@@ -1027,8 +1046,9 @@ void DrawTriangle(const View& view, const ShadedCorner (&corners)[3], Picture& p
   target.Colours = &picture;
   target.Shades = &shading;
   target.Work = &work;
-  const uint8_t outside[3] = {OutsidePlanes(view, corners[0].At), OutsidePlanes(view, corners[1].At),
-                              OutsidePlanes(view, corners[2].At)};
+  const PlaneReach reach = ReachOf(view);
+  const uint8_t outside[3] = {OutsidePlanes(view, reach, corners[0].At), OutsidePlanes(view, reach, corners[1].At),
+                              OutsidePlanes(view, reach, corners[2].At)};
   if ((outside[0] & outside[1] & outside[2]) != 0) return;
   if ((outside[0] | outside[1] | outside[2]) == 0) {
     Fill(view, Project(view, corners[0]), Project(view, corners[1]), Project(view, corners[2]), target);
@@ -1075,7 +1095,19 @@ double CoveredPixels(const Picture& picture) {
     for (float depth : depths) covered += depth != std::numeric_limits<float>::infinity() ? 1 : 0;
     return static_cast<double>(covered) / picture.Samples;
   }
-  size_t covered = 0;
-  for (uint8_t count : picture.Covered) covered += count;
+  // Sixteen counts at a time, summed in 64-bit lanes.
+  const uint8_t* counts = picture.Covered.data();
+  const size_t pixels = picture.Covered.size();
+  __m128i sums = _mm_setzero_si128();
+  size_t p = 0;
+  for (; p + 16 <= pixels; p += 16) {
+    __m128i sixteen;
+    std::memcpy(&sixteen, counts + p, sizeof sixteen);
+    sums = _mm_add_epi64(sums, _mm_sad_epu8(sixteen, _mm_setzero_si128()));
+  }
+  uint64_t lanes[2];
+  std::memcpy(lanes, &sums, sizeof lanes);
+  uint64_t covered = lanes[0] + lanes[1];
+  for (; p < pixels; ++p) covered += counts[p];
   return static_cast<double>(covered) / picture.CoveredOf;
 }
