@@ -224,8 +224,8 @@ struct Setup {
   Interpolated Origin, Across, Down;
 };
 
-// False when the triangle covers no pixel centre of the box or has no area.
-// reach: how far a pixel's samples lie from its centre, across and down, in
+// False when the triangle has no area or its extent holds no sample of the
+// box. reach: how far a pixel's samples lie from its centre, across and down, in
 // 1/256 pixel.
 template <bool Colours>
 bool SetUp(const Projected& first, const Projected& second, const Projected& third, int width, int height,
@@ -475,8 +475,7 @@ struct SampleSpans {
   __m128d LastOffset[3] = {};
   bool Level[3] = {false, false, false};
   bool AnyLevel = false;
-  // The box's last column, counted from its first, and the bound on
-  // quotients beyond it.
+  // The box's last column, counted from its first.
   double LastInBox = 0;
 };
 
@@ -485,8 +484,8 @@ SampleSpans SpansOf(const Setup& t, const int64_t (&sampleW)[3][AntiAliasSamples
   const double infinity = std::numeric_limits<double>::infinity();
   spans.LastInBox = static_cast<double>(t.LastColumn - t.FirstColumn);
   for (int e = 0; e < 3; ++e) {
-    // SpansFitInDoubles bounds each of these within a double's exact integers.
-    // At the first row that can be covered.
+    // At the first row that can be covered; SpansFitInDoubles bounds each
+    // of these within a double's exact integers.
     const int64_t w = t.W[e] + (t.FirstCoveredRow - t.FirstRow) * t.Row[e];
     spans.Edges[e][0] = _mm_set_pd(static_cast<double>(w + sampleW[e][1]), static_cast<double>(w + sampleW[e][0]));
     spans.Edges[e][1] = _mm_set_pd(static_cast<double>(w + sampleW[e][3]), static_cast<double>(w + sampleW[e][2]));
@@ -515,7 +514,8 @@ SampleSpans SpansOf(const Setup& t, const int64_t (&sampleW)[3][AntiAliasSamples
 inline void SpanLanes(SampleSpans& spans, __m128d (&first)[2], __m128d (&last)[2]) {
   const __m128d lastInBox = _mm_set1_pd(spans.LastInBox);
   const __m128d beyond = _mm_set1_pd(spans.LastInBox + 1);
-  // Added before truncating, so that what is truncated is positive.
+  // Added before truncating, so that what is truncated within the box is
+  // positive.
   const __m128d lift = _mm_set1_pd(spans.LastInBox + 2);
   for (int half = 0; half < 2; ++half) {
     __m128d low = _mm_setzero_pd();
@@ -1004,7 +1004,6 @@ void ResolvePicture(Picture& picture) {
   const auto coveredOf = [&](const float* samplesAt) -> uint32_t {
     return SetBits[static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(samplesAt), uncovered)))];
   };
-  // Four pixels at a time.
   // Two pixels' colours as colourOf gives them, each in four 16-bit lanes.
   const auto pairOf = [&](const uint32_t* samplesAt) {
     __m128i first;
@@ -1017,6 +1016,7 @@ void ResolvePicture(Picture& picture) {
         _mm_add_epi16(_mm_unpacklo_epi64(firstSums, secondSums), _mm_unpackhi_epi64(firstSums, secondSums));
     return _mm_srli_epi16(_mm_add_epi16(sums, half), 2);
   };
+  // Four pixels at a time.
   for (; p + 4 <= pixels; p += 4, colours += 4 * Count, depths += 4 * Count) {
     uint32_t words[4];
     const __m128i four = _mm_packus_epi16(pairOf(colours), pairOf(colours + 2 * Count));
