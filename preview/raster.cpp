@@ -740,9 +740,9 @@ void FillSamples(const Setup& t, const Shading& shading, double faceShare, Pictu
         } else {
           there.DarkRedGreen = there.DarkBlue = _mm_setzero_pd();
         }
-        const uint32_t word = ShadedWord<TopDown, Shadowed>(
-            shading, faceShare, weight + shift.Weight, there, depthOnMap + shift.Depth,
-            static_cast<double>(column) + 0.5 + shift.Across, y + shift.Down);
+        const uint32_t word =
+            ShadedWord<TopDown, Shadowed>(shading, faceShare, weight + shift.Weight, there, depthOnMap + shift.Depth,
+                                          static_cast<double>(column) + 0.5 + shift.Across, y + shift.Down);
         store(nearer, newDepths, word);
       }
       advance();

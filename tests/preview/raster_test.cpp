@@ -102,15 +102,22 @@ TEST(Raster, SharedEdgesCoverEachSampleOnce) {
   // Sample 0 of pixel (x, y) lies at (x + 0.375, y + 0.125).
   const Case cases[] = {
       {"SquareOnCentres", 32, 32, {{16.5, 16.5}, {4.5, 4.5}, {28.5, 4.5}, {28.5, 28.5}, {4.5, 28.5}}, {6, 6}, {26, 26}},
-      {"OnSamples", 32, 32, {{16.375, 16.125}, {4.875, 3.625}, {28.125, 4.875}, {27.625, 28.375}, {3.125, 27.875}},
-       {7, 7}, {25, 25}},
+      {"OnSamples",
+       32,
+       32,
+       {{16.375, 16.125}, {4.875, 3.625}, {28.125, 4.875}, {27.625, 28.375}, {3.125, 27.875}},
+       {7, 7},
+       {25, 25}},
       {"SteepAndSlivers",
        32,
        32,
        {{16.375, 16.125}, {15.9, 1.2}, {16.6, 1.3}, {30.7, 15.95}, {30.8, 16.3}, {16.2, 30.9}, {1.1, 16.05}},
        {13, 13},
        {19, 19}},
-      {"WiderThanWalked", 16384, 8, {{8192.5, 4.5}, {1.5, 1.125}, {16383.5, 1.375}, {16380.5, 7.5}, {2.5, 6.875}},
+      {"WiderThanWalked",
+       16384,
+       8,
+       {{8192.5, 4.5}, {1.5, 1.125}, {16383.5, 1.375}, {16380.5, 7.5}, {2.5, 6.875}},
        {100, 3},
        {16000, 5}},
   };
@@ -139,9 +146,9 @@ TEST(Raster, SharedEdgesCoverEachSampleOnce) {
     for (int y = test.InsideFrom[1]; y < test.InsideTo[1]; ++y) {
       for (int x = test.InsideFrom[0]; x < test.InsideTo[0]; ++x) {
         for (int s = 0; s < AntiAliasSamples; ++s) {
-          const size_t at = (static_cast<size_t>(y) * static_cast<size_t>(test.Width) + static_cast<size_t>(x)) *
-                                AntiAliasSamples +
-                            static_cast<size_t>(s);
+          const size_t at =
+              (static_cast<size_t>(y) * static_cast<size_t>(test.Width) + static_cast<size_t>(x)) * AntiAliasSamples +
+              static_cast<size_t>(s);
           ASSERT_EQ(count[at], 1) << test.Name << " " << x << "," << y << ", sample " << s;
         }
       }
