@@ -576,13 +576,13 @@ void FillSamples(const Setup& t, const Shading& shading, double faceShare, Pictu
     shift.Down = static_cast<double>(SampleOffsets[s][1]) / SubpixelScale;
     const __m128d across = _mm_set1_pd(shift.Across);
     const __m128d down = _mm_set1_pd(shift.Down);
-    const auto towards = [&](__m128d step, __m128d downward) {
-      return _mm_add_pd(_mm_mul_pd(across, step), _mm_mul_pd(down, downward));
+    const auto shiftOf = [&](__m128d byColumn, __m128d byRow) {
+      return _mm_add_pd(_mm_mul_pd(across, byColumn), _mm_mul_pd(down, byRow));
     };
-    shift.Colours.LitRedGreen = towards(steps.LitRedGreen, downs.LitRedGreen);
-    shift.Colours.LitBlue = towards(steps.LitBlue, downs.LitBlue);
-    shift.Colours.DarkRedGreen = towards(steps.DarkRedGreen, downs.DarkRedGreen);
-    shift.Colours.DarkBlue = towards(steps.DarkBlue, downs.DarkBlue);
+    shift.Colours.LitRedGreen = shiftOf(steps.LitRedGreen, downs.LitRedGreen);
+    shift.Colours.LitBlue = shiftOf(steps.LitBlue, downs.LitBlue);
+    shift.Colours.DarkRedGreen = shiftOf(steps.DarkRedGreen, downs.DarkRedGreen);
+    shift.Colours.DarkBlue = shiftOf(steps.DarkBlue, downs.DarkBlue);
     shift.Colours.WeightDepth = _mm_setzero_pd();
     shift.Weight = sampleWeight[s];
     shift.Depth = sampleDepth[s];
