@@ -84,11 +84,6 @@ Problem PixelSizeProblem(const ImportOptions& options, const std::string& path, 
   return Problem{"--spacing", given + " puts the points " + reason};
 }
 
-struct OpenSource {
-  SourceRaster Raster;
-  ~OpenSource() { CloseSourceRaster(Raster); }
-};
-
 // The source opened and the part of it to read: its orientation, its region,
 // the ground a point covers and the resampling.
 struct Framing {
@@ -131,11 +126,6 @@ Problem FrameSource(const ImportOptions& options, const SourceRaster& source, Fr
   summary.Ground = ground;
   return {};
 }
-
-struct SentinelView {
-  SourceRaster View;
-  ~SentinelView() { CloseSentinelView(View); }
-};
 
 // The region resampled onto the grid, a sentinel the band does not declare
 // taken as its NoData.

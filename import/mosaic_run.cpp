@@ -29,16 +29,6 @@ namespace {
 
 constexpr uint32_t RowDataOffset = DemHeaderSize;
 
-struct OpenSource {
-  SourceRaster Raster;
-  ~OpenSource() { CloseSourceRaster(Raster); }
-};
-
-struct SentinelView {
-  SourceRaster View;
-  ~SentinelView() { CloseSentinelView(View); }
-};
-
 // What the whole region is read as: the raster's orientation, the region,
 // a grid step on the ground for one tile, the resampling, and the tiles.
 struct MosaicFrame {

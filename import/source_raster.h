@@ -25,6 +25,12 @@ struct SourceRaster {
 Problem OpenSourceRaster(const std::string& path, int band, bool trusted, SourceRaster& source);
 void CloseSourceRaster(SourceRaster& source);
 
+// A source raster closed when it goes out of scope.
+struct OpenSource {
+  SourceRaster Raster;
+  ~OpenSource() { CloseSourceRaster(Raster); }
+};
+
 // A part of the raster in pixels, fractions allowed, within the raster.
 struct PixelRegion {
   double XOffset = 0, YOffset = 0, XSize = 0, YSize = 0;

@@ -36,4 +36,10 @@ Problem FindUndeclaredSentinel(const SourceRaster& source, const PixelRegion& re
 Problem ViewSentinelAsNoData(const SourceRaster& source, double value, SourceRaster& view);
 void CloseSentinelView(SourceRaster& view);
 
+// A sentinel view closed when it goes out of scope.
+struct SentinelView {
+  SourceRaster View;
+  ~SentinelView() { CloseSentinelView(View); }
+};
+
 std::string SentinelWarning(const UndeclaredSentinel& sentinel);
