@@ -129,12 +129,8 @@ bool WroteResult(const ExportCommand& command, const ExportResult& result, Compa
 // terrain welded and cut, the whole exported as one scene.
 CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, ExportOptions options) {
   CompanionRun run;
-  if (!command.TerrainPath.empty()) {
-    run.Failure = Problem{"--terrain", "does not apply to a mosaic; each tile's description is the one it names"};
-    return run;
-  }
   MosaicScenes mosaic;
-  run.Failure = ReadMosaicScenesToWrite(command.ScenePath, command.OutputPath, mosaic);
+  run.Failure = ReadMosaicScenesToWrite(command.ScenePath, command.OutputPath, command.TerrainPath, mosaic);
   if (Failed(run.Failure)) return run;
   const bool stl = format == ExportFormat::Stl;
   const MosaicCut cut = command.NoTerrain            ? MosaicCut::Whole

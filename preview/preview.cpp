@@ -260,12 +260,8 @@ CompanionRun RunPreview(const PreviewCommand& command) {
   Scene scene;
   SceneTerrain found;
   if (NamesAMosaic(options.ScenePath)) {
-    if (!options.TerrainPath.empty()) {
-      run.Failure = Problem{"--terrain", "does not apply to a mosaic; each tile's description is the one it names"};
-      return run;
-    }
     MosaicScenes mosaic;
-    run.Failure = ReadMosaicScenesToWrite(options.ScenePath, options.PicturePath, mosaic);
+    run.Failure = ReadMosaicScenesToWrite(options.ScenePath, options.PicturePath, options.TerrainPath, mosaic);
     if (Failed(run.Failure)) return run;
     terrain.Colouring = ColouringOfMosaic(mosaic, terrain.Colours);
     if (!options.NoTerrain) CutTilesToTheData(mosaic);

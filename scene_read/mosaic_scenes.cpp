@@ -146,7 +146,11 @@ HeightColouring ColouringOfMosaic(const MosaicScenes& mosaic, const std::optiona
   return colouring;
 }
 
-Problem ReadMosaicScenesToWrite(const std::string& path, const std::string& output, MosaicScenes& mosaic) {
+Problem ReadMosaicScenesToWrite(const std::string& path, const std::string& output, const std::string& terrain,
+                                MosaicScenes& mosaic) {
+  if (!terrain.empty()) {
+    return Problem{"--terrain", "does not apply to a mosaic; each tile's description is the one it names"};
+  }
   if (Problem read = ReadMosaicScenes(path, mosaic); Failed(read)) return read;
   for (const PlacedTile& tile : mosaic.Tiles) {
     if (SameFile(tile.ScenePath, output)) {

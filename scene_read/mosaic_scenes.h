@@ -38,8 +38,11 @@ struct MosaicScenes {
 Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic);
 
 // ReadMosaicScenes for a run that writes output: refused as well when
-// output is the scene of one of the tiles.
-Problem ReadMosaicScenesToWrite(const std::string& path, const std::string& output, MosaicScenes& mosaic);
+// output is the scene of one of the tiles, and before anything is read when
+// a description was named with --terrain (terrain not empty), as each tile
+// names its own.
+Problem ReadMosaicScenesToWrite(const std::string& path, const std::string& output, const std::string& terrain,
+                                MosaicScenes& mosaic);
 
 // The whole mosaic as one scene: every tile's meshes, tile after tile, and
 // the mosaic's one camera and light where the description places them, to

@@ -144,6 +144,16 @@ TEST_F(PreviewMosaicTest, RefusesToWriteOverATilesScene) {
   EXPECT_EQ(run.Files.at("JB_R2C1.3DS"), files.at("JB_R2C1.3DS").Bytes);
 }
 
+TEST_F(PreviewMosaicTest, RefusesADescriptionNamedForAMosaic) {
+  const auto files = FolderFiles(TwoByTwoMosaic().Folder);
+  const RunResult run = Preview(files, {"--terrain", "jb_R1C1.terrain.json", "jb.mosaic.json", "M.png"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Output, "");
+  EXPECT_EQ(run.Errors,
+            "tervolk-preview: --terrain: does not apply to a mosaic; each tile's description is the one it names\n");
+  EXPECT_EQ(run.Files.count("M.png"), 0U);
+}
+
 TEST_F(PreviewMosaicTest, RefusesAMissingTileAndWritesNothing) {
   auto files = FolderFiles(TwoByTwoMosaic().Folder);
   files.erase("JB_R1C2.3DS");
