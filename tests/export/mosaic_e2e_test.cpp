@@ -20,7 +20,6 @@
 
 #include "tests/export/surface_model.h"
 #include "tests/scene_read/converted_mosaic.h"
-#include "tests/support/fresh_directory.h"
 #include "tests/support/run_binary.h"
 
 namespace {
@@ -136,12 +135,8 @@ TEST_F(ExportMosaicTest, TheSolidIsOneClosedPartOverEveryTile) {
 // them away, the glb keeps every vertex once, and the solid around the
 // holes stays one closed part, simplified or not.
 TEST_F(ExportMosaicTest, HolesOnTheSeamsAreCutAndTheSolidStaysClosed) {
-  const std::string folder = MakeFreshDirectory("seam-holes");
-  ASSERT_NE(folder, "");
-  const std::string made = MakeConvertedMosaic(folder, "2x2", "seam_holes.tif");
-  const auto files = FolderFiles(folder);
-  RemoveFreshDirectory(folder);
-  ASSERT_EQ(made, "");
+  std::map<std::string, RunFile> files;
+  ASSERT_EQ(ConvertedMosaicFiles("2x2", "seam_holes.tif", files), "");
   const RunResult cut = Export(files, {"jb.mosaic.json", "M.glb"});
   const RunResult whole = Export(files, {"--no-terrain", "jb.mosaic.json", "M.glb"});
   ASSERT_EQ(cut.ExitStatus, 0) << cut.Errors;
@@ -301,12 +296,8 @@ TEST_F(ExportMosaicTest, SimplifiedTilesKeepTheirSeamsAndTheBound) {
 // one light where the description puts it, the tile's at the whole-degree
 // angles closest to it, some millimetres apart seventy kilometres out.
 TEST_F(ExportMosaicTest, AMosaicOfOneTileIsItsPlainSceneButForTheExactLight) {
-  const std::string folder = MakeFreshDirectory("one-tile");
-  ASSERT_NE(folder, "");
-  const std::string made = MakeConvertedMosaic(folder, "1x1", "jacksboro.tif");
-  const auto files = FolderFiles(folder);
-  RemoveFreshDirectory(folder);
-  ASSERT_EQ(made, "");
+  std::map<std::string, RunFile> files;
+  ASSERT_EQ(ConvertedMosaicFiles("1x1", "jacksboro.tif", files), "");
   const RunResult mosaic = Export(files, {"jb.mosaic.json", "M.gltf"});
   const RunResult plain = Export(files, {"JB_R1C1.3DS", "M.gltf"});
   ASSERT_EQ(mosaic.ExitStatus, 0) << mosaic.Errors;

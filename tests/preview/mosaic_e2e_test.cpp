@@ -4,11 +4,11 @@
 // apart, and a missing tile refused by name with no picture written.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tests/scene_read/converted_mosaic.h"
-#include "tests/support/fresh_directory.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
 
@@ -110,12 +110,8 @@ TEST_F(PreviewMosaicTest, ColoursTheHeightsInMetresByDefault) {
 // the data, so the map shows the background through them; --no-terrain
 // draws every tile whole.
 TEST_F(PreviewMosaicTest, LeavesOutWhatLiesOutsideTheData) {
-  const std::string folder = MakeFreshDirectory("seam-holes");
-  ASSERT_NE(folder, "");
-  const std::string made = MakeConvertedMosaic(folder, "2x2", "seam_holes.tif");
-  const auto files = FolderFiles(folder);
-  RemoveFreshDirectory(folder);
-  ASSERT_EQ(made, "");
+  std::map<std::string, RunFile> files;
+  ASSERT_EQ(ConvertedMosaicFiles("2x2", "seam_holes.tif", files), "");
   const auto map = [&](const std::vector<std::string>& options) {
     std::vector<std::string> arguments = options;
     arguments.insert(arguments.end(),

@@ -64,3 +64,13 @@ std::map<std::string, RunFile> FolderFiles(const std::string& folder) {
   }
   return files;
 }
+
+std::string ConvertedMosaicFiles(const std::string& tiles, const std::string& source,
+                                 std::map<std::string, RunFile>& files) {
+  const std::string folder = MakeFreshDirectory("mosaic");
+  if (folder.empty()) return "no fresh directory";
+  const std::string made = MakeConvertedMosaic(folder, tiles, source);
+  files = FolderFiles(folder);
+  RemoveFreshDirectory(folder);
+  return made;
+}

@@ -25,3 +25,8 @@ const MadeMosaic& TwoByTwoMosaic();
 
 // Every regular file of the folder, as files for a run.
 std::map<std::string, RunFile> FolderFiles(const std::string& folder);
+
+// MakeConvertedMosaic in a fresh directory, its files kept in files and the
+// directory removed. Returns what went wrong, or "".
+std::string ConvertedMosaicFiles(const std::string& tiles, const std::string& source,
+                                 std::map<std::string, RunFile>& files);
