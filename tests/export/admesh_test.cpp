@@ -8,10 +8,10 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/export/admesh_report.h"
 #include "tests/support/converted_sample.h"
 #include "tests/support/dem_builder.h"
 #include "tests/fixtures/valley_terrain.h"
@@ -19,30 +19,6 @@
 #include "tests/support/run_binary.h"
 
 namespace {
-
-struct AdmeshReport {
-  std::string Text;
-  std::map<std::string, double> Figures;
-};
-
-// admesh -e (exact edge matches only) -d -v (check, and count fixes of,
-// facet directions and normal values) on the STL bytes.
-AdmeshReport Admesh(const std::string& stl) {
-  RunSetup setup;
-  setup.Arguments = {"-e", "-d", "-v", "model.stl"};
-  setup.Files["model.stl"] = RunFile{stl};
-  const RunResult result = RunBinary(ADMESH_COMMAND, setup);
-  AdmeshReport report;
-  report.Text = result.Output + result.Errors;
-  EXPECT_EQ(result.ExitStatus, 0) << report.Text;
-  // "Name : original final", "Name : value" and "Min X = value"; the first
-  // figure is kept.
-  const std::regex figure(R"(([A-Z][A-Za-z0-9 ]*[a-zA-Z])\s+[:=]\s+(-?[0-9.]+))");
-  for (std::sregex_iterator it(report.Text.begin(), report.Text.end(), figure), end; it != end; ++it) {
-    report.Figures.emplace((*it)[1].str(), std::stod((*it)[2].str()));
-  }
-  return report;
-}
 
 // Runs tervolk-export on the sample with the options; the STL's bytes.
 std::string SceneStl(const std::string& scene, std::vector<std::string> options) {

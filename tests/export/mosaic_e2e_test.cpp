@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/export/admesh_report.h"
 #include "tests/export/surface_model.h"
 #include "tests/scene_read/converted_mosaic.h"
 #include "tests/support/run_binary.h"
@@ -90,20 +91,24 @@ TEST_F(ExportMosaicTest, WeldsTheTilesIntoOneMeshWithoutASeam) {
   EXPECT_EQ(openSeamEdges, 0U);
 }
 
-// admesh's figures of a binary STL: "Number of parts" and the like.
-std::map<std::string, double> AdmeshFigures(const std::string& stl, std::string& text) {
-  RunSetup setup;
-  setup.Arguments = {"-e", "-d", "-v", "model.stl"};
-  setup.Files["model.stl"] = RunFile{stl};
-  const RunResult result = RunBinary(ADMESH_COMMAND, setup);
-  text = result.Output + result.Errors;
-  EXPECT_EQ(result.ExitStatus, 0) << text;
-  std::map<std::string, double> figures;
-  const std::regex figure(R"(([A-Z][A-Za-z0-9 ]*[a-zA-Z])\s+[:=]\s+(-?[0-9.]+))");
-  for (std::sregex_iterator it(text.begin(), text.end(), figure), end; it != end; ++it) {
-    figures.emplace((*it)[1].str(), std::stod((*it)[2].str()));
+// admesh finds the STL one part, closed as it stands, with nothing to fix;
+// its report.
+AdmeshReport ExpectOneClosedPart(const std::string& stl) {
+  const AdmeshReport report = Admesh(stl);
+  for (const char* name : {"Number of parts", "Edges fixed", "Facets added", "Facets removed", "Backwards edges",
+                           "Degenerate facets", "Normals fixed"}) {
+    EXPECT_EQ(report.Figures.count(name), 1U) << name << " missing in\n" << report.Text;
   }
-  return figures;
+  const auto figure = [&](const char* name) {
+    const auto found = report.Figures.find(name);
+    return found == report.Figures.end() ? -1 : found->second;
+  };
+  EXPECT_EQ(figure("Number of parts"), 1) << report.Text;
+  for (const char* fixed :
+       {"Edges fixed", "Facets added", "Facets removed", "Backwards edges", "Degenerate facets", "Normals fixed"}) {
+    EXPECT_EQ(figure(fixed), 0) << fixed << "\n" << report.Text;
+  }
+  return report;
 }
 
 // The solid over the whole mosaic, cut to the data or whole: one part that
@@ -119,15 +124,10 @@ TEST_F(ExportMosaicTest, TheSolidIsOneClosedPartOverEveryTile) {
                               std::to_string(stl.size()) + " bytes\nM.stl: mosaic of 4 tiles welded at their seams, " +
                               (whole ? "every tile whole" : "outside the data cut away") +
                               "; 1 unit = 0.5 m, from the description\n");
-    std::string text;
-    std::map<std::string, double> figures = AdmeshFigures(stl, text);
-    EXPECT_EQ(figures["Number of parts"], 1) << text;
-    for (const char* fixed :
-         {"Edges fixed", "Facets added", "Facets removed", "Backwards edges", "Degenerate facets", "Normals fixed"}) {
-      EXPECT_EQ(figures[fixed], 0) << fixed << "\n" << text;
-    }
+    const AdmeshReport report = ExpectOneClosedPart(stl);
     // The top holds the welded grid's 2 x 256 x 256 triangles.
-    EXPECT_GT(figures["Number of facets"], 2.0 * 256 * 256) << text;
+    ASSERT_EQ(report.Figures.count("Number of facets"), 1U) << report.Text;
+    EXPECT_GT(report.Figures.at("Number of facets"), 2.0 * 256 * 256) << report.Text;
   }
 }
 
@@ -167,13 +167,7 @@ TEST_F(ExportMosaicTest, HolesOnTheSeamsAreCutAndTheSolidStaysClosed) {
     if (simplified) arguments.insert(arguments.begin(), {"--max-error", "10"});
     const RunResult solid = Export(files, arguments);
     ASSERT_EQ(solid.ExitStatus, 0) << solid.Errors;
-    std::string text;
-    std::map<std::string, double> figures = AdmeshFigures(solid.Files.at("M.stl"), text);
-    EXPECT_EQ(figures["Number of parts"], 1) << text;
-    for (const char* fixed :
-         {"Edges fixed", "Facets added", "Facets removed", "Backwards edges", "Degenerate facets", "Normals fixed"}) {
-      EXPECT_EQ(figures[fixed], 0) << fixed << "\n" << text;
-    }
+    ExpectOneClosedPart(solid.Files.at("M.stl"));
   }
 }
 
@@ -282,13 +276,7 @@ TEST_F(ExportMosaicTest, SimplifiedTilesKeepTheirSeamsAndTheBound) {
     ASSERT_EQ(solid.ExitStatus, 0) << solid.Errors;
     EXPECT_LT(solid.Files.at("M.stl").size(), full.Files.at("M.stl").size() / 2);
     const std::string& stl = solid.Files.at("M.stl");
-    std::string text;
-    std::map<std::string, double> figures = AdmeshFigures(stl, text);
-    EXPECT_EQ(figures["Number of parts"], 1) << text;
-    for (const char* fixed :
-         {"Edges fixed", "Facets added", "Facets removed", "Backwards edges", "Degenerate facets", "Normals fixed"}) {
-      EXPECT_EQ(figures[fixed], 0) << fixed << "\n" << text;
-    }
+    ExpectOneClosedPart(stl);
   }
 }
 

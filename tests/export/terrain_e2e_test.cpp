@@ -23,6 +23,7 @@
 #include "scene_read/read_scene.h"
 #include "scene_read/scene_terrain.h"
 #include "terrain_description/description.h"
+#include "tests/export/admesh_report.h"
 #include "tests/export/described_sample.h"
 #include "tests/export/surface_model.h"
 #include "tests/support/converted_sample.h"
@@ -293,26 +294,6 @@ TEST_F(ExportTerrain, TheBoundIsInMetresOfTheGroundAndKeptOnTheCutSurface) {
   EXPECT_GT(check.LargestError, 4 * 2.5 / 2) << "metres of the ground, not of the stretched model";
 }
 
-struct AdmeshFigures {
-  std::string Text;
-  std::map<std::string, double> Figures;
-};
-
-AdmeshFigures Admesh(const std::string& stl) {
-  RunSetup setup;
-  setup.Arguments = {"-e", "-d", "-v", "model.stl"};
-  setup.Files["model.stl"] = RunFile{stl};
-  const RunResult result = RunBinary(ADMESH_COMMAND, setup);
-  AdmeshFigures report;
-  report.Text = result.Output + result.Errors;
-  EXPECT_EQ(result.ExitStatus, 0) << report.Text;
-  const std::regex figure(R"(([A-Z][A-Za-z0-9 ]*[a-zA-Z])\s+[:=]\s+(-?[0-9.]+))");
-  for (std::sregex_iterator it(report.Text.begin(), report.Text.end(), figure), end; it != end; ++it) {
-    report.Figures.emplace((*it)[1].str(), std::stod((*it)[2].str()));
-  }
-  return report;
-}
-
 struct SolidCase {
   const char* Name;
   std::vector<std::string> Options;
@@ -325,7 +306,7 @@ TEST_P(ExportTerrainSolid, FollowsTheOutlineClosedInTwoParts) {
   std::vector<std::string> options = GetParam().Options;
   options.push_back("--solid");
   const RunResult result = Export(options, "valley.stl", {{"valley.terrain.json", DescriptionText(2, 1)}});
-  const AdmeshFigures report = Admesh(Written(result, "valley.stl"));
+  const AdmeshReport report = Admesh(Written(result, "valley.stl"));
   const std::map<std::string, double>& f = report.Figures;
   for (const char* name :
        {"Facets with 1 disconnected edge", "Facets with 2 disconnected edges", "Facets with 3 disconnected edges",
