@@ -2,10 +2,8 @@
 
 #include <cpl_error.h>
 #include <gdal.h>
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -429,15 +427,8 @@ CompanionRun RunImport(const ImportOptions& options) {
   if (Failed(run.Failure)) return run;
   run.Failure = CheckOptions(options);
   if (Failed(run.Failure)) return run;
-  // A missing folder is found before a long read, not after it.
-  const size_t slash = options.Output.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : options.Output.substr(0, slash + 1);
-  struct stat status {};
-  const int folderError = stat(folder.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
-  if (folderError != 0) {
-    run.Failure = Problem{options.Output, "cannot write: " + PlainFileProblem(folderError)};
-    return run;
-  }
+  run.Failure = OutputFolderProblem(options.Output);
+  if (Failed(run.Failure)) return run;
   // A pipe or a device takes the DEM as it comes, with no file beside it.
   const bool throughPipe = DemWrittenThrough(options.Output);
   const DescriptionPath described = DescriptionPathFor(options.Output);
@@ -460,6 +451,7 @@ CompanionRun RunImport(const ImportOptions& options) {
     run.Messages.push_back(Message{MessageKind::Warning, options.Source, warning});
   }
   if (described.SeveralDots && !throughPipe) {
+    const size_t slash = options.Output.find_last_of('/');
     const std::string name = options.Output.substr(slash == std::string::npos ? 0 : slash + 1);
     const std::string stem = name.substr(0, name.find('.'));
     std::string scene;

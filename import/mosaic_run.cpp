@@ -391,15 +391,8 @@ CompanionRun RunMosaic(const ImportOptions& options) {
     run.Failure = Problem{"--max-tiles", "must be at least 1"};
     return run;
   }
-  // A missing folder is found before a long read, not after it.
-  const size_t slash = options.Output.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : options.Output.substr(0, slash + 1);
-  struct stat status {};
-  const int folderError = stat(folder.c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
-  if (folderError != 0) {
-    run.Failure = Problem{options.Output, "cannot write: " + PlainFileProblem(folderError)};
-    return run;
-  }
+  run.Failure = OutputFolderProblem(options.Output);
+  if (Failed(run.Failure)) return run;
   CPLSetErrorHandler(CPLQuietErrorHandler);
   PrepareGdal(options.TrustSource);
   OpenSource open;
@@ -565,7 +558,7 @@ CompanionRun RunMosaic(const ImportOptions& options) {
   // Checked again at the end of a long read: the paths may have changed.
   run.Failure = PathsProblem(options.Source, paths);
   if (Failed(run.Failure)) return run;
-  run.Failure = CheckRoom(folder, outputs);
+  run.Failure = CheckRoom(OutputFolder(options.Output), outputs);
   if (Failed(run.Failure)) return run;
   run.Failure = WriteAll(outputs);
   if (Failed(run.Failure)) return run;

@@ -32,6 +32,18 @@ Problem DescriptionPathProblem(const std::string& source, const std::string& dem
                                   ", which the terrain description beside the DEM never replaces; nothing is written"};
 }
 
+std::string OutputFolder(const std::string& output) {
+  const size_t slash = output.find_last_of('/');
+  return slash == std::string::npos ? "." : output.substr(0, slash + 1);
+}
+
+Problem OutputFolderProblem(const std::string& output) {
+  struct stat status {};
+  const int error = stat(OutputFolder(output).c_str(), &status) != 0 ? errno : S_ISDIR(status.st_mode) ? 0 : ENOTDIR;
+  if (error != 0) return Problem{output, "cannot write: " + PlainFileProblem(error)};
+  return {};
+}
+
 bool DemWrittenThrough(const std::string& dem) {
   struct stat status {};
   return stat(dem.c_str(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode));

@@ -16,6 +16,14 @@
 // found there is never written into or replaced.
 Problem DescriptionPathProblem(const std::string& source, const std::string& dem, const std::string& description);
 
+// The folder an output goes into: "." for a bare name, else the path up to
+// its last "/", that slash kept.
+std::string OutputFolder(const std::string& output);
+
+// The output's folder missing or not a folder, as a problem naming the
+// output; found before a long read, not after it.
+Problem OutputFolderProblem(const std::string& output);
+
 // True when the DEM's path leads to a FIFO or a character device: the DEM
 // goes straight through, and no file lies beside it for a description.
 bool DemWrittenThrough(const std::string& dem);
