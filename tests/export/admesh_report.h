@@ -12,3 +12,7 @@ struct AdmeshReport {
 // facet directions and normal values) on the STL bytes; a failed run is a
 // test failure.
 AdmeshReport Admesh(const std::string& stl);
+
+// The report gives every figure of an open edge, a degenerate facet or a
+// fix, and each is 0: the solid is closed as it stands.
+void ExpectClosedAsItStands(const AdmeshReport& report);

@@ -80,13 +80,7 @@ double StlVolume(const std::string& stl) {
 
 void ExpectClosed(const AdmeshReport& report, double facets) {
   const std::map<std::string, double>& f = report.Figures;
-  for (const char* name :
-       {"Facets with 1 disconnected edge", "Facets with 2 disconnected edges", "Facets with 3 disconnected edges",
-        "Total disconnected facets", "Degenerate facets", "Edges fixed", "Facets removed", "Facets added",
-        "Facets reversed", "Backwards edges", "Normals fixed"}) {
-    ASSERT_EQ(f.count(name), 1u) << name << " missing in\n" << report.Text;
-    EXPECT_EQ(f.at(name), 0) << name << " in\n" << report.Text;
-  }
+  ExpectClosedAsItStands(report);
   EXPECT_EQ(f.at("Number of facets"), facets) << report.Text;
   EXPECT_EQ(f.at("Number of parts"), 1) << report.Text;
 }

@@ -95,19 +95,9 @@ TEST_F(ExportMosaicTest, WeldsTheTilesIntoOneMeshWithoutASeam) {
 // its report.
 AdmeshReport ExpectOneClosedPart(const std::string& stl) {
   const AdmeshReport report = Admesh(stl);
-  for (const char* name : {"Number of parts", "Edges fixed", "Facets added", "Facets removed", "Backwards edges",
-                           "Degenerate facets", "Normals fixed"}) {
-    EXPECT_EQ(report.Figures.count(name), 1U) << name << " missing in\n" << report.Text;
-  }
-  const auto figure = [&](const char* name) {
-    const auto found = report.Figures.find(name);
-    return found == report.Figures.end() ? -1 : found->second;
-  };
-  EXPECT_EQ(figure("Number of parts"), 1) << report.Text;
-  for (const char* fixed :
-       {"Edges fixed", "Facets added", "Facets removed", "Backwards edges", "Degenerate facets", "Normals fixed"}) {
-    EXPECT_EQ(figure(fixed), 0) << fixed << "\n" << report.Text;
-  }
+  ExpectClosedAsItStands(report);
+  const auto parts = report.Figures.find("Number of parts");
+  EXPECT_TRUE(parts != report.Figures.end() && parts->second == 1) << report.Text;
   return report;
 }
 

@@ -308,13 +308,7 @@ TEST_P(ExportTerrainSolid, FollowsTheOutlineClosedInTwoParts) {
   const RunResult result = Export(options, "valley.stl", {{"valley.terrain.json", DescriptionText(2, 1)}});
   const AdmeshReport report = Admesh(Written(result, "valley.stl"));
   const std::map<std::string, double>& f = report.Figures;
-  for (const char* name :
-       {"Facets with 1 disconnected edge", "Facets with 2 disconnected edges", "Facets with 3 disconnected edges",
-        "Total disconnected facets", "Degenerate facets", "Edges fixed", "Facets removed", "Facets added",
-        "Facets reversed", "Backwards edges", "Normals fixed"}) {
-    ASSERT_EQ(f.count(name), 1u) << name << " missing in\n" << report.Text;
-    EXPECT_EQ(f.at(name), 0) << name << " in\n" << report.Text;
-  }
+  ExpectClosedAsItStands(report);
   EXPECT_EQ(f.at("Number of parts"), 2) << report.Text;
   // The country's width, 77 vertex steps of 60 units at 2 m, and nothing
   // of the whole grid's 128.
