@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/import/converter_light.h"
 #include "tests/import/dem_reading.h"
 #include "tests/import/real_rasters.h"
 #include "tests/support/file_bytes.h"
@@ -78,20 +79,6 @@ ReadDem DemOf(const RunResult& run, int row, int column) {
     return missing;
   }
   return ReadDemBytes(file->second);
-}
-
-// The converter's light for header angles, its singles and its degrees per
-// radian (the single 57.29578).
-std::array<double, 3> LightOfTheConverter(int32_t azimuth, int32_t elevation) {
-  const float perRadian = 57.29578f;
-  const auto e = static_cast<float>(elevation), a = static_cast<float>(azimuth);
-  const auto radius = static_cast<float>(std::cos(static_cast<long double>(e) / perRadian) * 100000.0L);
-  const auto x =
-      static_cast<float>(static_cast<long double>(-radius) * std::sin(static_cast<long double>(a) / perRadian));
-  const auto y =
-      static_cast<float>(std::cos(static_cast<long double>(a) / perRadian) * static_cast<long double>(radius));
-  const auto z = static_cast<float>(std::sin(static_cast<long double>(e) / perRadian) * 100000.0L);
-  return {x, y, z};
 }
 
 // The angle in degrees between two points seen from a third.
