@@ -115,6 +115,14 @@ std::vector<FaultCase> FaultCases() {
        17,
        Then(RowsToWriting("X.DEM", "X.DEM"), {RunTimeErrorRow(17, OutputCreatePlace)}),
        {{"X.DEM", Sample()}}},
+      // The name derived from the input's is the input's own.
+      {"DerivedOutputIsTheInput",
+       {"-iterrain.3ds"},
+       {{"TERRAIN.3DS", RunFile{Sample()}}},
+       {},
+       17,
+       Then(RowsToWriting("TERRAIN.3DS", "TERRAIN.3DS"), {RunTimeErrorRow(17, OutputCreatePlace)}),
+       {{"TERRAIN.3DS", Sample()}}},
       // The DEM the link leads to keeps its bytes (links are not counted
       // among the files left).
       {"OutputIsALinkToTheInput",
