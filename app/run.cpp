@@ -47,9 +47,9 @@ void RunConversion(int argc, const char* const* argv) {
   ConsoleEndLine();
   ConsoleEndLine();
 
-  // The output file, created by the converter's name rules.
+  // The output file, created by the converter's name rules; never the input.
   WriteLabelledLine(WritingLabel, OutputName);
-  CheckIo(CreateOutputFile(FileSystemName(OutputName, RunDirectoryReads)), PlaceOutputCreate);
+  CheckIo(CreateOutputFile(FileSystemName(OutputName, RunDirectoryReads), RunInputFile), PlaceOutputCreate);
 
   ReportSizeLines(SwapLong(DemHeader + DemColumnCountOffset), SwapSingle(DemHeader + DemSpacingXOffset),
                   SwapLong(DemHeader + DemRowCountOffset), SwapSingle(DemHeader + DemSpacingYOffset));

@@ -9,12 +9,15 @@
 #include "scene/mesh.h"
 
 DirectoryReads RunDirectoryReads;
+FileIdentity RunInputFile;
 
 StageOutcome ReadDemHeader() {
   // The input's lookup is the first of a run; what an earlier one read may
   // have changed since.
   RunDirectoryReads = DirectoryReads{};
+  RunInputFile = FileIdentity{};
   if (StageOutcome outcome = OpenDemFile(FileSystemName(InputName, RunDirectoryReads)); Failed(outcome)) return outcome;
+  RunInputFile = OpenInputIdentity();
   return ReadOpenedDemHeader();
 }
 

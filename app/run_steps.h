@@ -3,6 +3,7 @@
 // counters around it. Each hands back the outcome of the first failure, with
 // the console showing what it showed up to that point; the run sequence
 // settles it.
+#include "platform/file.h"
 #include "platform/names.h"
 #include "platform/outcome.h"
 
@@ -11,8 +12,12 @@
 // is read twice in a run.
 extern DirectoryReads RunDirectoryReads;
 
+// The DEM file the run opened, kept after it is closed so that the output
+// never replaces it.
+extern FileIdentity RunInputFile;
+
 // Opens InputName (by the converter's name rules, with RunDirectoryReads
-// started afresh), then ReadOpenedDemHeader.
+// started afresh), keeps it as RunInputFile, then ReadOpenedDemHeader.
 StageOutcome ReadDemHeader();
 
 // From the open input: "Reading DEM file : ", the header block, the name and

@@ -8,9 +8,9 @@
 // The bytes of samples/VALLEY.DEM; empty when the file cannot be read.
 const std::vector<uint8_t>& SampleBytes();
 
-// A copy of the sample in a temporary file with a short name (only 79
-// characters of a name reach the file system), removed at exit; empty when it
-// cannot be made.
+// A copy of the sample in a temporary file with a short name (the
+// converter's names hold at most 255 characters), removed at exit; empty when
+// it cannot be made.
 const std::string& SampleFilePath();
 
 // Console on /dev/null, the height banks allocated, the names of the sample.

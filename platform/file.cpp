@@ -116,6 +116,12 @@ int OpenInputFile(const std::string& path) {
   return 0;
 }
 
+FileIdentity OpenInputIdentity() {
+  struct stat status = {};
+  if (Handle.Mode != HandleMode::Input || fstat(Handle.File.Descriptor, &status) != 0) return FileIdentity{};
+  return FileIdentity{true, status.st_dev, status.st_ino};
+}
+
 void OpenMemoryInput(const uint8_t* data, size_t size) {
   Release();
   Handle.Mode = HandleMode::Memory;
@@ -147,12 +153,26 @@ int SetFilePosition(uint64_t position) {
   return SetPlainFilePosition(Handle.File, position);
 }
 
-int CreateOutputFile(const std::string& path) {
+int CreateOutputFile(const std::string& path, const FileIdentity& input) {
   Release();
+  // Opened before it is emptied, so that the file compared with the input
+  // is the very one that would be emptied.
   BeginWaitingCall();
-  const int number = CreatePlainFile(path, Handle.File);
+  int number = OpenPlainFileForWriting(path, Handle.File);
   EndWaitingCall();
   if (number != 0) return number;
+  struct stat status = {};
+  if (input.Known && fstat(Handle.File.Descriptor, &status) == 0 && status.st_dev == input.Device &&
+      status.st_ino == input.Inode) {
+    number = EEXIST;
+  } else {
+    number = EmptyPlainFile(Handle.File);
+  }
+  if (number != 0) {
+    ClosePlainFile(Handle.File);
+    Handle = FileHandle{};
+    return number;
+  }
   TakeOpenedFile(HandleMode::Output);
   return 0;
 }

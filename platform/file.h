@@ -4,6 +4,8 @@
 // Every operation returns a run-time error number: 0 for success,
 // ShortReadError for a read that ends early, ShortWriteError for a short
 // write or a full device, otherwise the system's errno.
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -11,9 +13,21 @@
 
 #include "platform/outcome.h"
 
+// A file as the system knows it, whichever name or link leads to it. Known
+// is false for no file at all.
+struct FileIdentity {
+  bool Known = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
 // Opens an existing file with read and write access. Returns 0 or errno; a
 // failure leaves no file open.
 int OpenInputFile(const std::string& path);
+
+// The file the handle reads from; not Known for a memory input or when no
+// input is open.
+FileIdentity OpenInputIdentity();
 
 // Makes the handle read from bytes in memory as if they were a file of that
 // size. Used by the fuzzer and by tests of the decoding; the bytes must stay
@@ -53,8 +67,10 @@ inline int ReadByte(uint8_t& destination) {
 // Sets the read position, counted from the start of the file.
 int SetFilePosition(uint64_t position);
 
-// Creates the output file, or empties the one at path.
-int CreateOutputFile(const std::string& path);
+// Creates the output file, or empties the one at path. When path leads,
+// through links, to input (the file the run read), it is left as it is and
+// nothing is created: EEXIST.
+int CreateOutputFile(const std::string& path, const FileIdentity& input);
 
 // Writes exactly count bytes at the end of what was written so far.
 int WriteBlock(const uint8_t* source, size_t count);

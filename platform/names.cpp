@@ -114,8 +114,6 @@ std::optional<std::string> MatchEntry(const std::string& directory, const std::s
 }  // namespace
 
 std::string FileSystemName(std::string_view name, DirectoryReads& reads) {
-  name = name.substr(0, FileSystemNameLimit);
-
   std::string path;
   bool matching = true;
   size_t start = 0;

@@ -38,6 +38,20 @@ int CreatePlainFile(const std::string& path, PlainFile& file) {
   return OpenDescriptor(path, O_WRONLY | O_CREAT | O_TRUNC, file);
 }
 
+int OpenPlainFileForWriting(const std::string& path, PlainFile& file) {
+  return OpenDescriptor(path, O_WRONLY | O_CREAT, file);
+}
+
+int EmptyPlainFile(PlainFile& file) {
+  struct stat status = {};
+  if (fstat(file.Descriptor, &status) != 0) return errno;
+  if (!S_ISREG(status.st_mode)) return 0;
+  while (ftruncate(file.Descriptor, 0) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 int SetPlainFilePosition(PlainFile& file, uint64_t position) {
   if (position > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return EINVAL;
   if (lseek(file.Descriptor, static_cast<off_t>(position), SEEK_SET) < 0) return errno;

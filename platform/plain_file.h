@@ -24,6 +24,13 @@ int OpenPlainFileForUpdate(const std::string& path, PlainFile& file);
 // mode 0666 less the umask.
 int CreatePlainFile(const std::string& path, PlainFile& file);
 
+// CreatePlainFile in two steps, for a caller that looks at what it opened
+// before anything is lost: the open keeps the content of a file that is
+// there, and EmptyPlainFile cuts it to length 0 (a FIFO or a device has no
+// length and is left as it is).
+int OpenPlainFileForWriting(const std::string& path, PlainFile& file);
+int EmptyPlainFile(PlainFile& file);
+
 // Sets the byte position, counted from the start of the file.
 int SetPlainFilePosition(PlainFile& file, uint64_t position);
 

@@ -333,7 +333,7 @@ TEST_F(MosaicTest, ASourceNameThatIsNotUtf8IsDescribedAsTheMessagesShowIt) {
 }
 
 TEST_F(MosaicTest, NamesTheConverterCannotTakeAreRefused) {
-  const std::string longFolder = "out/" + std::string(64, 'f');
+  const std::string longFolder = "out/" + std::string(240, 'f');
   const struct {
     std::vector<std::string> Arguments;
     std::string Errors;
@@ -346,7 +346,7 @@ TEST_F(MosaicTest, NamesTheConverterCannotTakeAreRefused) {
        "name as one word of visible characters\n"},
       {{longFolder + "/jb", "--tiles", "2x2"},
        "tervolk-import: " + longFolder + "/jb: the path of a tile, " + longFolder +
-           "/jb_R2C2.DEM, takes 80 characters: the converter keeps 79; choose a shorter NAME or folder\n"},
+           "/jb_R2C2.DEM, takes 256 characters: the converter keeps 255; choose a shorter NAME or folder\n"},
       {{"out/jb", "--tiles", "3x"}, "tervolk-import: --tiles: takes COLSxROWS (such as 4x3) or auto, not '3x'\n"},
       {{"out/jb", "--tiles", "20x20"}, "tervolk-import: --tiles: 20x20 makes 400 tiles, more than --max-tiles 256\n"},
       {{"out/jb", "--tiles", "2x2", "--tile", "3,1"},

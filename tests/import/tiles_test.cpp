@@ -168,17 +168,17 @@ TEST(TileNames, TheConverterRulesDecide) {
   }
 }
 
-TEST(TileNames, TheTilePathKeepsTo79Characters) {
-  // "_R10C10.DEM" is 11 characters: a folder and NAME of 68 fit, 69 do not.
-  const std::string folder(60, 'f');
+TEST(TileNames, TheTilePathKeepsTo255Characters) {
+  // "_R10C10.DEM" is 11 characters: a folder and NAME of 244 fit, 245 do not.
+  const std::string folder(236, 'f');
   MosaicName name;
   const std::string fits = folder + "/" + std::string(7, 'n');
   EXPECT_FALSE(Failed(SplitMosaicName(fits, {10, 10}, name)));
   const std::string over = fits + "n";
   const Problem problem = SplitMosaicName(over, {10, 10}, name);
   EXPECT_EQ(problem.Reason, "the path of a tile, " + over +
-                                "_R10C10.DEM, takes 80 characters: the converter keeps "
-                                "79; choose a shorter NAME or folder");
+                                "_R10C10.DEM, takes 256 characters: the converter keeps "
+                                "255; choose a shorter NAME or folder");
   // The same name passes with fewer tiles, whose numbers are shorter.
   EXPECT_FALSE(Failed(SplitMosaicName(over, {9, 9}, name)));
 }

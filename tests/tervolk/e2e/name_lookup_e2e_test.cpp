@@ -1,7 +1,8 @@
 // Which files a conversion reads and replaces when names on disk differ from
 // the upper-case names of the command line only in case: an exact entry
 // beside a case variant of it, outputs stored in lower case, directories
-// given in another case, and an output that names the input.
+// given in another case. An output that names the input is refused
+// (device_fault_e2e_test.cpp).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -76,13 +77,6 @@ std::vector<LookupCase> LookupCases() {
        "VALLEY.DEM",
        "MAPS/SCENE.3DS",
        {{"VALLEY.DEM", Sample()}, {"MAPS/keep", "a"}, {"maps/keep", "b"}, {"MAPS/SCENE.3DS", SceneMark}}},
-      // The input is read whole and closed before the output replaces it.
-      {"OutputNamesTheLowerCaseInput",
-       {"-ivalley", "-ovalley.dem"},
-       {{"valley.dem", Sample()}},
-       "VALLEY.DEM",
-       "VALLEY.DEM",
-       {{"valley.dem", SceneMark}}},
       // A directory that can be searched but not listed: its entries that
       // exist as written are found, and the directory below it is listed.
       {"ExactEntryOfADirectoryThatCannotBeListed",

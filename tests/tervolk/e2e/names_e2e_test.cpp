@@ -1,7 +1,8 @@
 // Names that stretch the command line, end to end: bytes 128 to 255 are
 // ordinary word characters and are neither upper-cased nor matched ignoring
-// case; names are texts of at most 255 characters; only the first 79
-// characters reach the file system.
+// case; names are texts of at most 255 characters, and the whole name
+// reaches the file system, however long; a name that leads to the input is
+// never its output.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -25,16 +26,30 @@ struct NameCase {
   std::vector<std::string> Rows;
   // The regular files afterwards; SceneMark stands for the sample's scene.
   std::map<std::string, std::string> FilesAfter;
+  // Directories made after the files, with their modes.
+  std::map<std::string, mode_t> Directories = {};
 };
 
 std::vector<std::string> BelowBanner(const std::vector<std::string>& rows) {
   return std::vector<std::string>(rows.begin() + 4, rows.end());
 }
 
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
 std::vector<NameCase> NameCases() {
   const std::string a79(79, 'A');
+  const std::string a236(236, 'A');
+  const std::string a254 = std::string(254, 'A') + ".";
+  const std::string a255(255, 'A');
   const std::string c79(79, 'C');
   const std::string d79(79, 'D');
+  const std::string other = "not a DEM file";
+  // 89 characters: its first 79 end inside the folder's name.
+  const std::string survey = "exports/alps-north-face-high-resolution-survey-of-the-upper-valley-taken-in-december-2026";
   // Code page 437: 0xE9 is Θ, 0xC9 is ╔, 0xFF is a no-break space, 0x85 is à.
   return {
       {"HighBytesKeptAsTheyAre",
@@ -58,46 +73,69 @@ std::vector<NameCase> NameCases() {
        {"Error in command line.", SyntaxRow},
        {{"VALLEY.DEM", Sample()}}},
       // 254 characters and the "." of ".DEM": the output name derived from it
-      // is the same 255 characters, so the scene replaces the input.
+      // is the same 255 characters, the input itself, which is kept. The file
+      // of its first 79 characters is another file.
       {"Name254",
        {"-i" + std::string(254, 'A')},
-       {{a79, Sample()}},
+       {{a254, Sample()}, {a79, Sample()}},
+       17,
+       Then(BelowBanner(RowsToWriting(a236, a236)), {RunTimeErrorRow(17, OutputCreatePlace)}),
+       {{a254, Sample()}, {a79, Sample()}}},
+      // Only ".DE" fits, and the derived output ends in ".3D": cut to 79
+      // characters, both names would be the file of the first 79, and its
+      // scene would replace the DEM it was read from.
+      {"Name252",
+       {"-i" + std::string(252, 'A')},
+       {{std::string(252, 'A') + ".DE", Sample()}, {a79, Sample()}},
        0,
-       BelowBanner(CompleteRows(std::string(236, 'A'), std::string(236, 'A'))),
-       {{a79, SceneMark}}},
+       BelowBanner(CompleteRows(a236, a236)),
+       {{std::string(252, 'A') + ".DE", Sample()}, {std::string(252, 'A') + ".3D", SceneMark}, {a79, Sample()}}},
       // No room for ".DEM": no "." to derive from, so the output is 3DS.3DS.
       {"Name255",
        {"-i" + std::string(255, 'A')},
-       {{a79, Sample()}},
+       {{a255, Sample()}, {a79, other}},
        0,
-       BelowBanner(CompleteRows(std::string(236, 'A'), "3DS.3DS")),
-       {{a79, Sample()}, {"3DS.3DS", SceneMark}}},
+       BelowBanner(CompleteRows(a236, "3DS.3DS")),
+       {{a255, Sample()}, {a79, other}, {"3DS.3DS", SceneMark}}},
       {"Name256",
        {"-i" + std::string(256, 'A')},
-       {{a79, Sample()}},
+       {{a255, Sample()}, {a79, other}},
        0,
-       BelowBanner(CompleteRows(std::string(236, 'A'), "3DS.3DS")),
-       {{a79, Sample()}, {"3DS.3DS", SceneMark}}},
+       BelowBanner(CompleteRows(a236, "3DS.3DS")),
+       {{a255, Sample()}, {a79, other}, {"3DS.3DS", SceneMark}}},
       {"OutputName256",
        {"-iVALLEY", "-o" + std::string(256, 'B')},
-       {{"VALLEY.DEM", Sample()}},
+       {{"VALLEY.DEM", Sample()}, {std::string(79, 'B'), other}},
        0,
        BelowBanner(CompleteRows("VALLEY.DEM", std::string(236, 'B'))),
-       {{"VALLEY.DEM", Sample()}, {std::string(79, 'B'), SceneMark}}},
-      // The file named with all 84 characters is never opened; the derived
-      // output shares the first 79 characters with the input and replaces it.
+       {{"VALLEY.DEM", Sample()}, {std::string(79, 'B'), other}, {std::string(255, 'B'), SceneMark}}},
       {"InputDiffersAtThe80th",
        {"-i" + c79 + "X"},
-       {{c79, Sample()}, {c79 + "X.DEM", "not a DEM file"}},
+       {{c79, Sample()}, {c79 + "X.DEM", Sample()}},
        0,
        BelowBanner(CompleteRows(c79 + "X.DEM", c79 + "X.3DS")),
-       {{c79, SceneMark}, {c79 + "X.DEM", "not a DEM file"}}},
+       {{c79, Sample()}, {c79 + "X.DEM", Sample()}, {c79 + "X.3DS", SceneMark}}},
       {"OutputDiffersAtThe80th",
        {"-iVALLEY", "-o" + d79 + "Y"},
-       {{"VALLEY.DEM", Sample()}, {d79 + "Y.3DS", "old"}},
+       {{"VALLEY.DEM", Sample()}, {d79 + "Y.3DS", "old"}, {d79, other}},
        0,
        BelowBanner(CompleteRows("VALLEY.DEM", d79 + "Y.3DS")),
-       {{"VALLEY.DEM", Sample()}, {d79 + "Y.3DS", "old"}, {d79, SceneMark}}},
+       {{"VALLEY.DEM", Sample()}, {d79 + "Y.3DS", SceneMark}, {d79, other}}},
+      // The scene goes into the long folder (found ignoring case), and the
+      // file named by the first 79 characters of the path keeps its bytes.
+      {"LongOutputPathBesideAFileOfItsFirst79Characters",
+       {"-iVALLEY", "-o" + survey + "/scene"},
+       {{"VALLEY.DEM", Sample()}, {survey.substr(0, 79), other}},
+       0,
+       BelowBanner(CompleteRows("VALLEY.DEM", Upper(survey) + "/SCENE.3DS")),
+       {{"VALLEY.DEM", Sample()}, {survey.substr(0, 79), other}, {survey + "/SCENE.3DS", SceneMark}},
+       {{survey, 0755}}},
+      {"LongPathToAnExistingInputOpens",
+       {"-i" + survey + "/valley"},
+       {{survey + "/valley.dem", Sample()}},
+       0,
+       BelowBanner(CompleteRows(Upper(survey) + "/VALLEY.DEM", Upper(survey) + "/VALLEY.3DS")),
+       {{survey + "/valley.dem", Sample()}, {survey + "/VALLEY.3DS", SceneMark}}},
   };
 }
 
@@ -110,6 +148,7 @@ TEST_P(NameTest, BehavesAsTheCommandLineSays) {
   RunSetup setup;
   setup.Arguments = nameCase.Arguments;
   for (const auto& [name, bytes] : nameCase.Files) setup.Files[name] = RunFile{bytes};
+  setup.Directories = nameCase.Directories;
   RunResult result = RunTervolk(setup);
   SCOPED_TRACE(Describe(setup, result));
   ASSERT_NO_FATAL_FAILURE(ExpectRunEnded(result, nameCase.Status));

@@ -549,7 +549,6 @@ INSTANTIATE_TEST_SUITE_P(
         OverwriteCase{
             "LongerFile", {"-iVALLEY"}, {{"VALLEY.3DS", std::string(600000, 'x')}}, "VALLEY.3DS", "VALLEY.3DS"},
         OverwriteCase{"ShorterFile", {"-iVALLEY"}, {{"VALLEY.3DS", "old"}}, "VALLEY.3DS", "VALLEY.3DS"},
-        OverwriteCase{"TheInputFile", {"-iVALLEY", "-ovalley.dem"}, {}, "VALLEY.DEM", "VALLEY.DEM"},
         OverwriteCase{
             "LowerCaseName", {"-iVALLEY"}, {{"valley.3ds", std::string(5000, 'y')}}, "valley.3ds", "VALLEY.3DS"},
         // Without an exact match, the first in byte order.

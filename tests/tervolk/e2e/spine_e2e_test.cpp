@@ -65,8 +65,8 @@ const std::vector<ErrorCase>& ErrorCases() {
        3,
        {{"TERRAIN.DEM", RunFile{AsText(BuildDemFile(DemFields{}, UniformGrid(0)).Bytes), 0444}}},
        true},
-      // The message shows the name beyond the 79 characters the file system
-      // sees; a row longer than the screen continues on the next one.
+      // The message shows the whole name; a row longer than the screen
+      // continues on the next one.
       {"LongNameShownWhole", {"-i" + LongName(100)}, {"Could not open " + LongName(100) + ".DEM"}, 3},
       // The message is one text of at most 255 characters.
       {"MessageCutAt255", {"-i" + LongName(250)}, {"Could not open " + LongName(240)}, 3},

@@ -39,8 +39,8 @@ std::vector<ClosedCase> ClosedCases() {
       {"InputAndOutputClosed", {0, 1}, {"-iVALLEY"}, 0, {}, converted},
       {"InputClosed", {0}, {"-iVALLEY"}, 0, CompleteRows("VALLEY.DEM", "VALLEY.3DS"), converted},
       {"ErrorsClosed", {2}, {"-iVALLEY"}, 0, CompleteRows("VALLEY.DEM", "VALLEY.3DS"), converted},
-      // The scene replaces the input after it is closed.
-      {"OutputClosedSceneReplacesTheInput", {1}, {"-iVALLEY", "-oVALLEY.DEM"}, 0, {}, {{"VALLEY.DEM", SceneMark}}},
+      // The input is never its output, whichever descriptor it had.
+      {"OutputClosedOutputIsTheInput", {1}, {"-iVALLEY", "-oVALLEY.DEM"}, 17, {}, untouched},
       {"OutputClosedInputMissing", {1}, {"-iNOFILE"}, 3, {}, untouched},
       // ENOENT for the missing folder; the screen that says so is dropped.
       {"OutputClosedFolderMissing", {1, 2}, {"-iVALLEY", "-oNOWHERE/SCENE"}, 2, {}, untouched},

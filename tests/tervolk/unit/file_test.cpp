@@ -213,7 +213,7 @@ TEST_F(FileDirectory, ReadOnlyInputDoesNotOpen) {
 
 TEST_F(FileDirectory, OutputIsCreatedUnderTheGivenName) {
   mode_t previous = umask(022);
-  ASSERT_EQ(CreateOutputFile("SCENE.3DS"), 0);
+  ASSERT_EQ(CreateOutputFile("SCENE.3DS", FileIdentity{}), 0);
   umask(previous);
   const std::vector<uint8_t> data = Pattern(462'033);
   ASSERT_EQ(WriteBlock(data.data(), 1000), 0);
@@ -229,7 +229,7 @@ TEST_F(FileDirectory, OutputIsCreatedUnderTheGivenName) {
 TEST_F(FileDirectory, OutputReplacesAFileThatMatchesIgnoringCase) {
   ASSERT_EQ(mkdir("out", 0755), 0);
   Put("out/scene.3ds", Pattern(5000));
-  ASSERT_EQ(CreateOutputFile(FileSystemName("OUT\\SCENE.3DS")), 0);
+  ASSERT_EQ(CreateOutputFile(FileSystemName("OUT\\SCENE.3DS"), FileIdentity{}), 0);
   const uint8_t bytes[3] = {0x4D, 0x4D, 0x00};
   ASSERT_EQ(WriteBlock(bytes, sizeof bytes), 0);
   ASSERT_EQ(CloseFile(), 0);
@@ -238,26 +238,74 @@ TEST_F(FileDirectory, OutputReplacesAFileThatMatchesIgnoringCase) {
   EXPECT_FALSE(Exists("OUT"));
 }
 
-TEST_F(FileDirectory, InputReplacedByTheOutput) {
+// The input, as the handle opened it; the handle is closed again.
+FileIdentity OpenedAndClosed(const std::string& path) {
+  if (OpenInputFile(path) != 0) return FileIdentity{};
+  const FileIdentity input = OpenInputIdentity();
+  CloseFile();
+  return input;
+}
+
+TEST_F(FileDirectory, InputIdentityIsTheOpenFiles) {
   Put("valley.dem", Pattern(SmallSize));
-  ASSERT_EQ(OpenInputFile(FileSystemName("VALLEY.DEM")), 0);
+  ASSERT_EQ(OpenInputFile("valley.dem"), 0);
+  const FileIdentity input = OpenInputIdentity();
+  struct stat status = {};
+  ASSERT_EQ(stat("valley.dem", &status), 0);
+  EXPECT_TRUE(input.Known);
+  EXPECT_EQ(input.Device, status.st_dev);
+  EXPECT_EQ(input.Inode, status.st_ino);
   ASSERT_EQ(CloseFile(), 0);
-  ASSERT_EQ(CreateOutputFile(FileSystemName("VALLEY.DEM")), 0);
+  EXPECT_FALSE(OpenInputIdentity().Known);
+  const uint8_t bytes[1] = {1};
+  OpenMemoryInput(bytes, sizeof bytes);
+  EXPECT_FALSE(OpenInputIdentity().Known);
+}
+
+// Every name that leads to the input is refused with EEXIST: the input keeps
+// its bytes and nothing is created, the link included.
+TEST_F(FileDirectory, OutputThatIsTheInputIsRefused) {
+  ASSERT_EQ(mkdir("maps", 0755), 0);
+  const std::vector<uint8_t> dem = Pattern(SmallSize);
+  Put("maps/valley.dem", dem);
+  ASSERT_EQ(symlink("maps/valley.dem", "link.3ds"), 0);
+  ASSERT_EQ(symlink("link.3ds", "chain.3ds"), 0);
+  ASSERT_EQ(link("maps/valley.dem", "hard.3ds"), 0);
+  const FileIdentity input = OpenedAndClosed(FileSystemName("MAPS/VALLEY.DEM"));
+  ASSERT_TRUE(input.Known);
+  for (const char* name : {"MAPS/VALLEY.DEM", "MAPS\\VALLEY.DEM", "LINK.3DS", "CHAIN.3DS", "HARD.3DS", "./MAPS/../MAPS/VALLEY.DEM"}) {
+    EXPECT_EQ(CreateOutputFile(FileSystemName(name), input), EEXIST) << name;
+    EXPECT_FALSE(FileIsOpen()) << name;
+    EXPECT_EQ(Get("maps/valley.dem"), dem) << name;
+  }
+  EXPECT_FALSE(Exists("MAPS"));
+  EXPECT_FALSE(Exists("maps/VALLEY.DEM"));
+}
+
+// A copy of the input is another file: it is replaced like any other.
+TEST_F(FileDirectory, OutputOverACopyOfTheInputIsReplaced) {
+  const std::vector<uint8_t> dem = Pattern(SmallSize);
+  Put("valley.dem", dem);
+  Put("copy.dem", dem);
+  const FileIdentity input = OpenedAndClosed("valley.dem");
+  ASSERT_TRUE(input.Known);
+  ASSERT_EQ(CreateOutputFile(FileSystemName("COPY.DEM"), input), 0);
   const uint8_t bytes[2] = {7, 8};
   ASSERT_EQ(WriteBlock(bytes, sizeof bytes), 0);
   ASSERT_EQ(CloseFile(), 0);
-  EXPECT_EQ(Get("valley.dem"), std::vector<uint8_t>(bytes, bytes + 2));
+  EXPECT_EQ(Get("copy.dem"), std::vector<uint8_t>(bytes, bytes + 2));
+  EXPECT_EQ(Get("valley.dem"), dem);
 }
 
 TEST_F(FileDirectory, OutputInAMissingDirectoryIsNotCreated) {
-  EXPECT_EQ(CreateOutputFile("NOWHERE/SCENE.3DS"), ENOENT);
+  EXPECT_EQ(CreateOutputFile("NOWHERE/SCENE.3DS", FileIdentity{}), ENOENT);
   EXPECT_FALSE(FileIsOpen());
   EXPECT_FALSE(Exists("NOWHERE"));
 }
 
 TEST_F(FileDirectory, OutputOverADirectoryFails) {
   ASSERT_EQ(mkdir("scene.3ds", 0755), 0);
-  EXPECT_EQ(CreateOutputFile(FileSystemName("SCENE.3DS")), EISDIR);
+  EXPECT_EQ(CreateOutputFile(FileSystemName("SCENE.3DS"), FileIdentity{}), EISDIR);
   EXPECT_FALSE(FileIsOpen());
 }
 
@@ -294,7 +342,7 @@ void BreakWhenAsleep(pid_t thread) {
   ProcessStart(1, argv);
   ConsoleStart(log, ConsoleRendering::Log);
   ConsoleWrite("  Vertices : 129");
-  if (CreateOutputFile("SLOW.3DS") != 0) _exit(1);
+  if (CreateOutputFile("SLOW.3DS", FileIdentity{}) != 0) _exit(1);
   std::thread(BreakWhenAsleep, static_cast<pid_t>(gettid())).detach();
   WriteBlock(bytes.data(), bytes.size());
   _exit(2);
@@ -324,7 +372,7 @@ TEST_F(FileDirectoryDeathTest, BreakKeyEndsAWriteThatWaitsAndKeepsWhatItPassed) 
 
 TEST(OutputFile, FullDeviceIsAShortWrite) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-  ASSERT_EQ(CreateOutputFile("/dev/full"), 0);
+  ASSERT_EQ(CreateOutputFile("/dev/full", FileIdentity{}), 0);
   const std::vector<uint8_t> data = Pattern(4096);
   EXPECT_EQ(WriteBlock(data.data(), data.size()), ShortWriteError);
   EXPECT_EQ(CloseFile(), 0);

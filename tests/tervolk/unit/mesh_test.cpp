@@ -324,7 +324,7 @@ TEST_F(MeshFile, VertexRowsAccumulateYAndUseEachSpacing) {
   // Different spacings on the two axes show which one each axis takes.
   SetSpacings(0.1f, -200.0f);
   SetHeight(256, 256, 32767);
-  ASSERT_EQ(CreateOutputFile(path_), 0);
+  ASSERT_EQ(CreateOutputFile(path_, FileIdentity{}), 0);
   ASSERT_FALSE(Failed(WriteVertexRows()));
   ASSERT_EQ(CloseFile(), 0);
   const std::vector<uint8_t> file = Written();
@@ -348,7 +348,7 @@ TEST_F(MeshFile, VertexRowsAccumulateYAndUseEachSpacing) {
 
 TEST_F(MeshFile, TenthYSpacingIsAccumulated) {
   SetSpacings(30.0f, 0.1f);
-  ASSERT_EQ(CreateOutputFile(path_), 0);
+  ASSERT_EQ(CreateOutputFile(path_, FileIdentity{}), 0);
   ASSERT_FALSE(Failed(WriteVertexRows()));
   ASSERT_EQ(CloseFile(), 0);
   const std::vector<uint8_t> file = Written();
@@ -359,7 +359,7 @@ TEST_F(MeshFile, TenthYSpacingIsAccumulated) {
 }
 
 TEST_F(MeshFile, FaceRowsFormTheWholeFaceList) {
-  ASSERT_EQ(CreateOutputFile(path_), 0);
+  ASSERT_EQ(CreateOutputFile(path_, FileIdentity{}), 0);
   ASSERT_FALSE(Failed(WriteFaceRows()));
   ASSERT_EQ(CloseFile(), 0);
   const std::vector<uint8_t> file = Written();

@@ -24,7 +24,8 @@ class NameDirectory : public FreshDirectoryTest {
     for (const std::string& file :
          {std::string("samples/valley.dem"), std::string("Mixed/File.TXT"), std::string("dup/abc"),
           std::string("dup/Abc"), std::string("dup/ABC"), std::string("deep/Inner/alps.dem"), std::string("caf\xE9"),
-          std::string("samples/") + std::string(71, 'a'), std::string("alpha"), std::string("zebra"),
+          std::string("samples/") + std::string(71, 'a'), "deep/Inner/" + std::string(100, 'b') + ".dem",
+          std::string("alpha"), std::string("zebra"),
           std::string("`at"), std::string("at{")})
       MakeFile(file);
   }
@@ -83,10 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"TrailingSeparatorStays", "SAMPLES\\", "samples/"},
         NameCase{"DotComponentsStay", ".\\SAMPLES\\..\\DEEP\\.\\INNER", "./samples/../deep/./Inner"},
         NameCase{"EmptyName", "", ""},
-        NameCase{"Only79CharactersCount", "SAMPLES/" + std::string(71, 'A') + "BBB", "samples/" + std::string(71, 'a')},
-        // 60 + 9 + 10 characters: the cut takes "XYZ" off the file's name.
-        NameCase{"CutAtTheEndOfAComponent", DotSlashes(30) + "SAMPLES//VALLEY.DEMXYZ",
-                 DotSlashes(30) + "samples//valley.dem"}),
+        // The whole name is looked up, however long: a file named by its
+        // first 79 characters is another file.
+        NameCase{"LongNameFoundWhole", "DEEP/INNER/" + std::string(100, 'B') + ".DEM",
+                 "deep/Inner/" + std::string(100, 'b') + ".dem"},
+        NameCase{"FirstCharactersOfALongNameAreNotIt", "SAMPLES/" + std::string(71, 'A') + "BBB",
+                 "samples/" + std::string(71, 'A') + "BBB"},
+        // 60 + 9 + 13 characters: the 79th falls on the file's "M".
+        NameCase{"LastComponentPastThe79thKeptWhole", DotSlashes(30) + "SAMPLES//VALLEY.DEMXYZ",
+                 DotSlashes(30) + "samples//VALLEY.DEMXYZ"}),
     [](const testing::TestParamInfo<NameCase>& info) { return std::string(info.param.Name); });
 
 TEST_F(NameDirectory, AbsoluteNameResolvesFromTheRoot) {
@@ -100,7 +106,6 @@ TEST_F(NameDirectory, ResolvedNamesOpen) {
   for (const std::string& file : created_) {
     std::string upper;
     for (char c : file) upper += c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
-    if (upper.size() > FileSystemNameLimit) continue;
     std::string resolved = FileSystemName(upper);
     EXPECT_EQ(access(resolved.c_str(), F_OK), 0) << upper << " gave " << resolved;
   }
