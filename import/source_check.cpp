@@ -86,7 +86,7 @@ std::string ArchiveIn(const std::string& prefix, const std::string& rest) {
   if (StartsWith(rest, "{")) return rest.substr(1, rest.find('}') - 1);
   if (prefix == "/vsigzip/") return rest;
   for (size_t end = rest.find('/', 1);; end = rest.find('/', end + 1)) {
-    const std::string candidate = rest.substr(0, end);
+    std::string candidate = rest.substr(0, end);
     struct stat status {};
     if (stat(candidate.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) return candidate;
     if (end == std::string::npos) return {};
