@@ -71,15 +71,16 @@ const MadeFiles& DescribedScene() {
   return made;
 }
 
-// jacksboro.tif with a side file GDAL reads (jacksboro.tif.aux.xml), and
-// m.vrt naming a copy of both in rasters/.
+// jacksboro.tif with a side file GDAL reads (jacksboro.tif.aux.xml), m.vrt
+// naming a copy of both in rasters/, and a.zip holding the GeoTIFF.
 const MadeFiles& Sources() {
   static const MadeFiles made = [] {
     const std::string tif = "'" + MakeRealRasters().Directory + "/jacksboro.tif'";
     MadeFiles sources = MadeBy(
         "mkdir rasters && cp " + tif + " jacksboro.tif && cp " + tif +
         " rasters/ && echo '<PAMDataset><Metadata><MDI key=\"SURVEY\">USGS</MDI></Metadata></PAMDataset>' | "
-        "tee jacksboro.tif.aux.xml > rasters/jacksboro.tif.aux.xml && gdalbuildvrt -q m.vrt rasters/jacksboro.tif");
+        "tee jacksboro.tif.aux.xml > rasters/jacksboro.tif.aux.xml && gdalbuildvrt -q m.vrt rasters/jacksboro.tif && "
+        "/usr/bin/python3 -c \"import zipfile; zipfile.ZipFile('a.zip', 'w').write('jacksboro.tif')\"");
     return sources;
   }();
   return made;
@@ -169,6 +170,8 @@ const Case Cases[] = {
      {{"V.DEM", "rasters/jacksboro.tif.aux.xml"}}, {},
      Import + "V.DEM: is a file of the source this run reads (the same file as rasters/jacksboro.tif.aux.xml); choose "
               "another output\n"},
+    {"ImportOverTheArchiveOfTheSource", TERVOLK_IMPORT_BINARY, Inputs::Sources, {"/vsizip/a.zip/jacksboro.tif", "a.zip"},
+     {}, {}, Import + "a.zip: is the source this run reads; choose another output\n"},
     {"MosaicOverAHardLinkToTheSource", TERVOLK_IMPORT_BINARY, Inputs::Sources, {"--tiles", "1x1", "jacksboro.tif", "jb"},
      {}, {{"jb_R1C1.DEM", "jacksboro.tif"}},
      Import + "jb_R1C1.DEM: is the source this run reads (the same file as jacksboro.tif); choose another output\n"},
