@@ -1,12 +1,12 @@
 #include "preview/preview.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <new>
 #include <utility>
-
-#include <sys/stat.h>
 
 #include "companion_cli/messages.h"
 #include "platform/plain_file.h"
