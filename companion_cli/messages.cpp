@@ -87,4 +87,3 @@ std::string MessageLine(std::string_view program, const Message& message) {
 std::string ProblemLine(std::string_view program, const Problem& problem) {
   return MessageLine(program, Message{MessageKind::Failure, problem.Subject, problem.Reason});
 }
-

@@ -29,4 +29,3 @@ std::string MessageLine(std::string_view program, const Message& message);
 
 // The line a problem makes: a failure's message.
 std::string ProblemLine(std::string_view program, const Problem& problem);
-

@@ -129,8 +129,7 @@ bool WroteResult(const ExportCommand& command, const ExportResult& result, Compa
 
 // The run on a mosaic's description: every tile read and checked, the
 // terrain welded and cut, the whole exported as one scene.
-CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, ExportOptions options,
-                             RunInputs read) {
+CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, ExportOptions options, RunInputs read) {
   CompanionRun run;
   MosaicScenes mosaic;
   run.Failure = ReadMosaicScenesToWrite(command.ScenePath, command.TerrainPath, mosaic, read);

@@ -156,8 +156,8 @@ std::string LocalFileProblem(const std::string& path) {
 std::string ReadWholeFileProblem(const std::string& path, int number, size_t limit, const std::string& what) {
   if (number == EFBIG) {
     const std::string size = limit % (size_t{1} << 20) == 0 ? std::to_string(limit >> 20) + " MiB"
-                             : limit % 1024 == 0           ? std::to_string(limit >> 10) + " KiB"
-                                                           : std::to_string(limit) + " bytes";
+                             : limit % 1024 == 0            ? std::to_string(limit >> 10) + " KiB"
+                                                            : std::to_string(limit) + " bytes";
     return "larger than the " + size + " " + what + " can be";
   }
   if (number == EINVAL) {

@@ -50,8 +50,8 @@ Problem ReadTile(const std::string& path, const std::string& folder, const Mosai
   const std::string terrainPath = folder + placed.Tile.Terrain;
   std::vector<uint8_t> bytes;
   if (const int error = ReadWholeFile(terrainPath, bytes, LargestDescription); error != 0) {
-    return {path, label + ": " + terrainPath +
-                      " cannot be read: " + ReadWholeFileProblem(terrainPath, error, LargestDescription, "a terrain description")};
+    return {path, label + ": " + terrainPath + " cannot be read: " +
+                      ReadWholeFileProblem(terrainPath, error, LargestDescription, "a terrain description")};
   }
   const DescriptionRead read = ReadDescriptionJson(std::string(bytes.begin(), bytes.end()));
   if (!read.Problem.empty() || !read.Warning.empty()) {

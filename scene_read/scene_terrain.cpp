@@ -66,8 +66,8 @@ SceneTerrain FindSceneTerrain(const Scene& scene, const std::string& scenePath, 
     if (!named.empty()) {
       terrain.Failure = Problem{named, "cannot read: " + ReadWholeFileProblem(named, error, LargestDescription, Kind)};
     } else {
-      terrain.Warnings.push_back("cannot be read: " + ReadWholeFileProblem(terrain.Path, error, LargestDescription, Kind) +
-                                 "; not used");
+      terrain.Warnings.push_back(
+          "cannot be read: " + ReadWholeFileProblem(terrain.Path, error, LargestDescription, Kind) + "; not used");
     }
     return terrain;
   }

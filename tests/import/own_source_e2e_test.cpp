@@ -39,8 +39,8 @@ TEST_F(ImportOwnSource, RefusesToWriteOverItsOwnSource) {
     const RunResult run = RunBinary(TERVOLK_IMPORT_BINARY, setup);
     EXPECT_EQ(run.ExitStatus, 1) << output;
     const std::string same = output == "x.tif" ? "" : " (the same file as " + input + ")";
-    EXPECT_EQ(run.Errors, "tervolk-import: " + path + ": is the source this run reads" + same +
-                              "; choose another output\n");
+    EXPECT_EQ(run.Errors,
+              "tervolk-import: " + path + ": is the source this run reads" + same + "; choose another output\n");
     EXPECT_EQ(FileText("x.tif"), source) << output;
   }
   struct stat status {};
