@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/plain_file.h"
-
 namespace {
 
 // The length of the well-formed UTF-8 sequence at text[at], or 0 when the
@@ -88,10 +86,4 @@ std::string MessageLine(std::string_view program, const Message& message) {
 
 std::string ProblemLine(std::string_view program, const Problem& problem) {
   return MessageLine(program, Message{MessageKind::Failure, problem.Subject, problem.Reason});
-}
-
-Problem InputItself(const std::string& output, const std::string& input, std::string_view role) {
-  if (!SameFile(input, output)) return {};
-  return Problem{output,
-                 "is the " + std::string(role) + " itself (the same file as " + input + "); nothing is written"};
 }

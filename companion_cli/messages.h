@@ -29,9 +29,3 @@ std::string MessageLine(std::string_view program, const Message& message);
 
 // The line a problem makes: a failure's message.
 std::string ProblemLine(std::string_view program, const Problem& problem);
-
-// The refusal of an output that is one of the run's inputs (the same file
-// under another name, or through a link), whose role says which: "is the
-// source itself (the same file as IN); nothing is written". No reason when
-// they are different files.
-Problem InputItself(const std::string& output, const std::string& input, std::string_view role);

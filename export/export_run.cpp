@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 #include "companion_cli/messages.h"
 #include "export/gltf_container.h"
@@ -22,6 +23,7 @@
 #include "export/stl.h"
 #include "export/terrain_cut.h"
 #include "platform/plain_file.h"
+#include "platform/run_inputs.h"
 #include "scene_read/height_colours.h"
 #include "scene_read/mosaic_scenes.h"
 #include "scene_read/read_scene.h"
@@ -127,10 +129,12 @@ bool WroteResult(const ExportCommand& command, const ExportResult& result, Compa
 
 // The run on a mosaic's description: every tile read and checked, the
 // terrain welded and cut, the whole exported as one scene.
-CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, ExportOptions options) {
+CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, ExportOptions options, RunInputs read) {
   CompanionRun run;
   MosaicScenes mosaic;
-  run.Failure = ReadMosaicScenesToWrite(command.ScenePath, command.OutputPath, command.TerrainPath, mosaic);
+  run.Failure = ReadMosaicScenesToWrite(command.ScenePath, command.TerrainPath, mosaic, read);
+  if (Failed(run.Failure)) return run;
+  run.Failure = OutputAmongInputs(command.OutputPath, read);
   if (Failed(run.Failure)) return run;
   const bool stl = format == ExportFormat::Stl;
   const MosaicCut cut = command.NoTerrain            ? MosaicCut::Whole
@@ -332,20 +336,21 @@ CompanionRun RunExport(const ExportCommand& command) {
   ExportOptions options;
   run.Failure = CheckedOptions(command, format, options);
   if (Failed(run.Failure)) return run;
-  run.Failure = InputItself(command.OutputPath, command.ScenePath, "scene");
-  if (Failed(run.Failure)) return run;
+  RunInputs read;
   if (!command.Colours.empty()) {
     Palette palette;
     std::string note;
     run.Failure = NamedPalette(command.Colours, palette, note);
     if (Failed(run.Failure)) return run;
+    if (!BuiltInPalette(command.Colours)) NoteInput(read, command.Colours, "the palette");
     if (!note.empty()) run.Messages.push_back({MessageKind::Note, command.Colours, note});
     options.Colours = std::move(palette);
   }
-  if (NamesAMosaic(command.ScenePath)) return RunMosaicExport(command, format, options);
+  if (NamesAMosaic(command.ScenePath)) return RunMosaicExport(command, format, options, std::move(read));
   Scene scene;
   run.Failure = ReadSceneFile(command.ScenePath, scene);
   if (Failed(run.Failure)) return run;
+  NoteInput(read, command.ScenePath, "the scene");
   SceneTerrain terrain;
   if (!command.NoTerrain) terrain = FindSceneTerrain(scene, command.ScenePath, command.TerrainPath);
   if (Failed(terrain.Failure)) {
@@ -355,6 +360,9 @@ CompanionRun RunExport(const ExportCommand& command) {
   for (const std::string& warning : terrain.Warnings) {
     run.Messages.push_back({MessageKind::Warning, terrain.Path, warning});
   }
+  if (!terrain.Path.empty()) NoteInput(read, terrain.Path, "the terrain description");
+  run.Failure = OutputAmongInputs(command.OutputPath, read);
+  if (Failed(run.Failure)) return run;
   const bool unitGiven = std::find(command.GivenOptions.begin(), command.GivenOptions.end(), "--metres-per-unit") !=
                          command.GivenOptions.end();
   if (terrain.Description && terrain.Mesh) {

@@ -23,6 +23,7 @@
 #include "import/terrain_grid.h"
 #include "import/units.h"
 #include "platform/plain_file.h"
+#include "platform/run_inputs.h"
 
 namespace {
 
@@ -352,13 +353,16 @@ TerrainDescription Describe(const ImportOptions& options, const SourceRaster& so
 
 }  // namespace
 
-Problem ImportTerrain(const ImportOptions& options, ImportSummary& summary, std::vector<uint8_t>& dem,
-                      TerrainDescription& description) {
+Problem ImportTerrain(const ImportOptions& options, const std::vector<std::string>& outputs, ImportSummary& summary,
+                      std::vector<uint8_t>& dem, TerrainDescription& description) {
   OpenSource open;
   const SourceRaster& source = open.Raster;
   if (Problem problem = OpenSourceRaster(options.Source, options.Band, options.TrustSource, open.Raster);
       Failed(problem))
     return problem;
+  for (const std::string& output : outputs) {
+    if (Problem problem = OutputAmongInputs(output, source.Files); Failed(problem)) return problem;
+  }
   Framing framing;
   if (Problem problem = FrameSource(options, source, framing, summary); Failed(problem)) return problem;
   summary.SourceWarnings = BandWarnings(source, options.HeightScale != 1.0);
@@ -423,7 +427,11 @@ std::string ImportReport(const ImportSummary& s) {
 CompanionRun RunImport(const ImportOptions& options) {
   CompanionRun run;
   run.Stream = ReportStream::Errors;
-  run.Failure = InputItself(options.Output, options.Source, "source");
+  // The source by its name first, before the options and the open; the
+  // files GDAL reads for it once it is open.
+  RunInputs read;
+  NoteInput(read, options.Source, "the source");
+  run.Failure = OutputAmongInputs(options.Output, read);
   if (Failed(run.Failure)) return run;
   run.Failure = CheckOptions(options);
   if (Failed(run.Failure)) return run;
@@ -434,7 +442,7 @@ CompanionRun RunImport(const ImportOptions& options) {
   const DescriptionPath described = DescriptionPathFor(options.Output);
   const std::string descriptionPath = throughPipe ? std::string() : described.Path;
   if (!throughPipe) {
-    run.Failure = DescriptionPathProblem(options.Source, options.Output, descriptionPath);
+    run.Failure = DescriptionPathProblem(read, options.Output, descriptionPath);
     if (Failed(run.Failure)) return run;
   }
   CPLSetErrorHandler(CPLQuietErrorHandler);
@@ -442,7 +450,9 @@ CompanionRun RunImport(const ImportOptions& options) {
   ImportSummary summary;
   std::vector<uint8_t> dem;
   TerrainDescription description;
-  run.Failure = ImportTerrain(options, summary, dem, description);
+  std::vector<std::string> outputs = {options.Output};
+  if (!descriptionPath.empty()) outputs.push_back(descriptionPath);
+  run.Failure = ImportTerrain(options, outputs, summary, dem, description);
   if (!summary.UnknownUnit.empty()) {
     run.Messages.push_back(Message{MessageKind::Warning, options.Source,
                                    "vertical unit '" + summary.UnknownUnit + "' is not known: taken as metres"});
@@ -468,7 +478,7 @@ CompanionRun RunImport(const ImportOptions& options) {
   if (Failed(run.Failure)) return run;
   // Checked again at the end of a long read: the path may have changed.
   if (!throughPipe) {
-    run.Failure = DescriptionPathProblem(options.Source, options.Output, descriptionPath);
+    run.Failure = DescriptionPathProblem(read, options.Output, descriptionPath);
     if (Failed(run.Failure)) return run;
   }
   run.Failure = WriteDemAndDescription(options.Output, dem, descriptionPath, DescriptionJson(description));

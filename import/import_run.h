@@ -79,8 +79,10 @@ struct ImportSummary {
 
 // Reads, resamples, fills, scales and frames: everything but the writing.
 // The description is filled for the DEM made, its fingerprint included.
-Problem ImportTerrain(const ImportOptions& options, ImportSummary& summary, std::vector<uint8_t>& dem,
-                      TerrainDescription& description);
+// Refused as soon as the source is open, before a pixel is read, when one
+// of outputs (the files the run is to write) is a file it reads.
+Problem ImportTerrain(const ImportOptions& options, const std::vector<std::string>& outputs, ImportSummary& summary,
+                      std::vector<uint8_t>& dem, TerrainDescription& description);
 
 // The report of an import, line by line: the source and each choice, the
 // file written last.

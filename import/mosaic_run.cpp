@@ -239,11 +239,11 @@ std::vector<TilePlace> PlacesToWrite(const ImportOptions& options, const TileGri
   return places;
 }
 
-// A path the run would write: nothing there, or a regular file that is not
-// the source. A link, a folder, a device or a pipe found there is never
+// A path the run would write: nothing there, or a regular file the run
+// does not read. A link, a folder, a device or a pipe found there is never
 // written into or replaced.
-Problem OutputPathProblem(const std::string& source, const std::string& path) {
-  if (Problem itself = InputItself(path, source, "source"); Failed(itself)) return itself;
+Problem OutputPathProblem(const RunInputs& read, const std::string& path) {
+  if (Problem input = OutputAmongInputs(path, read); Failed(input)) return input;
   struct stat named {};
   if (lstat(path.c_str(), &named) != 0) {
     return errno == ENOENT ? Problem{} : Problem{path, "cannot write: " + PlainFileProblem(errno)};
@@ -256,12 +256,12 @@ Problem OutputPathProblem(const std::string& source, const std::string& path) {
 
 // The mosaic's description's path, then the tiles' paths without their
 // endings: each DEM's and description's.
-Problem PathsProblem(const std::string& source, const std::vector<std::string>& paths) {
-  if (Problem problem = OutputPathProblem(source, paths.front()); Failed(problem)) return problem;
+Problem PathsProblem(const RunInputs& read, const std::vector<std::string>& paths) {
+  if (Problem problem = OutputPathProblem(read, paths.front()); Failed(problem)) return problem;
   for (size_t i = 1; i < paths.size(); ++i) {
     const std::string dem = paths[i] + ".DEM";
-    if (Problem problem = OutputPathProblem(source, dem); Failed(problem)) return problem;
-    if (Problem problem = DescriptionPathProblem(source, dem, paths[i] + ".terrain.json"); Failed(problem)) {
+    if (Problem problem = OutputPathProblem(read, dem); Failed(problem)) return problem;
+    if (Problem problem = DescriptionPathProblem(read, dem, paths[i] + ".terrain.json"); Failed(problem)) {
       return problem;
     }
   }
@@ -436,7 +436,7 @@ CompanionRun RunMosaic(const ImportOptions& options) {
   const std::vector<TilePlace> places = PlacesToWrite(options, frame.Grid);
   std::vector<std::string> paths = {mosaicPath};
   for (const TilePlace& place : places) paths.push_back(name.Folder + TileName(name.Name, frame.Grid, place));
-  run.Failure = PathsProblem(options.Source, paths);
+  run.Failure = PathsProblem(source.Files, paths);
   if (Failed(run.Failure)) return run;
 
   Survey survey;
@@ -556,7 +556,7 @@ CompanionRun RunMosaic(const ImportOptions& options) {
   }
   outputs.push_back({mosaicPath, Bytes(MosaicJson(mosaic))});
   // Checked again at the end of a long read: the paths may have changed.
-  run.Failure = PathsProblem(options.Source, paths);
+  run.Failure = PathsProblem(source.Files, paths);
   if (Failed(run.Failure)) return run;
   run.Failure = CheckRoom(OutputFolder(options.Output), outputs);
   if (Failed(run.Failure)) return run;

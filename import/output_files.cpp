@@ -4,7 +4,6 @@
 
 #include <cerrno>
 
-#include "companion_cli/messages.h"
 #include "platform/plain_file.h"
 
 namespace {
@@ -15,12 +14,12 @@ Problem CannotWrite(const std::string& path, int error) {
 
 }  // namespace
 
-Problem DescriptionPathProblem(const std::string& source, const std::string& dem, const std::string& description) {
+Problem DescriptionPathProblem(const RunInputs& read, const std::string& dem, const std::string& description) {
   if (description == dem || SameFile(description, dem)) {
     return Problem{dem, "is where its terrain description " + description +
                             " would go: give the DEM a name that does not end in .terrain.json"};
   }
-  if (Problem itself = InputItself(description, source, "source"); Failed(itself)) return itself;
+  if (Problem input = OutputAmongInputs(description, read); Failed(input)) return input;
   struct stat named {};
   if (lstat(description.c_str(), &named) != 0) {
     return errno == ENOENT ? Problem{} : CannotWrite(description, errno);

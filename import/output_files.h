@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "platform/problem.h"
+#include "platform/run_inputs.h"
 
 // Whether the description's path may take a new description: nothing there,
-// or a regular file that is neither the source nor the DEM. The user named
-// the DEM, not its description, so a link, a directory, a device or a pipe
-// found there is never written into or replaced.
-Problem DescriptionPathProblem(const std::string& source, const std::string& dem, const std::string& description);
+// or a regular file that is neither one the run reads nor the DEM. The user
+// named the DEM, not its description, so a link, a directory, a device or a
+// pipe found there is never written into or replaced.
+Problem DescriptionPathProblem(const RunInputs& read, const std::string& dem, const std::string& description);
 
 // The folder an output goes into: "." for a bare name, else the path up to
 // its last "/", that slash kept.

@@ -15,6 +15,8 @@
 #include <optional>
 #include <vector>
 
+#include "platform/plain_file.h"
+
 namespace {
 
 // The drivers of GDAL 3.6 that read an elevation raster from the local file
@@ -79,27 +81,25 @@ bool LooksLikeConnection(const std::string& name) {
 }
 
 // An archive handler's local file: the part of rest, from its start, that
-// is a regular file ("{...}" spells it out).
+// is a file other than a folder ("{...}" spells it out), or "".
+std::string ArchiveIn(const std::string& prefix, const std::string& rest) {
+  if (StartsWith(rest, "{")) return rest.substr(1, rest.find('}') - 1);
+  if (prefix == "/vsigzip/") return rest;
+  for (size_t end = rest.find('/', 1);; end = rest.find('/', end + 1)) {
+    std::string candidate = rest.substr(0, end);
+    struct stat status {};
+    if (stat(candidate.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) return candidate;
+    if (end == std::string::npos) return {};
+  }
+}
+
+constexpr const char* ArchivePrefixes[] = {"/vsizip/", "/vsigzip/", "/vsitar/"};
+
 std::string ArchiveProblem(const std::string& prefix, const std::string& rest) {
   if (StartsWith(rest, "/vsi") || rest.find("://") != std::string::npos) {
     return ": " + prefix + " over another GDAL virtual file system, not over a local file" + TrustHint;
   }
-  std::string archive;
-  if (StartsWith(rest, "{")) {
-    archive = rest.substr(1, rest.find('}') - 1);
-  } else if (prefix == "/vsigzip/") {
-    archive = rest;
-  } else {
-    for (size_t end = rest.find('/', 1);; end = rest.find('/', end + 1)) {
-      const std::string candidate = rest.substr(0, end);
-      struct stat status {};
-      if (stat(candidate.c_str(), &status) == 0 && !S_ISDIR(status.st_mode)) {
-        archive = candidate;
-        break;
-      }
-      if (end == std::string::npos) break;
-    }
-  }
+  const std::string archive = ArchiveIn(prefix, rest);
   if (archive.empty()) return std::string(": ") + std::strerror(ENOENT);
   if (std::string problem = LocalFileProblem(archive); !problem.empty()) {
     return ": the archive " + Quoted(archive) + " is " + problem;
@@ -114,7 +114,7 @@ std::string NameProblem(const std::string& name) {
     return ": a network address; the import reads local files only" + TrustHint;
   }
   if (StartsWith(name, "/vsi")) {
-    for (const char* prefix : {"/vsizip/", "/vsigzip/", "/vsitar/"}) {
+    for (const char* prefix : ArchivePrefixes) {
       if (StartsWith(name, prefix)) return ArchiveProblem(prefix, name.substr(std::strlen(prefix)));
     }
     return ": a GDAL virtual file system path, not a local file" + TrustHint;
@@ -338,16 +338,11 @@ void PrepareGdal(bool trustSource) {
 
 const char* const* LocalRasterDrivers() { return LocalDrivers; }
 
-std::string LocalFileProblem(const std::string& path) {
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0) return std::strerror(errno);
-  if (S_ISREG(status.st_mode)) return {};
-  if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
-  if (S_ISFIFO(status.st_mode)) return "a named pipe, not a regular file";
-  if (S_ISCHR(status.st_mode)) return "a character device, not a regular file";
-  if (S_ISBLK(status.st_mode)) return "a block device, not a regular file";
-  if (S_ISSOCK(status.st_mode)) return "a socket, not a regular file";
-  return "not a regular file";
+std::string LocalArchive(const std::string& path) {
+  for (const char* prefix : ArchivePrefixes) {
+    if (StartsWith(path, prefix)) return ArchiveIn(prefix, path.substr(std::strlen(prefix)));
+  }
+  return {};
 }
 
 Problem TrustedSourceProblem(const std::string& path) {

@@ -33,10 +33,9 @@ void PrepareGdal(bool trustSource);
 // The local raster drivers, as the null-ended list GDALOpenEx takes.
 const char* const* LocalRasterDrivers();
 
-// The problem with the file at a local path, or "": not there, or not a
-// regular file (a named pipe would block, a device or a directory would
-// confuse GDAL). Decided by stat(), following links.
-std::string LocalFileProblem(const std::string& path);
+// The local file an archive handler's path reads (/vsizip/, /vsigzip/ or
+// /vsitar/ over it), or "" for any other path.
+std::string LocalArchive(const std::string& path);
 
 // The problem with path as a source GDAL is to open untrusted, or "": it
 // must be a local regular file, or /vsizip/, /vsigzip/ or /vsitar/ over

@@ -9,6 +9,8 @@
 
 #include "import/header_text.h"
 #include "import/source_check.h"
+#include "import/source_files.h"
+#include "platform/plain_file.h"
 
 namespace {
 
@@ -59,6 +61,7 @@ Problem OpenSourceRaster(const std::string& path, int band, bool trusted, Source
     CloseSourceRaster(source);
     return Problem{path, problem};
   }
+  NoteSourceFiles(dataset, path, trusted, source.Files);
   source.BandNumber = band;
   source.Band = GDALGetRasterBand(dataset, band);
   source.Type = GDALGetRasterDataType(source.Band);

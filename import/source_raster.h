@@ -6,6 +6,7 @@
 #include <array>
 #include <string>
 #include "platform/problem.h"
+#include "platform/run_inputs.h"
 
 // An open source: the dataset stays open until CloseSourceRaster.
 struct SourceRaster {
@@ -17,6 +18,9 @@ struct SourceRaster {
   GDALDataType Type = GDT_Unknown;
   bool Georeferenced = false;
   std::array<double, 6> GeoTransform{0, 1, 0, 0, 0, 1};
+  // Every file GDAL reads for it (NoteSourceFiles), none of which the
+  // import may write.
+  RunInputs Files;
 };
 
 // Opens path and takes band (from 1): untrusted, only after the checks of

@@ -155,6 +155,32 @@ int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t l
   return ClosePlainFile(file);
 }
 
+std::string LocalFileProblem(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0) return std::strerror(errno);
+  if (S_ISREG(status.st_mode)) return {};
+  if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
+  if (S_ISFIFO(status.st_mode)) return "a named pipe, not a regular file";
+  if (S_ISCHR(status.st_mode)) return "a character device, not a regular file";
+  if (S_ISBLK(status.st_mode)) return "a block device, not a regular file";
+  if (S_ISSOCK(status.st_mode)) return "a socket, not a regular file";
+  return "not a regular file";
+}
+
+std::string ReadWholeFileProblem(const std::string& path, int number, size_t limit, const std::string& what) {
+  if (number == EFBIG) {
+    const std::string size = limit % (size_t{1} << 20) == 0 ? std::to_string(limit >> 20) + " MiB"
+                             : limit % 1024 == 0            ? std::to_string(limit >> 10) + " KiB"
+                                                            : std::to_string(limit) + " bytes";
+    return "larger than the " + size + " " + what + " can be";
+  }
+  if (number == EINVAL) {
+    // ReadWholeFile's refusal of anything but a regular file: said by what it is.
+    if (std::string kind = LocalFileProblem(path); !kind.empty()) return kind;
+  }
+  return PlainFileProblem(number);
+}
+
 namespace {
 
 // The directory part of path with a trailing "/", or "" for a bare name.

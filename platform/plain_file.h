@@ -48,6 +48,17 @@ int ClosePlainFile(PlainFile& file);
 // a device) is EINVAL, so a reader can never be kept waiting.
 int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, size_t limit);
 
+// The problem with the file at a local path, or "": not there, or not a
+// regular file ("a named pipe, not a regular file"). Decided by stat(),
+// following links.
+std::string LocalFileProblem(const std::string& path);
+
+// Why ReadWholeFile(path, ..., limit) failed with number, as the reason of a
+// message words it: for EINVAL what the file is instead of a regular one,
+// for EFBIG the limit ("larger than the 4 MiB a palette can be", what being
+// "a palette"), else the system's reason.
+std::string ReadWholeFileProblem(const std::string& path, int number, size_t limit, const std::string& what);
+
 // Writes bytes as path's new content, decided by what the name leads to
 // (through symbolic links):
 // - nothing, or a regular file: all or nothing, into a fresh temporary file

@@ -1,5 +1,7 @@
 #include "preview/preview.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -8,11 +10,13 @@
 
 #include "companion_cli/messages.h"
 #include "platform/plain_file.h"
+#include "platform/run_inputs.h"
 #include "preview/cast_shadows.h"
 #include "preview/map_marks.h"
 #include "preview/png.h"
 #include "preview/shade.h"
 #include "scene_read/conventions.h"
+#include "scene_read/file_beside.h"
 #include "scene_read/height_colours.h"
 #include "scene_read/mosaic_scenes.h"
 #include "scene_read/name_text.h"
@@ -211,6 +215,19 @@ Problem CheckedOptions(const PreviewCommand& command, PreviewOptions& options) {
   return {};
 }
 
+// The picture is a PNG whatever its name, so a name that says otherwise
+// would mislead whoever opens it. A FIFO or a character device
+// (/dev/stdout, a pipe a reader takes the picture from) is written through
+// under any name.
+Problem PictureNameProblem(const std::string& path) {
+  struct stat status {};
+  if (stat(path.c_str(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode))) return {};
+  const std::string ending = ".png";
+  const size_t stem = path.size() > ending.size() ? path.size() - ending.size() : 0;
+  if (stem > 0 && path[stem - 1] != '/' && SameIgnoringCase(path.substr(stem), ending)) return {};
+  return Problem{path, "the picture is a PNG; give it a name that ends in .png"};
+}
+
 // The report's line on the description used.
 std::string TerrainLine(const std::string& path, const TerrainDescription& description, const std::string& colours,
                         const Drawing& drawing) {
@@ -246,14 +263,16 @@ CompanionRun RunPreview(const PreviewCommand& command) {
   PreviewOptions options;
   run.Failure = CheckedOptions(command, options);
   if (Failed(run.Failure)) return run;
-  run.Failure = InputItself(options.PicturePath, options.ScenePath, "scene");
+  run.Failure = PictureNameProblem(options.PicturePath);
   if (Failed(run.Failure)) return run;
+  RunInputs read;
   PreviewTerrain terrain;
   if (!options.Colours.empty()) {
     Palette palette;
     std::string note;
     run.Failure = NamedPalette(options.Colours, palette, note);
     if (Failed(run.Failure)) return run;
+    if (!BuiltInPalette(options.Colours)) NoteInput(read, options.Colours, "the palette");
     if (!note.empty()) run.Messages.push_back(Message{MessageKind::Note, options.Colours, note});
     terrain.Colours = std::move(palette);
   }
@@ -261,7 +280,7 @@ CompanionRun RunPreview(const PreviewCommand& command) {
   SceneTerrain found;
   if (NamesAMosaic(options.ScenePath)) {
     MosaicScenes mosaic;
-    run.Failure = ReadMosaicScenesToWrite(options.ScenePath, options.PicturePath, options.TerrainPath, mosaic);
+    run.Failure = ReadMosaicScenesToWrite(options.ScenePath, options.TerrainPath, mosaic, read);
     if (Failed(run.Failure)) return run;
     terrain.Colouring = ColouringOfMosaic(mosaic, terrain.Colours);
     if (!options.NoTerrain) CutTilesToTheData(mosaic);
@@ -269,6 +288,7 @@ CompanionRun RunPreview(const PreviewCommand& command) {
   } else {
     run.Failure = ReadSceneFile(options.ScenePath, scene);
     if (Failed(run.Failure)) return run;
+    NoteInput(read, options.ScenePath, "the scene");
     if (!options.NoTerrain) found = FindSceneTerrain(scene, options.ScenePath, options.TerrainPath);
     if (Failed(found.Failure)) {
       run.Failure = found.Failure;
@@ -278,7 +298,10 @@ CompanionRun RunPreview(const PreviewCommand& command) {
       run.Messages.push_back(Message{MessageKind::Warning, found.Path, std::move(warning)});
     }
     if (found.Description) terrain.Description = &*found.Description;
+    if (!found.Path.empty()) NoteInput(read, found.Path, "the terrain description");
   }
+  run.Failure = OutputAmongInputs(options.PicturePath, read);
+  if (Failed(run.Failure)) return run;
   if (terrain.Colours && !terrain.Colouring) {
     if (std::string note = PaletteUnitsNote(*terrain.Colours, terrain.Description); !note.empty()) {
       run.Messages.push_back(Message{MessageKind::Note, options.Colours, std::move(note)});

@@ -83,8 +83,9 @@ Problem NamedPalette(const std::string& argument, Palette& palette, std::string&
   if (const int error = ReadWholeFile(argument, bytes, LargestPaletteFile); error != 0) {
     std::string names;
     for (const std::string& name : BuiltInPaletteNames()) names += (names.empty() ? "" : ", ") + name;
-    return Problem{argument, "cannot be read: " + PlainFileProblem(error) +
-                                 (error == ENOENT ? " (nor is it a built-in palette: " + names + ")" : "")};
+    return Problem{argument,
+                   "cannot be read: " + ReadWholeFileProblem(argument, error, LargestPaletteFile, "a palette") +
+                       (error == ENOENT ? " (nor is it a built-in palette: " + names + ")" : "")};
   }
   PaletteRead read = ReadPalette(std::string(bytes.begin(), bytes.end()));
   if (!read.Problem.empty()) return Problem{argument, read.Problem};

@@ -50,7 +50,8 @@ Problem ReadTile(const std::string& path, const std::string& folder, const Mosai
   const std::string terrainPath = folder + placed.Tile.Terrain;
   std::vector<uint8_t> bytes;
   if (const int error = ReadWholeFile(terrainPath, bytes, LargestDescription); error != 0) {
-    return {path, label + ": " + terrainPath + " cannot be read: " + std::strerror(error)};
+    return {path, label + ": " + terrainPath + " cannot be read: " +
+                      ReadWholeFileProblem(terrainPath, error, LargestDescription, "a terrain description")};
   }
   const DescriptionRead read = ReadDescriptionJson(std::string(bytes.begin(), bytes.end()));
   if (!read.Problem.empty() || !read.Warning.empty()) {
@@ -74,7 +75,7 @@ Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic) {
   mosaic = MosaicScenes{};
   std::vector<uint8_t> bytes;
   if (const int error = ReadWholeFile(path, bytes, LargestMosaicFile); error != 0) {
-    return {path, std::string("cannot be read: ") + std::strerror(error)};
+    return {path, "cannot be read: " + ReadWholeFileProblem(path, error, LargestMosaicFile, "a mosaic description")};
   }
   MosaicFileRead read = ReadMosaicJson(std::string(bytes.begin(), bytes.end()));
   if (!read.Problem.empty()) return {path, read.Problem};
@@ -146,16 +147,19 @@ HeightColouring ColouringOfMosaic(const MosaicScenes& mosaic, const std::optiona
   return colouring;
 }
 
-Problem ReadMosaicScenesToWrite(const std::string& path, const std::string& output, const std::string& terrain,
-                                MosaicScenes& mosaic) {
+Problem ReadMosaicScenesToWrite(const std::string& path, const std::string& terrain, MosaicScenes& mosaic,
+                                RunInputs& read) {
   if (!terrain.empty()) {
     return Problem{"--terrain", "does not apply to a mosaic; each tile's description is the one it names"};
   }
-  if (Problem read = ReadMosaicScenes(path, mosaic); Failed(read)) return read;
+  if (Problem problem = ReadMosaicScenes(path, mosaic); Failed(problem)) return problem;
+  NoteInput(read, path, "the mosaic description");
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   for (const PlacedTile& tile : mosaic.Tiles) {
-    if (SameFile(tile.ScenePath, output)) {
-      return Problem{output, "is the scene of a tile (the same file as " + tile.ScenePath + "); nothing is written"};
-    }
+    const std::string label = TileLabel(tile.Tile);
+    NoteInput(read, tile.ScenePath, "the scene of " + label);
+    NoteInput(read, folder + tile.Tile.Terrain, "the terrain description of " + label);
   }
   return {};
 }

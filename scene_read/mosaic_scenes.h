@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/problem.h"
+#include "platform/run_inputs.h"
 #include "scene_read/height_colours.h"
 #include "scene_read/scene.h"
 #include "scene_read/scene_terrain.h"
@@ -37,12 +38,11 @@ struct MosaicScenes {
 // is a problem naming the tile and the file; nothing is kept then.
 Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic);
 
-// ReadMosaicScenes for a run that writes output: refused as well when
-// output is the scene of one of the tiles, and before anything is read when
-// a description was named with --terrain (terrain not empty), as each tile
-// names its own.
-Problem ReadMosaicScenesToWrite(const std::string& path, const std::string& output, const std::string& terrain,
-                                MosaicScenes& mosaic);
+// ReadMosaicScenes for a run that writes output, refused before anything
+// is read when a description was named with --terrain (terrain not empty),
+// as each tile names its own. The files read are added to read.
+Problem ReadMosaicScenesToWrite(const std::string& path, const std::string& terrain, MosaicScenes& mosaic,
+                                RunInputs& read);
 
 // The whole mosaic as one scene: every tile's meshes, tile after tile, and
 // the mosaic's one camera and light where the description places them, to

@@ -210,8 +210,7 @@ Problem ReadSceneFile(const std::string& path, Scene& scene) {
   const int error = ReadWholeFile(path, bytes, LargestSceneFile);
   if (error != 0) {
     scene = Scene{};
-    return Problem{path, error == EFBIG ? "is larger than " + std::to_string(LargestSceneFile >> 20) + " MiB"
-                                        : std::string("cannot read: ") + std::strerror(error)};
+    return Problem{path, "cannot read: " + ReadWholeFileProblem(path, error, LargestSceneFile, "a scene")};
   }
   Problem problem = ReadScene(bytes, scene);
   problem.Subject = path;

@@ -9,6 +9,7 @@
 namespace {
 
 constexpr size_t LargestDescription = size_t{4} << 20;
+const std::string Kind = "a terrain description";
 constexpr size_t Side = FingerprintPoints;
 
 bool WholeHeight(double z) { return z == std::trunc(z) && z >= INT16_MIN && z <= INT16_MAX; }
@@ -63,9 +64,10 @@ SceneTerrain FindSceneTerrain(const Scene& scene, const std::string& scenePath, 
   std::vector<uint8_t> bytes;
   if (const int error = ReadWholeFile(terrain.Path, bytes, LargestDescription); error != 0) {
     if (!named.empty()) {
-      terrain.Failure = Problem{named, "cannot read: " + PlainFileProblem(error)};
+      terrain.Failure = Problem{named, "cannot read: " + ReadWholeFileProblem(named, error, LargestDescription, Kind)};
     } else {
-      terrain.Warnings.push_back("cannot be read: " + PlainFileProblem(error) + "; not used");
+      terrain.Warnings.push_back(
+          "cannot be read: " + ReadWholeFileProblem(terrain.Path, error, LargestDescription, Kind) + "; not used");
     }
     return terrain;
   }

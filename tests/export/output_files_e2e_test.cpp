@@ -38,8 +38,8 @@ class ExportOwnInput : public FreshDirectoryTest {
   ExportOwnInput() : FreshDirectoryTest("export-own-input") {}
 };
 
-// A .glb given as the scene and the output: refused before it is read, by
-// any name that leads to it.
+// A .glb given as the scene and the output: refused before anything is
+// written, by any name that leads to it.
 TEST_F(ExportOwnInput, RefusesToWriteOverItsOwnScene) {
   const std::string scene = FileText("/usr/share/assimp/models/3DS/RotatingCube.3DS");
   ASSERT_FALSE(scene.empty());
@@ -51,8 +51,9 @@ TEST_F(ExportOwnInput, RefusesToWriteOverItsOwnScene) {
     const std::string path = root_ + "/" + output;
     const RunResult run = Export({input, path});
     EXPECT_EQ(run.ExitStatus, 1) << output;
-    EXPECT_EQ(run.Errors, "tervolk-export: " + path + ": is the scene itself (the same file as " + input +
-                              "); nothing is written\n");
+    const std::string same = output == "w.glb" ? "" : " (the same file as " + input + ")";
+    EXPECT_EQ(run.Errors,
+              "tervolk-export: " + path + ": is the scene this run reads" + same + "; choose another output\n");
     EXPECT_EQ(run.Output, "");
     EXPECT_EQ(FileText("w.glb"), scene) << output;
   }

@@ -1,5 +1,5 @@
 // tervolk-import given its own source as the output, by any name that leads
-// to it: refused before anything is read or written, the GeoTIFF unchanged.
+// to it: refused before the source is opened, the GeoTIFF unchanged.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,8 +38,9 @@ TEST_F(ImportOwnSource, RefusesToWriteOverItsOwnSource) {
     setup.Arguments = {input, path};
     const RunResult run = RunBinary(TERVOLK_IMPORT_BINARY, setup);
     EXPECT_EQ(run.ExitStatus, 1) << output;
-    EXPECT_EQ(run.Errors, "tervolk-import: " + path + ": is the source itself (the same file as " + input +
-                              "); nothing is written\n");
+    const std::string same = output == "x.tif" ? "" : " (the same file as " + input + ")";
+    EXPECT_EQ(run.Errors,
+              "tervolk-import: " + path + ": is the source this run reads" + same + "; choose another output\n");
     EXPECT_EQ(FileText("x.tif"), source) << output;
   }
   struct stat status {};

@@ -131,13 +131,18 @@ TEST_F(PreviewMosaicTest, LeavesOutWhatLiesOutsideTheData) {
 
 TEST_F(PreviewMosaicTest, RefusesToWriteOverATilesScene) {
   const auto files = FolderFiles(TwoByTwoMosaic().Folder);
-  const RunResult run = Preview(files, {"jb.mosaic.json", "JB_R2C1.3DS"});
+  RunSetup setup;
+  setup.Files = files;
+  setup.HardLinks = {{"tile.png", "JB_R2C1.3DS"}};
+  setup.Arguments = {"jb.mosaic.json", "tile.png"};
+  const RunResult run = RunBinary(TERVOLK_PREVIEW_BINARY, setup);
   EXPECT_EQ(run.ExitStatus, 1);
   EXPECT_EQ(run.Output, "");
   EXPECT_EQ(run.Errors,
-            "tervolk-preview: JB_R2C1.3DS: is the scene of a tile (the same file as JB_R2C1.3DS); nothing is "
-            "written\n");
+            "tervolk-preview: tile.png: is the scene of tile R2C1 this run reads (the same file as JB_R2C1.3DS); "
+            "choose another output\n");
   EXPECT_EQ(run.Files.at("JB_R2C1.3DS"), files.at("JB_R2C1.3DS").Bytes);
+  EXPECT_EQ(run.Files.size(), files.size() + 1);
 }
 
 TEST_F(PreviewMosaicTest, RefusesADescriptionNamedForAMosaic) {

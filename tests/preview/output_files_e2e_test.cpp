@@ -84,18 +84,18 @@ class PreviewOutputs : public FreshDirectoryTest {
 };
 
 TEST_F(PreviewOutputs, RefusesToWriteOverItsOwnScene) {
-  ASSERT_EQ(link("v.3ds", "hard.3ds"), 0);
-  ASSERT_EQ(symlink("v.3ds", "soft.3ds"), 0);
+  ASSERT_EQ(link("v.3ds", "hard.png"), 0);
+  ASSERT_EQ(symlink("v.3ds", "soft.png"), 0);
   ASSERT_EQ(mkdir("sub", 0755), 0);
   const auto before = Contents(".");
-  for (const std::string output : {"v.3ds", "hard.3ds", "soft.3ds", "sub/../v.3ds"}) {
+  for (const std::string output : {"hard.png", "soft.png", "sub/../hard.png"}) {
     const RunResult run = Preview({"v.3ds", output});
     EXPECT_EQ(run.ExitStatus, 1) << output;
-    EXPECT_EQ(run.Errors, "tervolk-preview: " + Name(output) + ": is the scene itself (the same file as " +
-                              Name("v.3ds") + "); nothing is written\n");
+    EXPECT_EQ(run.Errors, "tervolk-preview: " + Name(output) + ": is the scene this run reads (the same file as " +
+                              Name("v.3ds") + "); choose another output\n");
     EXPECT_EQ(run.Output, "");
     EXPECT_EQ(Contents("."), before) << output;
-    EXPECT_EQ(TypeOf("soft.3ds"), S_IFLNK);
+    EXPECT_EQ(TypeOf("soft.png"), S_IFLNK);
   }
 }
 
@@ -126,6 +126,27 @@ TEST_F(PreviewOutputs, RefusesOutputsThatAreNotFiles) {
   EXPECT_EQ(TypeOf("dangling.png"), S_IFLNK);
   EXPECT_EQ(TypeOf("socket.png"), S_IFSOCK);
   EXPECT_EQ(Contents("folder.png").size(), 0u);
+}
+
+// The picture is a PNG: a name that says another format, or none, is
+// refused before anything is read; .png in any case is one. A FIFO or a
+// character device takes the picture under any name (/dev/null below, a
+// FIFO named "pipe" further down).
+TEST_F(PreviewOutputs, RefusesANameThatIsNotAPng) {
+  Put("x.jpg", "old");
+  ASSERT_EQ(mkdir("sub", 0755), 0);
+  const auto before = Contents(".");
+  for (const std::string output : {"x.jpg", "x", "x.png.txt", "xpng", "sub/.png"}) {
+    const RunResult run = Preview({"v.3ds", output});
+    EXPECT_EQ(run.ExitStatus, 1) << output;
+    EXPECT_EQ(run.Errors,
+              "tervolk-preview: " + Name(output) + ": the picture is a PNG; give it a name that ends in .png\n");
+    EXPECT_EQ(Contents("."), before) << output;
+    EXPECT_EQ(Contents("sub").size(), 0u) << output;
+  }
+  const RunResult upper = Preview({"v.3ds", "X.PNG"});
+  EXPECT_EQ(upper.ExitStatus, 0) << upper.Errors;
+  EXPECT_EQ(FileText("X.PNG").substr(0, 8), "\x89PNG\r\n\x1a\n");
 }
 
 // A link stays a link and its file keeps its mode; /dev/null stays a device.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/plain_file.h"
+#include "platform/run_inputs.h"
 #include "tests/support/fresh_directory.h"
 #include "tests/support/run_binary.h"
 
@@ -427,6 +428,62 @@ TEST_F(PlainFileDirectory, ReadWholeFileRefusesWhatCannotBeReadSafely) {
   EXPECT_EQ(ReadWholeFile("dir", bytes, 100), EISDIR);
   EXPECT_EQ(ReadWholeFile("pipe", bytes, 100), EINVAL);
   EXPECT_EQ(ReadWholeFile("absent", bytes, 100), ENOENT);
+}
+
+// What a reader says of each refusal: the kind of file that is not a
+// regular one, the limit in the largest unit it is whole in, the system's
+// reason for the rest.
+TEST_F(PlainFileDirectory, ReadWholeFileProblemSaysWhatTheFileIsAndTheLimit) {
+  Put("small", "0123456789");
+  ASSERT_EQ(mkfifo("pipe", 0644), 0);
+  struct Case {
+    std::string Path;
+    int Number;
+    size_t Limit;
+    std::string Reason;
+  };
+  const Case cases[] = {
+      {"pipe", EINVAL, 100, "a named pipe, not a regular file"},
+      {"/dev/null", EINVAL, 100, "a character device, not a regular file"},
+      {"small", EINVAL, 100, "Invalid argument"},  // regular by the time it is named
+      {"small", EFBIG, size_t{64} << 20, "larger than the 64 MiB a palette can be"},
+      {"small", EFBIG, 3072, "larger than the 3 KiB a palette can be"},
+      {"small", EFBIG, 9, "larger than the 9 bytes a palette can be"},
+      {"absent", ENOENT, 100, "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ReadWholeFileProblem(c.Path, c.Number, c.Limit, "a palette"), c.Reason) << c.Path << " " << c.Number;
+  }
+}
+
+// An output is refused when it leads to a file the run read, by device and
+// inode: the first such input names it, and its own name is given when the
+// output was spelt otherwise. A name that leads nowhere is never an input.
+TEST_F(PlainFileDirectory, AnOutputThatLeadsToAnInputIsRefused) {
+  Put("scene", "s");
+  Put("palette", "p");
+  ASSERT_EQ(link("palette", "hard"), 0);
+  ASSERT_EQ(symlink("scene", "soft"), 0);
+  RunInputs read;
+  NoteInput(read, "scene", "the scene");
+  NoteInput(read, "absent", "the terrain description");
+  NoteInput(read, "palette", "the palette");
+  NoteInput(read, "hard", "a second name");
+  ASSERT_EQ(read.size(), 3u);
+  const std::pair<std::string, std::string> cases[] = {
+      {"scene", "is the scene this run reads; choose another output"},
+      {"soft", "is the scene this run reads (the same file as scene); choose another output"},
+      {"./palette", "is the palette this run reads (the same file as palette); choose another output"},
+      {"hard", "is the palette this run reads (the same file as palette); choose another output"},
+      {"other", ""},
+      {"absent", ""},
+  };
+  Put("other", "o");
+  for (const auto& [output, reason] : cases) {
+    const Problem problem = OutputAmongInputs(output, read);
+    EXPECT_EQ(problem.Reason, reason) << output;
+    if (!reason.empty()) EXPECT_EQ(problem.Subject, output);
+  }
 }
 
 TEST_F(PlainFileDirectory, OpenReadWriteClose) {

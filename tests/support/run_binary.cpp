@@ -59,7 +59,7 @@ std::string PlaceFiles(const fs::path& directory, const std::map<std::string, Ru
   return {};
 }
 
-// The named pipes, the links, then the directories with their modes; a
+// The named pipes, the symbolic and hard links, then the directories with their modes; a
 // failure text or "".
 std::string PlaceSpecialEntries(const fs::path& directory, const RunSetup& setup) {
   for (const std::string& name : setup.Fifos) {
@@ -71,6 +71,9 @@ std::string PlaceSpecialEntries(const fs::path& directory, const RunSetup& setup
   }
   for (const auto& [name, target] : setup.Links) {
     if (symlink(target.c_str(), (directory / name).c_str()) != 0) return ErrnoText(("symlink " + name).c_str());
+  }
+  for (const auto& [name, file] : setup.HardLinks) {
+    if (link((directory / file).c_str(), (directory / name).c_str()) != 0) return ErrnoText(("link " + name).c_str());
   }
   for (const auto& [name, mode] : setup.Directories) {
     fs::path path = directory / name;

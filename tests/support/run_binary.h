@@ -58,6 +58,9 @@ struct RunSetup {
   std::vector<std::string> Fifos;
   // Symbolic links made in the directory before the start: name, target.
   std::map<std::string, std::string> Links;
+  // Hard links made in the directory before the start: name, the file of
+  // Files it is another name of.
+  std::map<std::string, std::string> HardLinks;
   // Directories made in the directory after the files, with their mode; a
   // mode without write permission keeps the binary from creating files there.
   std::map<std::string, mode_t> Directories;
