@@ -150,6 +150,25 @@ TEST_F(PreviewMosaicTest, RefusesADescriptionNamedForAMosaic) {
   EXPECT_EQ(run.Files.count("M.png"), 0U);
 }
 
+// A tile imported with another exaggeration and height offset, copied in:
+// its seams would open, so it is refused by the first field that differs,
+// and no picture is written.
+TEST_F(PreviewMosaicTest, RefusesATileOfAnotherImportAndWritesNothing) {
+  std::map<std::string, RunFile> files;
+  ASSERT_EQ(WithTileOfAnotherImport("enlarged.tif", "--metres-per-unit 0.5 --vertical-exaggeration 2 --height-offset 9",
+                                    files),
+            "");
+  const RunResult run = Preview(files, {"jb.mosaic.json", "M.png"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Output, "");
+  EXPECT_EQ(run.Errors,
+            "tervolk-preview: jb.mosaic.json: tile R1C2: jb_R1C2.terrain.json: \"vertical_exaggeration\" is 2, the "
+            "mosaic's is 1: not a tile of this mosaic (import it again as its other tiles were, with --tile 1,2, and "
+            "convert it)\n");
+  ASSERT_EQ(run.Files.size(), files.size());
+  for (const auto& [name, file] : files) EXPECT_TRUE(run.Files.at(name) == file.Bytes) << name;
+}
+
 TEST_F(PreviewMosaicTest, RefusesAMissingTileAndWritesNothing) {
   auto files = FolderFiles(TwoByTwoMosaic().Folder);
   files.erase("JB_R1C2.3DS");
