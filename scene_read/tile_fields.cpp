@@ -1,8 +1,10 @@
 #include "scene_read/tile_fields.h"
 
+#include <cpl_error.h>
+#include <ogr_srs_api.h>
+
 #include <array>
 #include <charconv>
-#include <utility>
 
 namespace {
 
@@ -21,6 +23,12 @@ std::string NumbersText(const std::vector<double>& numbers) {
   return text + "]";
 }
 
+SharedField Numbers(const char* name, const std::vector<double>& tile, const std::vector<double>& mosaic) {
+  return {name, tile == mosaic, NumbersText(tile), NumbersText(mosaic)};
+}
+
+std::vector<double> Pair(const std::array<double, 2>& pair) { return {pair[0], pair[1]}; }
+
 // The name a coordinate system's WKT gives it first: PROJCS["NAME", ...].
 std::string WktName(const std::string& wkt) {
   const size_t open = wkt.find('"');
@@ -28,42 +36,76 @@ std::string WktName(const std::string& wkt) {
   return close == std::string::npos ? "" : wkt.substr(open, close + 1 - open);
 }
 
-// Two texts as told: "none" for an empty one, the names of two coordinate
-// systems that have different ones, else the whole texts.
-std::pair<std::string, std::string> TextsTold(const std::string& tile, const std::string& mosaic) {
+// Told by their names where these differ, else whole; "none" for an empty
+// one.
+SharedField CoordinateSystems(const std::string& tile, const std::string& mosaic) {
+  SharedField field{"coordinate_system", SameCoordinateSystem(tile, mosaic), tile, mosaic};
   const std::string tileName = WktName(tile), mosaicName = WktName(mosaic);
-  if (!tileName.empty() && !mosaicName.empty() && tileName != mosaicName) return {tileName, mosaicName};
-  const auto told = [](const std::string& text) { return text.empty() ? std::string("none") : text; };
-  return {told(tile), told(mosaic)};
+  if (!tileName.empty() && !mosaicName.empty() && tileName != mosaicName) {
+    field.OfTile = tileName;
+    field.OfMosaic = mosaicName;
+  }
+  if (field.OfTile.empty()) field.OfTile = "none";
+  if (field.OfMosaic.empty()) field.OfMosaic = "none";
+  return field;
 }
 
-std::vector<double> Pair(const std::array<double, 2>& pair) { return {pair[0], pair[1]}; }
+// A coordinate system read by OGR from WKT, or none.
+struct ReadSystem {
+  OGRSpatialReferenceH System = nullptr;
+  explicit ReadSystem(const std::string& wkt) : System(OSRNewSpatialReference(nullptr)) {
+    std::string text = wkt;
+    char* at = text.data();
+    if (System != nullptr && OSRImportFromWkt(System, &at) != OGRERR_NONE) {
+      OSRDestroySpatialReference(System);
+      System = nullptr;
+    }
+  }
+  ~ReadSystem() {
+    if (System != nullptr) OSRDestroySpatialReference(System);
+  }
+  ReadSystem(const ReadSystem&) = delete;
+  ReadSystem& operator=(const ReadSystem&) = delete;
+};
 
 }  // namespace
 
+bool SameCoordinateSystem(const std::string& first, const std::string& second) {
+  if (first == second) return true;
+  if (first.empty() || second.empty()) return false;
+  // OGR tells what it cannot read through GDAL's error handler, which
+  // would print it; the refusal says it instead.
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  bool same = false;
+  {
+    const ReadSystem a(first), b(second);
+    same = a.System != nullptr && b.System != nullptr && OSRIsSame(a.System, b.System) != 0;
+  }
+  CPLPopErrorHandler();
+  return same;
+}
+
 std::vector<SharedField> SharedFields(const TerrainDescription& d, const MosaicFile& m, const MosaicFileTile& tile) {
   return {
-      {"metres_per_unit", {d.MetresPerUnit}, {m.MetresPerUnit}, "", ""},
-      {"vertical_exaggeration", {d.VerticalExaggeration}, {m.VerticalExaggeration}, "", ""},
-      {"height_offset_metres", {d.HeightOffsetMetres}, {m.HeightOffsetMetres}, "", ""},
-      {"coordinate_system", {}, {}, d.CoordinateSystem, m.CoordinateSystem},
-      {"scene\": \"spacing", {d.Spacing[0], d.Spacing[1]}, Pair(m.Spacing), "", ""},
-      {"grid\": \"step", Pair(d.Step), Pair(m.Step), "", ""},
-      {"grid\": \"step_metres", Pair(d.StepMetres), Pair(m.StepMetres), "", ""},
+      Numbers("metres_per_unit", {d.MetresPerUnit}, {m.MetresPerUnit}),
+      Numbers("vertical_exaggeration", {d.VerticalExaggeration}, {m.VerticalExaggeration}),
+      Numbers("height_offset_metres", {d.HeightOffsetMetres}, {m.HeightOffsetMetres}),
+      CoordinateSystems(d.CoordinateSystem, m.CoordinateSystem),
+      Numbers("scene\": \"spacing", {d.Spacing[0], d.Spacing[1]}, Pair(m.Spacing)),
+      Numbers("grid\": \"step", Pair(d.Step), Pair(m.Step)),
+      Numbers("grid\": \"step_metres", Pair(d.StepMetres), Pair(m.StepMetres)),
       // The tile's place in the mosaic's grid: its grid point (0, 0).
-      {"grid\": \"origin", Pair(d.Origin), Pair(tile.SourceOrigin), "", ""},
+      Numbers("grid\": \"origin", Pair(d.Origin), Pair(tile.SourceOrigin)),
   };
 }
 
 std::string FieldMismatch(const std::vector<SharedField>& fields) {
   for (const SharedField& field : fields) {
-    if (field.OfTile == field.OfMosaic && field.TileText == field.MosaicText) continue;
-    const auto [tile, mosaic] = field.OfTile.empty() ? TextsTold(field.TileText, field.MosaicText)
-                                                     : std::pair{NumbersText(field.OfTile), NumbersText(field.OfMosaic)};
+    if (field.Same) continue;
     std::string told = "\"" + field.Name + "\" is ";
-    told += tile;
+    told += field.OfTile;
     told += ", the mosaic's is ";
-    told += mosaic;
+    told += field.OfMosaic;
     return told;
   }
   return "";

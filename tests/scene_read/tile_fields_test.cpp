@@ -11,10 +11,25 @@
 
 namespace {
 
-const char* const Utm16 =
-    "PROJCS[\"WGS 84 / UTM zone 16N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\"]],AUTHORITY[\"EPSG\",\"32616\"]]";
-const char* const Utm17 =
-    "PROJCS[\"WGS 84 / UTM zone 17N\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\"]],AUTHORITY[\"EPSG\",\"32617\"]]";
+// WGS 84 as GDAL writes it, the same system written without its codes and
+// in WKT2, the same name with another flattening, and NAD83.
+const char* const Wgs84 =
+    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563,AUTHORITY[\"EPSG\",\"7030\"]],"
+    "AUTHORITY[\"EPSG\",\"6326\"]],PRIMEM[\"Greenwich\",0,AUTHORITY[\"EPSG\",\"8901\"]],UNIT[\"degree\","
+    "0.0174532925199433,AUTHORITY[\"EPSG\",\"9122\"]],AXIS[\"Latitude\",NORTH],AXIS[\"Longitude\",EAST],"
+    "AUTHORITY[\"EPSG\",\"4326\"]]";
+const char* const Wgs84Plain =
+    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],PRIMEM[\"Greenwich\",0],"
+    "UNIT[\"degree\",0.0174532925199433],AXIS[\"Latitude\",NORTH],AXIS[\"Longitude\",EAST]]";
+const char* const Wgs84Wkt2 =
+    "GEOGCRS[\"WGS 84\",DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,298.257223563]],"
+    "CS[ellipsoidal,2],AXIS[\"latitude\",north],AXIS[\"longitude\",east],ANGLEUNIT[\"degree\",0.0174532925199433]]";
+const char* const Wgs84Flatter =
+    "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.3]],PRIMEM[\"Greenwich\",0],"
+    "UNIT[\"degree\",0.0174532925199433],AXIS[\"Latitude\",NORTH],AXIS[\"Longitude\",EAST]]";
+const char* const Nad83 =
+    "GEOGCS[\"NAD83\",DATUM[\"North_American_Datum_1983\",SPHEROID[\"GRS 1980\",6378137,298.257222101]],"
+    "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433],AXIS[\"Latitude\",NORTH],AXIS[\"Longitude\",EAST]]";
 
 struct Pair {
   TerrainDescription Description;
@@ -25,7 +40,7 @@ struct Pair {
 // A tile's description and its mosaic's as one import writes them.
 Pair Matching() {
   Pair p;
-  p.Description.CoordinateSystem = p.Mosaic.CoordinateSystem = Utm16;
+  p.Description.CoordinateSystem = p.Mosaic.CoordinateSystem = Wgs84;
   p.Description.MetresPerUnit = p.Mosaic.MetresPerUnit = 0.5;
   p.Description.VerticalExaggeration = p.Mosaic.VerticalExaggeration = 1.5;
   p.Description.HeightOffsetMetres = p.Mosaic.HeightOffsetMetres = -12.25;
@@ -38,8 +53,26 @@ Pair Matching() {
 }
 
 TEST(TileFields, AgreeForATileOfTheSameImport) {
-  const Pair p = Matching();
+  Pair p = Matching();
   EXPECT_EQ(FieldMismatch(SharedFields(p.Description, p.Mosaic, p.Tile)), "");
+  // One coordinate system written otherwise is the same system.
+  for (const char* same : {Wgs84Plain, Wgs84Wkt2}) {
+    p.Description.CoordinateSystem = same;
+    EXPECT_EQ(FieldMismatch(SharedFields(p.Description, p.Mosaic, p.Tile)), "") << same;
+  }
+}
+
+TEST(SameCoordinateSystem, IsOgrsIsSameAndATextOgrCannotReadOnlyItself) {
+  const struct {
+    std::string First, Second;
+    bool Same;
+  } cases[] = {
+      {"", "", true},           {Wgs84, Wgs84Plain, true},  {Wgs84Wkt2, Wgs84, true},
+      {Wgs84, "", false},       {"", Nad83, false},         {Wgs84, Nad83, false},
+      {Wgs84, Wgs84Flatter, false}, {"not WKT", "not WKT", true}, {"not WKT", "not WKT either", false},
+      {"not WKT", Wgs84, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SameCoordinateSystem(c.First, c.Second), c.Same) << c.First << " | " << c.Second;
 }
 
 TEST(TileFields, TellEachFieldThatDiffersWithBothValues) {
@@ -54,13 +87,13 @@ TEST(TileFields, TellEachFieldThatDiffersWithBothValues) {
       {[](Pair& p) { p.Description.VerticalExaggeration = 2; }, "\"vertical_exaggeration\" is 2, the mosaic's is 1.5"},
       {[](Pair& p) { p.Description.HeightOffsetMetres = 100; },
        "\"height_offset_metres\" is 100, the mosaic's is -12.25"},
-      {[](Pair& p) { p.Description.CoordinateSystem = Utm17; },
-       "\"coordinate_system\" is \"WGS 84 / UTM zone 17N\", the mosaic's is \"WGS 84 / UTM zone 16N\""},
+      {[](Pair& p) { p.Description.CoordinateSystem = Nad83; },
+       "\"coordinate_system\" is \"NAD83\", the mosaic's is \"WGS 84\""},
       {[](Pair& p) { p.Description.CoordinateSystem = ""; },
-       std::string("\"coordinate_system\" is none, the mosaic's is ") + Utm16},
+       std::string("\"coordinate_system\" is none, the mosaic's is ") + Wgs84},
       // The same name, another system: the whole texts.
-      {[](Pair& p) { p.Mosaic.CoordinateSystem = std::string(Utm16) + " "; },
-       std::string("\"coordinate_system\" is ") + Utm16 + ", the mosaic's is " + Utm16 + " "},
+      {[](Pair& p) { p.Mosaic.CoordinateSystem = Wgs84Flatter; },
+       std::string("\"coordinate_system\" is ") + Wgs84 + ", the mosaic's is " + Wgs84Flatter},
       {[](Pair& p) { p.Description.Spacing[1] = 155.0F; },
        "\"scene\": \"spacing\" is [146.28515625, 155], the mosaic's is [146.28515625, 155.02734375]"},
       {[](Pair& p) { p.Description.Step = {0.1, 0.3}; }, "\"grid\": \"step\" is [0.1, 0.3], the mosaic's is [0.1, 0.2]"},
