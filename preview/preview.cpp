@@ -224,6 +224,15 @@ std::string TerrainLine(const std::string& path, const TerrainDescription& descr
   return line;
 }
 
+// Whether some vertex of the terrain lies in the data (or a filled hole):
+// with none, a description leaves nothing of the terrain to draw.
+bool AnyVertexInTheData(const TerrainDescription& description) {
+  for (size_t vertex = 0; vertex < size_t{FingerprintPoints} * FingerprintPoints; ++vertex) {
+    if (VertexKind(description, vertex) != PointKind::Outside) return true;
+  }
+  return false;
+}
+
 // The drawing and its picture's bytes; the notes as messages on the scene.
 // A mosaic's tiles without their faces wholly outside the data, each by its
 // own description, as a described scene is drawn.
@@ -278,6 +287,11 @@ CompanionRun RunPreview(const PreviewCommand& command) {
       run.Messages.push_back(Message{MessageKind::Warning, found.Path, std::move(warning)});
     }
     if (found.Description) terrain.Description = &*found.Description;
+    if (found.Description && found.Mesh && !AnyVertexInTheData(*found.Description)) {
+      run.Messages.push_back(Message{MessageKind::Warning, found.Path,
+                                     "says no point of the terrain holds data, so none of it is drawn; "
+                                     "--no-terrain draws the scene whole"});
+    }
   }
   if (terrain.Colours && !terrain.Colouring) {
     if (std::string note = PaletteUnitsNote(*terrain.Colours, terrain.Description); !note.empty()) {
