@@ -32,9 +32,10 @@ struct MosaicScenes {
 
 // Reads the description at path and every tile's scene under the
 // converter's name for it (TileSceneName, found ignoring case). A tile
-// whose scene or terrain description is missing or unreadable, or whose
-// scene is not the one its description and the mosaic's spacing describe,
-// is a problem naming the tile and the file; nothing is kept then.
+// whose scene or terrain description is missing or unreadable, whose
+// description does not share the mosaic's fields (SharedFields), or whose
+// scene is not the one its description fingerprints, is a problem naming
+// the tile and the file; nothing is kept then.
 Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic);
 
 // ReadMosaicScenes for a run that writes output: refused as well when
