@@ -274,6 +274,11 @@ CompanionRun RunPreview(const PreviewCommand& command) {
     if (Failed(run.Failure)) return run;
     terrain.Colouring = ColouringOfMosaic(mosaic, terrain.Colours);
     if (!options.NoTerrain) CutTilesToTheData(mosaic);
+    if (!options.NoTerrain && !AnyTileVertexInTheData(mosaic)) {
+      run.Messages.push_back(Message{MessageKind::Warning, options.ScenePath,
+                                     "its tiles' descriptions say no point of the terrain holds data, so none of it "
+                                     "is drawn; --no-terrain draws the mosaic whole"});
+    }
     scene = MosaicAsOneScene(mosaic);
   } else {
     run.Failure = ReadSceneFile(options.ScenePath, scene);

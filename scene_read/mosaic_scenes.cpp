@@ -128,6 +128,15 @@ Scene MosaicAsOneScene(const MosaicScenes& mosaic) {
   return whole;
 }
 
+bool AnyTileVertexInTheData(const MosaicScenes& mosaic) {
+  for (const PlacedTile& tile : mosaic.Tiles) {
+    for (size_t vertex = 0; vertex < size_t{FingerprintPoints} * FingerprintPoints; ++vertex) {
+      if (VertexKind(tile.Description, vertex) != PointKind::Outside) return true;
+    }
+  }
+  return false;
+}
+
 bool NamesAMosaic(const std::string& path) {
   const std::string ending = ".mosaic.json";
   return path.size() > ending.size() && SameIgnoringCase(path.substr(path.size() - ending.size()), ending);

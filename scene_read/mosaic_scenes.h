@@ -51,6 +51,10 @@ Problem ReadMosaicScenesToWrite(const std::string& path, const std::string& outp
 // light for their other properties).
 Scene MosaicAsOneScene(const MosaicScenes& mosaic);
 
+// Whether some tile's terrain has a vertex in the data (or a filled hole):
+// with none, the tiles' descriptions leave nothing of the terrain.
+bool AnyTileVertexInTheData(const MosaicScenes& mosaic);
+
 // Whether a path names a mosaic's description: it ends in ".mosaic.json",
 // ignoring the case of ASCII letters.
 bool NamesAMosaic(const std::string& path);

@@ -340,6 +340,30 @@ TEST_F(ExportMosaicTest, RefusesATileOfAnotherImportByTheFieldThatDiffers) {
   }
 }
 
+// Tiles whose data all lie between their vertices leave nothing of the
+// terrain: refused as a single scene's description is, in every format,
+// nothing written; --no-terrain exports every tile whole.
+TEST_F(ExportMosaicTest, TilesWithoutADataVertexAreRefused) {
+  std::map<std::string, RunFile> files;
+  ASSERT_EQ(WithDataOnlyBetweenTheVertices(files), "");
+  files["OLD.glb"].Bytes = "the old glb";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"jb.mosaic.json", "OLD.glb"}, {"--solid", "jb.mosaic.json", "M.stl"},
+        {"--max-error", "10", "jb.mosaic.json", "M.gltf"}}) {
+    const RunResult run = Export(files, arguments);
+    EXPECT_EQ(run.ExitStatus, 1) << arguments.back();
+    EXPECT_EQ(run.Output, "") << arguments.back();
+    EXPECT_EQ(run.Errors,
+              "tervolk-export: jb.mosaic.json: its tiles' descriptions say no point of the terrain holds data, so none "
+              "of it would be written; --no-terrain exports the mosaic whole\n");
+    ASSERT_EQ(run.Files.size(), files.size()) << arguments.back();
+    for (const auto& [name, file] : files) EXPECT_TRUE(run.Files.at(name) == file.Bytes) << name;
+  }
+  const RunResult whole = Export(files, {"--no-terrain", "jb.mosaic.json", "M.glb"});
+  ASSERT_EQ(whole.ExitStatus, 0) << whole.Errors;
+  EXPECT_NE(whole.Output.find(", 66049 vertices, 131072 triangles,"), std::string::npos) << whole.Output;
+}
+
 TEST_F(ExportMosaicTest, RefusesWhatItCannotWriteAndWritesNothing) {
   struct Case {
     std::string Missing;

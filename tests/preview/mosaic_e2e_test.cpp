@@ -169,6 +169,30 @@ TEST_F(PreviewMosaicTest, RefusesATileOfAnotherImportAndWritesNothing) {
   for (const auto& [name, file] : files) EXPECT_TRUE(run.Files.at(name) == file.Bytes) << name;
 }
 
+// Tiles whose data all lie between their vertices: the picture shows the
+// background alone, with a warning on the mosaic; --no-terrain draws it.
+TEST_F(PreviewMosaicTest, TilesWithoutADataVertexAreAWarning) {
+  std::map<std::string, RunFile> files;
+  ASSERT_EQ(WithDataOnlyBetweenTheVertices(files), "");
+  const std::string warning =
+      "tervolk-preview: jb.mosaic.json: warning: its tiles' descriptions say no point of the terrain holds data, so "
+      "none of it is drawn; --no-terrain draws the mosaic whole\n";
+  for (const bool whole : {false, true}) {
+    std::vector<std::string> arguments = {"--background", "FF00FF", "--size", "320x240", "jb.mosaic.json", "M.png"};
+    if (whole) arguments.insert(arguments.begin(), "--no-terrain");
+    const RunResult run = Preview(files, arguments);
+    ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+    EXPECT_EQ(run.Errors.substr(0, warning.size()) == warning, !whole) << run.Errors;
+    const RgbPicture picture = DecodePng(run.Files.at("M.png"));
+    ASSERT_EQ(picture.Problem, "");
+    size_t drawn = 0;
+    for (size_t y = 0; y < picture.Height; ++y) {
+      for (size_t x = 0; x < picture.Width; ++x) drawn += IsBackground(picture, x, y) ? 0 : 1;
+    }
+    EXPECT_EQ(drawn == 0, !whole) << drawn;
+  }
+}
+
 TEST_F(PreviewMosaicTest, RefusesAMissingTileAndWritesNothing) {
   auto files = FolderFiles(TwoByTwoMosaic().Folder);
   files.erase("JB_R1C2.3DS");

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "terrain_description/description.h"
 #include "tests/import/real_rasters.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/fresh_directory.h"
@@ -90,6 +91,24 @@ std::string WithTileOfAnotherImport(const std::string& source, const std::string
   for (const char* name : {"JB_R1C2.3DS", "jb_R1C2.terrain.json"}) {
     if (other.count(name) == 0) return std::string("the other import made no ") + name;
     files[name] = other.at(name);
+  }
+  return "";
+}
+
+std::string WithDataOnlyBetweenTheVertices(std::map<std::string, RunFile>& files) {
+  if (!TwoByTwoMosaic().Failure.empty()) return TwoByTwoMosaic().Failure;
+  files = FolderFiles(TwoByTwoMosaic().Folder);
+  for (const char* name : {"jb_R1C1.terrain.json", "jb_R1C2.terrain.json", "jb_R2C1.terrain.json",
+                           "jb_R2C2.terrain.json"}) {
+    DescriptionRead read = ReadDescriptionJson(files.at(name).Bytes);
+    if (!read.Problem.empty()) return std::string(name) + ": " + read.Problem;
+    for (size_t r = 0; r < DescribedPoints; ++r) {
+      for (size_t c = 0; c < DescribedPoints; ++c) {
+        read.Description.Points[r * DescribedPoints + c] =
+            r % 2 == 0 && c % 2 == 0 ? PointKind::Outside : PointKind::Data;
+      }
+    }
+    files[name].Bytes = DescriptionJson(read.Description);
   }
   return "";
 }

@@ -37,3 +37,9 @@ std::string ConvertedMosaicFiles(const std::string& tiles, const std::string& so
 // Returns what went wrong, or "".
 std::string WithTileOfAnotherImport(const std::string& source, const std::string& options,
                                     std::map<std::string, RunFile>& files);
+
+// TwoByTwoMosaic's files with every tile's description marking the points
+// its scene takes (the even rows' even columns) outside the data and the
+// others data: the data all lie between the vertices.
+// Returns what went wrong, or "".
+std::string WithDataOnlyBetweenTheVertices(std::map<std::string, RunFile>& files);
