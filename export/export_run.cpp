@@ -140,6 +140,12 @@ CompanionRun RunMosaicExport(const ExportCommand& command, ExportFormat format, 
   const MosaicCut cut = command.NoTerrain            ? MosaicCut::Whole
                         : stl && options.Print.Solid ? MosaicCut::Solid
                                                      : MosaicCut::Surface;
+  if (cut != MosaicCut::Whole && !AnyTileVertexInTheData(mosaic)) {
+    run.Failure = Problem{command.ScenePath,
+                          "its tiles' descriptions say no point of the terrain holds data, so none of it would be "
+                          "written; --no-terrain exports the mosaic whole"};
+    return run;
+  }
   const bool unitGiven = std::find(command.GivenOptions.begin(), command.GivenOptions.end(), "--metres-per-unit") !=
                          command.GivenOptions.end();
   if (!unitGiven) options.Gltf.MetresPerUnit = mosaic.Mosaic.MetresPerUnit;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "companion_cli/messages.h"
 #include "export/gltf_container.h"
 
 namespace {
@@ -34,7 +35,7 @@ std::string EscapedHtml(std::string_view text) {
 
 std::vector<uint8_t> HtmlPageBytes(const HtmlPageParts& parts, const std::vector<uint8_t>& glb,
                                    const HtmlPageOptions& options) {
-  const std::string title = EscapedHtml(options.Title);
+  const std::string title = EscapedHtml(PrintableText(options.Title));
   const std::string base64 = Base64Text(glb);
   const std::string settings = std::string("{\"metres\":") + (options.UnitIsMetres ? "true" : "false") + "}";
   const std::array<std::pair<std::string_view, std::string_view>, 6> fills = {{

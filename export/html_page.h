@@ -10,7 +10,8 @@
 #include <vector>
 
 struct HtmlPageOptions {
-  // The page's title, plain text (escaped on the way in).
+  // The page's title as bytes, the scene's file name: shown as the messages
+  // show a name (made printable), then escaped.
   std::string Title;
   // The glb's unit is known to be the metre: the page shows a scale bar.
   bool UnitIsMetres = false;

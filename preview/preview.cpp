@@ -241,6 +241,15 @@ std::string TerrainLine(const std::string& path, const TerrainDescription& descr
   return line;
 }
 
+// Whether some vertex of the terrain lies in the data (or a filled hole):
+// with none, a description leaves nothing of the terrain to draw.
+bool AnyVertexInTheData(const TerrainDescription& description) {
+  for (size_t vertex = 0; vertex < size_t{FingerprintPoints} * FingerprintPoints; ++vertex) {
+    if (VertexKind(description, vertex) != PointKind::Outside) return true;
+  }
+  return false;
+}
+
 // The drawing and its picture's bytes; the notes as messages on the scene.
 // A mosaic's tiles without their faces wholly outside the data, each by its
 // own description, as a described scene is drawn.
@@ -284,6 +293,11 @@ CompanionRun RunPreview(const PreviewCommand& command) {
     if (Failed(run.Failure)) return run;
     terrain.Colouring = ColouringOfMosaic(mosaic, terrain.Colours);
     if (!options.NoTerrain) CutTilesToTheData(mosaic);
+    if (!options.NoTerrain && !AnyTileVertexInTheData(mosaic)) {
+      run.Messages.push_back(Message{MessageKind::Warning, options.ScenePath,
+                                     "its tiles' descriptions say no point of the terrain holds data, so none of it "
+                                     "is drawn; --no-terrain draws the mosaic whole"});
+    }
     scene = MosaicAsOneScene(mosaic);
   } else {
     run.Failure = ReadSceneFile(options.ScenePath, scene);
@@ -299,6 +313,11 @@ CompanionRun RunPreview(const PreviewCommand& command) {
     }
     if (found.Description) terrain.Description = &*found.Description;
     if (!found.Path.empty()) NoteInput(read, found.Path, "the terrain description");
+    if (found.Description && found.Mesh && !AnyVertexInTheData(*found.Description)) {
+      run.Messages.push_back(Message{MessageKind::Warning, found.Path,
+                                     "says no point of the terrain holds data, so none of it is drawn; "
+                                     "--no-terrain draws the scene whole"});
+    }
   }
   run.Failure = OutputAmongInputs(options.PicturePath, read);
   if (Failed(run.Failure)) return run;

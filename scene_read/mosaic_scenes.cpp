@@ -6,6 +6,7 @@
 #include "platform/plain_file.h"
 #include "scene_read/file_beside.h"
 #include "scene_read/read_scene.h"
+#include "scene_read/tile_fields.h"
 
 namespace {
 
@@ -58,9 +59,17 @@ Problem ReadTile(const std::string& path, const std::string& folder, const Mosai
     return {path, label + ": " + terrainPath + ": " + (read.Problem.empty() ? read.Warning : read.Problem)};
   }
   placed.Description = read.Description;
+  // Checked before the scene, which its description fingerprints: a tile of
+  // another import is told as such, not as a scene converted from another DEM.
+  if (const std::string mismatch = FieldMismatch(SharedFields(placed.Description, m, placed.Tile));
+      !mismatch.empty()) {
+    return {path, label + ": " + terrainPath + ": " + mismatch +
+                      ": not a tile of this mosaic (import it again as its other tiles were, with --tile " +
+                      std::to_string(placed.Tile.Row) + "," + std::to_string(placed.Tile.Column) +
+                      ", and convert it)"};
+  }
   std::optional<TerrainMesh> mesh = FindTerrainMesh(placed.TileScene);
-  const std::array<float, 2> spacing = {static_cast<float>(m.Spacing[0]), static_cast<float>(m.Spacing[1])};
-  if (!mesh || !DescribesScene(placed.Description, mesh->Spacing, mesh->Heights) || mesh->Spacing != spacing) {
+  if (!mesh || !DescribesScene(placed.Description, mesh->Spacing, mesh->Heights)) {
     return {path, label + ": " + placed.ScenePath + " is not the scene " + placed.Tile.Terrain +
                       " describes (convert " + placed.Tile.Dem + " again)"};
   }
@@ -118,6 +127,15 @@ Scene MosaicAsOneScene(const MosaicScenes& mosaic) {
   light.Position = AsFloats(mosaic.Mosaic.LightPosition);
   whole.Lights.push_back(light);
   return whole;
+}
+
+bool AnyTileVertexInTheData(const MosaicScenes& mosaic) {
+  for (const PlacedTile& tile : mosaic.Tiles) {
+    for (size_t vertex = 0; vertex < size_t{FingerprintPoints} * FingerprintPoints; ++vertex) {
+      if (VertexKind(tile.Description, vertex) != PointKind::Outside) return true;
+    }
+  }
+  return false;
 }
 
 bool NamesAMosaic(const std::string& path) {

@@ -33,9 +33,10 @@ struct MosaicScenes {
 
 // Reads the description at path and every tile's scene under the
 // converter's name for it (TileSceneName, found ignoring case). A tile
-// whose scene or terrain description is missing or unreadable, or whose
-// scene is not the one its description and the mosaic's spacing describe,
-// is a problem naming the tile and the file; nothing is kept then.
+// whose scene or terrain description is missing or unreadable, whose
+// description does not share the mosaic's fields (SharedFields), or whose
+// scene is not the one its description fingerprints, is a problem naming
+// the tile and the file; nothing is kept then.
 Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic);
 
 // ReadMosaicScenes for a run that writes output, refused before anything
@@ -49,6 +50,10 @@ Problem ReadMosaicScenesToWrite(const std::string& path, const std::string& terr
 // 32-bit floats as a scene holds positions (the first tile's camera and
 // light for their other properties).
 Scene MosaicAsOneScene(const MosaicScenes& mosaic);
+
+// Whether some tile's terrain has a vertex in the data (or a filled hole):
+// with none, the tiles' descriptions leave nothing of the terrain.
+bool AnyTileVertexInTheData(const MosaicScenes& mosaic);
 
 // Whether a path names a mosaic's description: it ends in ".mosaic.json",
 // ignoring the case of ASCII letters.

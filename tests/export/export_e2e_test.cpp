@@ -250,6 +250,20 @@ TEST_F(ExportSample, APageHoldsTheGlbAndTheScenesNameAsText) {
   EXPECT_TRUE(FromBase64(base64) == glb.Files.at("scene.glb")) << "the page's glb is not the export's";
 }
 
+// A name's bytes that are not UTF-8 or are control codes reach the title
+// as the messages show them, markup escaped.
+TEST_F(ExportSample, APagesTitleShowsTheNameAsTheMessagesDo) {
+  const std::string scene = "a\xFF\x01\x1B[2J\x7F<&\"\xC3\xBC.3ds";
+  const RunResult page = Export({scene, "page.html"}, {{scene, RunFile{ConvertedSample().Bytes}}});
+  ASSERT_EQ(page.ExitStatus, 0) << page.Errors;
+  const std::string& html = page.Files.at("page.html");
+  const size_t open = html.find("<title>"), close = html.find("</title>");
+  ASSERT_NE(open, std::string::npos);
+  ASSERT_NE(close, std::string::npos);
+  EXPECT_EQ(html.substr(open, close + 8 - open),
+            "<title>a\\xff\\x01\\x1b[2J\\x7f&lt;&amp;&quot;\xC3\xBC.3ds</title>");
+}
+
 struct FailureCase {
   const char* Name;
   std::vector<std::string> Arguments;

@@ -31,6 +31,12 @@ TEST(HtmlPageBytes, FillsEachPlaceholderAndSearchesNothingItPutsIn) {
   EXPECT_EQ(PageText(parts, {'M', 'a', 'n'}, options),
             "<t>&lt;b&gt;Tal &amp; &#39;Berg&#39;&lt;/b&gt;.3ds</t>three @@TITLE@@|loader|controls|TWFu|"
             "{\"metres\":true} a@@b @@NOT_ONE@@ end@@");
+  // A name's bytes as the messages show them: no control code and nothing
+  // but UTF-8 reaches the page.
+  const char name[] = "a\xFF\x01\x1B[2J\x7F<&\"\xC3\xBC\0.3ds";
+  options.Title = std::string(name, sizeof name - 1);
+  const std::string page = PageText(parts, {'M', 'a', 'n'}, options);
+  EXPECT_EQ(page.substr(0, page.find("</t>")), "<t>a\\xff\\x01\\x1b[2J\\x7f&lt;&amp;&quot;\xC3\xBC\\x00.3ds");
   options.UnitIsMetres = false;
   options.Title = "";
   EXPECT_EQ(PageText(parts, {0xFF, 0x00}, options),

@@ -94,7 +94,7 @@ TEST_F(ExportMosaicTest, WeldsTheTilesIntoOneMeshWithoutASeam) {
 // admesh finds the STL one part, closed as it stands, with nothing to fix;
 // its report.
 AdmeshReport ExpectOneClosedPart(const std::string& stl) {
-  const AdmeshReport report = Admesh(stl);
+  AdmeshReport report = Admesh(stl);
   ExpectClosedAsItStands(report);
   const auto parts = report.Figures.find("Number of parts");
   EXPECT_TRUE(parts != report.Figures.end() && parts->second == 1) << report.Text;
@@ -295,6 +295,73 @@ TEST_F(ExportMosaicTest, AMosaicOfOneTileIsItsPlainSceneButForTheExactLight) {
   ofMosaic["nodes"].erase(3);
   ofTile["nodes"].erase(3);
   EXPECT_EQ(ofMosaic, ofTile);
+}
+
+// A tile of another import swapped in (its scene and its description, which
+// match each other): refused by the first field its description does not
+// share with the mosaic's, both values told, before its scene is checked;
+// every file as it was, nothing written.
+TEST_F(ExportMosaicTest, RefusesATileOfAnotherImportByTheFieldThatDiffers) {
+  struct Case {
+    std::string Source, Options, Told;
+  };
+  const std::vector<Case> cases = {
+      {"enlarged.tif", "--metres-per-unit 1", "\"metres_per_unit\" is 1, the mosaic's is 0.5"},
+      {"enlarged.tif", "--metres-per-unit 0.5 --vertical-exaggeration 2",
+       "\"vertical_exaggeration\" is 2, the mosaic's is 1"},
+      {"enlarged.tif", "--metres-per-unit 0.5 --height-offset 100", "\"height_offset_metres\" is 100, the mosaic's is 0"},
+      {"enlarged_nad83.tif", "--metres-per-unit 0.5", "\"coordinate_system\" is \"NAD83\", the mosaic's is \"WGS 84\""},
+      {"enlarged.tif", "--metres-per-unit 0.5 --spacing 25 30",
+       "\"scene\": \"spacing\" is [68.09375, 65.37109375], the mosaic's is [116.80078125, 123.78125]"},
+      // The mosaic's own tile R1C1 under R1C2's names: the same import, but
+      // another place in the grid.
+      {"", "",
+       "\"grid\": \"origin\" is [-84.41342331387807, 36.58930447470817], the mosaic's is [-84.24616001945525, "
+       "36.58930447470817]"},
+  };
+  for (const Case& c : cases) {
+    std::map<std::string, RunFile> files;
+    if (c.Source.empty()) {
+      files = FolderFiles(TwoByTwoMosaic().Folder);
+      files["JB_R1C2.3DS"] = files.at("JB_R1C1.3DS");
+      files["jb_R1C2.terrain.json"] = files.at("jb_R1C1.terrain.json");
+    } else {
+      ASSERT_EQ(WithTileOfAnotherImport(c.Source, c.Options, files), "") << c.Options;
+    }
+    files["OLD.glb"].Bytes = "the old glb";
+    const RunResult run = Export(files, {"jb.mosaic.json", "OLD.glb"});
+    EXPECT_EQ(run.ExitStatus, 1) << c.Told;
+    EXPECT_EQ(run.Output, "") << c.Told;
+    EXPECT_EQ(run.Errors, "tervolk-export: jb.mosaic.json: tile R1C2: jb_R1C2.terrain.json: " + c.Told +
+                              ": not a tile of this mosaic (import it again as its other tiles were, with --tile 1,2, "
+                              "and convert it)\n");
+    ASSERT_EQ(run.Files.size(), files.size()) << c.Told;
+    for (const auto& [name, file] : files) EXPECT_TRUE(run.Files.at(name) == file.Bytes) << name << ": " << c.Told;
+  }
+}
+
+// Tiles whose data all lie between their vertices leave nothing of the
+// terrain: refused as a single scene's description is, in every format,
+// nothing written; --no-terrain exports every tile whole.
+TEST_F(ExportMosaicTest, TilesWithoutADataVertexAreRefused) {
+  std::map<std::string, RunFile> files;
+  ASSERT_EQ(WithDataOnlyBetweenTheVertices(files), "");
+  files["OLD.glb"].Bytes = "the old glb";
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"jb.mosaic.json", "OLD.glb"}, {"--solid", "jb.mosaic.json", "M.stl"},
+        {"--max-error", "10", "jb.mosaic.json", "M.gltf"}}) {
+    const RunResult run = Export(files, arguments);
+    EXPECT_EQ(run.ExitStatus, 1) << arguments.back();
+    EXPECT_EQ(run.Output, "") << arguments.back();
+    EXPECT_EQ(run.Errors,
+              "tervolk-export: jb.mosaic.json: its tiles' descriptions say no point of the terrain holds data, so none "
+              "of it would be written; --no-terrain exports the mosaic whole\n");
+    ASSERT_EQ(run.Files.size(), files.size()) << arguments.back();
+    for (const auto& [name, file] : files) EXPECT_TRUE(run.Files.at(name) == file.Bytes) << name;
+  }
+  const RunResult whole = Export(files, {"--no-terrain", "jb.mosaic.json", "M.glb"});
+  ASSERT_EQ(whole.ExitStatus, 0) << whole.Errors;
+  EXPECT_NE(whole.Output.find(", 66049 vertices, 131072 triangles,"), std::string::npos) << whole.Output;
 }
 
 TEST_F(ExportMosaicTest, RefusesWhatItCannotWriteAndWritesNothing) {

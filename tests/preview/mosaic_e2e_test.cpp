@@ -155,6 +155,49 @@ TEST_F(PreviewMosaicTest, RefusesADescriptionNamedForAMosaic) {
   EXPECT_EQ(run.Files.count("M.png"), 0U);
 }
 
+// A tile imported with another exaggeration and height offset, copied in:
+// its seams would open, so it is refused by the first field that differs,
+// and no picture is written.
+TEST_F(PreviewMosaicTest, RefusesATileOfAnotherImportAndWritesNothing) {
+  std::map<std::string, RunFile> files;
+  ASSERT_EQ(WithTileOfAnotherImport("enlarged.tif", "--metres-per-unit 0.5 --vertical-exaggeration 2 --height-offset 9",
+                                    files),
+            "");
+  const RunResult run = Preview(files, {"jb.mosaic.json", "M.png"});
+  EXPECT_EQ(run.ExitStatus, 1);
+  EXPECT_EQ(run.Output, "");
+  EXPECT_EQ(run.Errors,
+            "tervolk-preview: jb.mosaic.json: tile R1C2: jb_R1C2.terrain.json: \"vertical_exaggeration\" is 2, the "
+            "mosaic's is 1: not a tile of this mosaic (import it again as its other tiles were, with --tile 1,2, and "
+            "convert it)\n");
+  ASSERT_EQ(run.Files.size(), files.size());
+  for (const auto& [name, file] : files) EXPECT_TRUE(run.Files.at(name) == file.Bytes) << name;
+}
+
+// Tiles whose data all lie between their vertices: the picture shows the
+// background alone, with a warning on the mosaic; --no-terrain draws it.
+TEST_F(PreviewMosaicTest, TilesWithoutADataVertexAreAWarning) {
+  std::map<std::string, RunFile> files;
+  ASSERT_EQ(WithDataOnlyBetweenTheVertices(files), "");
+  const std::string warning =
+      "tervolk-preview: jb.mosaic.json: warning: its tiles' descriptions say no point of the terrain holds data, so "
+      "none of it is drawn; --no-terrain draws the mosaic whole\n";
+  for (const bool whole : {false, true}) {
+    std::vector<std::string> arguments = {"--background", "FF00FF", "--size", "320x240", "jb.mosaic.json", "M.png"};
+    if (whole) arguments.insert(arguments.begin(), "--no-terrain");
+    const RunResult run = Preview(files, arguments);
+    ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+    EXPECT_EQ(run.Errors.substr(0, warning.size()) == warning, !whole) << run.Errors;
+    const RgbPicture picture = DecodePng(run.Files.at("M.png"));
+    ASSERT_EQ(picture.Problem, "");
+    size_t drawn = 0;
+    for (size_t y = 0; y < picture.Height; ++y) {
+      for (size_t x = 0; x < picture.Width; ++x) drawn += IsBackground(picture, x, y) ? 0 : 1;
+    }
+    EXPECT_EQ(drawn == 0, !whole) << drawn;
+  }
+}
+
 TEST_F(PreviewMosaicTest, RefusesAMissingTileAndWritesNothing) {
   auto files = FolderFiles(TwoByTwoMosaic().Folder);
   files.erase("JB_R1C2.3DS");

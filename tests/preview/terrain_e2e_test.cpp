@@ -520,6 +520,49 @@ TEST(PreviewTerrain, ADescriptionThatIsNotUsedIsAWarningAndTheSceneIsDrawnWhole)
   EXPECT_EQ(both.Files.count("p.png"), 0u);
 }
 
+// A description whose data all lie between the scene's vertices (every
+// point the scene takes outside, the others data) leaves nothing of the
+// terrain: the empty picture is drawn, with the warning the export gives,
+// found beside the scene or named.
+TEST(PreviewTerrain, DataOnlyBetweenTheVerticesIsAWarning) {
+  const Converted& outline = Outline();
+  ASSERT_EQ(outline.Failure, "");
+  std::vector<PointKind> kinds(size_t{258} * 258, PointKind::Data);
+  for (size_t r = 0; r < 258; r += 2) {
+    for (size_t c = 0; c < 258; c += 2) kinds[r * 258 + c] = PointKind::Outside;
+  }
+  const std::string between = DescriptionJson(DescriptionOf(outline, kinds));
+  const std::vector<std::string> small = {"--size", "320x240", "--background", "010203"};
+  const RunResult alone = Preview(With(small, {"OUT.3DS", "p.png"}), {{"OUT.3DS", {outline.Scene}}});
+  ASSERT_EQ(alone.ExitStatus, 0) << alone.Errors;
+  const std::string note = alone.Errors;  // the camera's far range
+  for (const bool named : {false, true}) {
+    std::vector<std::string> arguments = {"OUT.3DS", "p.png"};
+    if (named) arguments.insert(arguments.begin(), {"--terrain", "d.json"});
+    const std::string path = named ? "d.json" : "OUT.terrain.json";
+    const RunResult run = Preview(With(small, arguments), {{"OUT.3DS", {outline.Scene}}, {path, {between}}});
+    ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
+    std::string warning = "tervolk-preview: " + path;
+    warning += ": warning: says no point of the terrain holds data, so none of it is drawn; --no-terrain draws the "
+               "scene whole\n";
+    EXPECT_EQ(run.Errors, warning + note);
+    EXPECT_NE(run.Output.find("32768 of 32768 faces lie outside the data and are not drawn\n"), std::string::npos)
+        << run.Output;
+    const RgbPicture picture = DecodePng(run.Files.at("p.png"));
+    ASSERT_EQ(picture.Problem, "");
+    size_t drawn = 0;
+    for (size_t p = 0; p < picture.Rgb.size(); p += 3) drawn += IsColour(&picture.Rgb[p], Background) ? 0 : 1;
+    EXPECT_EQ(drawn, 0U) << path;
+  }
+  // One vertex in the data is enough to draw something: no warning.
+  kinds[0] = PointKind::Data;
+  const RunResult one =
+      Preview(With(small, {"OUT.3DS", "p.png"}),
+              {{"OUT.3DS", {outline.Scene}}, {"OUT.terrain.json", {DescriptionJson(DescriptionOf(outline, kinds))}}});
+  ASSERT_EQ(one.ExitStatus, 0) << one.Errors;
+  EXPECT_EQ(one.Errors, note);
+}
+
 TEST(PreviewTerrain, APaletteLineThatCannotBeReadIsRefusedWithItsNumber) {
   const Converted& outline = Outline();
   ASSERT_EQ(outline.Failure, "");
