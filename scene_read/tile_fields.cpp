@@ -1,6 +1,7 @@
 #include "scene_read/tile_fields.h"
 
 #include <cpl_error.h>
+#include <dlfcn.h>
 #include <ogr_srs_api.h>
 
 #include <array>
@@ -50,19 +51,60 @@ SharedField CoordinateSystems(const std::string& tile, const std::string& mosaic
   return field;
 }
 
+// GDAL's OGR, loaded the first time two coordinate systems are written
+// differently. Linked in, its hundred libraries would be loaded by every
+// preview and export, and their start-up would cost more than drawing the
+// sample; tiles of one import write one text, so most runs never need it.
+struct Ogr {
+  decltype(&OSRNewSpatialReference) New = nullptr;
+  decltype(&OSRImportFromWkt) ImportFromWkt = nullptr;
+  decltype(&OSRIsSame) IsSame = nullptr;
+  decltype(&OSRDestroySpatialReference) Destroy = nullptr;
+  decltype(&CPLPushErrorHandler) PushErrorHandler = nullptr;
+  decltype(&CPLPopErrorHandler) PopErrorHandler = nullptr;
+  CPLErrorHandler Quiet = nullptr;
+};
+
+template <typename Function>
+bool Find(void* library, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(dlsym(library, name));  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+  return function != nullptr;
+}
+
+Ogr LoadOgr() {
+  void* library = dlopen(TERVOLK_GDAL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+  Ogr ogr;
+  if (library == nullptr) return ogr;
+  const bool found = Find(library, "OSRNewSpatialReference", ogr.New) &&
+                     Find(library, "OSRImportFromWkt", ogr.ImportFromWkt) && Find(library, "OSRIsSame", ogr.IsSame) &&
+                     Find(library, "OSRDestroySpatialReference", ogr.Destroy) &&
+                     Find(library, "CPLPushErrorHandler", ogr.PushErrorHandler) &&
+                     Find(library, "CPLPopErrorHandler", ogr.PopErrorHandler) &&
+                     Find(library, "CPLQuietErrorHandler", ogr.Quiet);
+  if (!found) ogr.IsSame = nullptr;
+  return ogr;
+}
+
+// The library's procedures, or none when it cannot be loaded.
+const Ogr* LoadedOgr() {
+  static const Ogr ogr = LoadOgr();
+  return ogr.IsSame == nullptr ? nullptr : &ogr;
+}
+
 // A coordinate system read by OGR from WKT, or none.
 struct ReadSystem {
+  const Ogr& Library;
   OGRSpatialReferenceH System = nullptr;
-  explicit ReadSystem(const std::string& wkt) : System(OSRNewSpatialReference(nullptr)) {
+  ReadSystem(const Ogr& library, const std::string& wkt) : Library(library), System(library.New(nullptr)) {
     std::string text = wkt;
     char* at = text.data();
-    if (System != nullptr && OSRImportFromWkt(System, &at) != OGRERR_NONE) {
-      OSRDestroySpatialReference(System);
+    if (System != nullptr && Library.ImportFromWkt(System, &at) != OGRERR_NONE) {
+      Library.Destroy(System);
       System = nullptr;
     }
   }
   ~ReadSystem() {
-    if (System != nullptr) OSRDestroySpatialReference(System);
+    if (System != nullptr) Library.Destroy(System);
   }
   ReadSystem(const ReadSystem&) = delete;
   ReadSystem& operator=(const ReadSystem&) = delete;
@@ -73,15 +115,17 @@ struct ReadSystem {
 bool SameCoordinateSystem(const std::string& first, const std::string& second) {
   if (first == second) return true;
   if (first.empty() || second.empty()) return false;
+  const Ogr* ogr = LoadedOgr();
+  if (ogr == nullptr) return false;
   // OGR tells what it cannot read through GDAL's error handler, which
   // would print it; the refusal says it instead.
-  CPLPushErrorHandler(CPLQuietErrorHandler);
+  ogr->PushErrorHandler(ogr->Quiet);
   bool same = false;
   {
-    const ReadSystem a(first), b(second);
-    same = a.System != nullptr && b.System != nullptr && OSRIsSame(a.System, b.System) != 0;
+    const ReadSystem a(*ogr, first), b(*ogr, second);
+    same = a.System != nullptr && b.System != nullptr && ogr->IsSame(a.System, b.System) != 0;
   }
-  CPLPopErrorHandler();
+  ogr->PopErrorHandler();
   return same;
 }
 
