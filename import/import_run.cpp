@@ -15,6 +15,7 @@
 #include "import/fill_nodata.h"
 #include "import/header_text.h"
 #include "import/description_out.h"
+#include "import/memory_room.h"
 #include "import/missing_heights.h"
 #include "import/output_files.h"
 #include "import/resample.h"
@@ -439,10 +440,14 @@ CompanionRun RunImport(const ImportOptions& options) {
   }
   CPLSetErrorHandler(CPLQuietErrorHandler);
   PrepareGdal(options.TrustSource);
+  BoundGdalMemory();
   ImportSummary summary;
   std::vector<uint8_t> dem;
   TerrainDescription description;
   run.Failure = ImportTerrain(options, summary, dem, description);
+  // Whatever GDAL made of an allocation it could not make, the run ran out
+  // of memory, and what it read may lack what GDAL could not hold.
+  if (GdalRanOutOfMemory()) run.Failure = NoMemory();
   if (!summary.UnknownUnit.empty()) {
     run.Messages.push_back(Message{MessageKind::Warning, options.Source,
                                    "vertical unit '" + summary.UnknownUnit + "' is not known: taken as metres"});

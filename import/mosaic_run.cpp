@@ -15,6 +15,7 @@
 #include "dem/dem_writer.h"
 #include "import/description_out.h"
 #include "import/header_text.h"
+#include "import/memory_room.h"
 #include "import/missing_heights.h"
 #include "import/output_files.h"
 #include "import/resample.h"
@@ -376,7 +377,9 @@ void ShareHoles(std::vector<PointKind>& kinds, int columnIndex, const TileGrid& 
   }
 }
 
-CompanionRun RunMosaic(const ImportOptions& options) {
+namespace {
+
+CompanionRun MosaicRun(const ImportOptions& options) {
   CompanionRun run;
   run.Stream = ReportStream::Errors;
   run.Failure = CheckOptions(options);
@@ -395,6 +398,7 @@ CompanionRun RunMosaic(const ImportOptions& options) {
   if (Failed(run.Failure)) return run;
   CPLSetErrorHandler(CPLQuietErrorHandler);
   PrepareGdal(options.TrustSource);
+  BoundGdalMemory();
   OpenSource open;
   const SourceRaster& source = open.Raster;
   run.Failure = OpenSourceRaster(options.Source, options.Band, options.TrustSource, open.Raster);
@@ -555,6 +559,10 @@ CompanionRun RunMosaic(const ImportOptions& options) {
     }
   }
   outputs.push_back({mosaicPath, Bytes(MosaicJson(mosaic))});
+  if (GdalRanOutOfMemory()) {
+    run.Failure = NoMemory();
+    return run;
+  }
   // Checked again at the end of a long read: the paths may have changed.
   run.Failure = PathsProblem(options.Source, paths);
   if (Failed(run.Failure)) return run;
@@ -568,5 +576,15 @@ CompanionRun RunMosaic(const ImportOptions& options) {
         mosaic.Tiles[static_cast<size_t>((options.Tile->Row - 1) * frame.Grid.Columns + options.Tile->Column - 1)]};
   }
   run.Report = MosaicReport(options, source, frame, settled, told, mosaicPath, kept.size(), clamped);
+  return run;
+}
+
+}  // namespace
+
+CompanionRun RunMosaic(const ImportOptions& options) {
+  CompanionRun run = MosaicRun(options);
+  // A failure after GDAL could not allocate is that shortage, whatever GDAL
+  // made of it.
+  if (Failed(run.Failure) && GdalRanOutOfMemory()) run.Failure = NoMemory();
   return run;
 }
