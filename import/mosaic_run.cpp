@@ -294,10 +294,15 @@ Problem CheckRoom(const std::string& folder, const std::vector<Output>& outputs)
 // import writes them, the mosaic's description last: a failure leaves the
 // tiles before it written and the mosaic's old description, if any, in place.
 Problem WriteAll(const std::vector<Output>& outputs) {
+  // Every description's text made first, so that memory cannot run out
+  // once the first tile is written.
+  std::vector<std::string> texts;
+  for (size_t i = 0; i + 1 < outputs.size(); i += 2)
+    texts.emplace_back(outputs[i].Bytes.begin(), outputs[i].Bytes.end());
   for (size_t i = 0; i + 1 < outputs.size(); i += 2) {
     const Output& description = outputs[i];
     const Output& dem = outputs[i + 1];
-    const std::string text(description.Bytes.begin(), description.Bytes.end());
+    const std::string& text = texts[i / 2];
     if (Problem problem = WriteDemAndDescription(dem.Path, dem.Bytes, description.Path, text); Failed(problem)) {
       return problem;
     }

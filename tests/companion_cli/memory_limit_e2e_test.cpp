@@ -75,6 +75,11 @@ struct Case {
   // What a run that succeeds writes, compared with what it writes without
   // a limit.
   std::vector<std::string> Written;
+  // Mebibytes above the lowest limit from which every run succeeds; 0 for
+  // no such promise. The import's GDAL cache is a quarter of the room left:
+  // with its full 64 MB it would need some 80 MiB here, and a third of that
+  // as it is.
+  unsigned long EnoughAbove = 0;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.Name; }
@@ -146,6 +151,8 @@ TEST_P(MemoryLimit, EveryShortageIsNotEnoughMemoryAndNeverASignal) {
       continue;
     }
     ++short_of_memory;
+    EXPECT_TRUE(c.EnoughAbove == 0 || limit < lowest + c.EnoughAbove * Megabyte)
+        << "short of memory with " << (limit - lowest) / Megabyte << " MiB above the lowest limit";
     ASSERT_EQ(run.ExitStatus, 1);
     // Warnings the run gives anyway may come first; the failure is the
     // shortage, in the tool's own words.
@@ -177,13 +184,15 @@ const Case Cases[] = {
      TERVOLK_IMPORT_BINARY,
      &Inputs::Source,
      {"large.tif", "LARGE.DEM"},
-     {"LARGE.DEM", "LARGE.terrain.json"}},
+     {"LARGE.DEM", "LARGE.terrain.json"},
+     48},
     {"ImportOfALargeGeoTiffAsTiles",
      "tervolk-import",
      TERVOLK_IMPORT_BINARY,
      &Inputs::Source,
      {"--tiles", "2x2", "large.tif", "lg"},
-     {"lg.mosaic.json", "lg_R1C1.DEM", "lg_R2C2.terrain.json"}},
+     {"lg.mosaic.json", "lg_R1C1.DEM", "lg_R2C2.terrain.json"},
+     48},
     {"PreviewOfTheSample",
      "tervolk-preview",
      TERVOLK_PREVIEW_BINARY,
