@@ -182,7 +182,9 @@ uint64_t ReadBytes(const SourceRaster& source, const PixelRegion& region, int co
 
 Problem ReadRoomProblem(const SourceRaster& source, const PixelRegion& region, int columns, int rows,
                         GDALRIOResampleAlg method) {
+  // Tried rather than reckoned from what the process holds: memory given back
+  // to the allocator stays the process's, yet serves the read.
   const uint64_t bytes = ReadBytes(source, region, columns, rows, method);
-  if (bytes > MemoryRoom() || !MemoryToSpare(static_cast<size_t>(bytes))) return NoMemory();
+  if (bytes > Allowance() || !MemoryToSpare(static_cast<size_t>(bytes))) return NoMemory();
   return {};
 }

@@ -38,7 +38,7 @@ Problem NoMemory();
 uint64_t ReadBytes(const SourceRaster& source, const PixelRegion& region, int columns, int rows,
                    GDALRIOResampleAlg method);
 
-// NoMemory() when that read does not fit the room or cannot be allocated
-// now; no problem otherwise.
+// NoMemory() when that read cannot be allocated now, or is more than the
+// machine's memory; no problem otherwise.
 Problem ReadRoomProblem(const SourceRaster& source, const PixelRegion& region, int columns, int rows,
                         GDALRIOResampleAlg method);
