@@ -50,8 +50,7 @@ void TellNoMemory(const char* program) {
     try {
       throw;
     } catch (const std::bad_alloc&) {
-      TellNoMemory(ProgramName);
-      _exit(1);
+      EndForWantOfMemory();
     } catch (...) {
     }
   }
@@ -69,6 +68,11 @@ int WriteAnswer(const CompanionProgram& program, const std::string& text) {
 }
 
 }  // namespace
+
+void EndForWantOfMemory() noexcept {
+  TellNoMemory(ProgramName);
+  _exit(1);
+}
 
 CompanionProgram StartCompanion(const char* name, const char* version) noexcept {
   CompanionProgram program{name, version, false};

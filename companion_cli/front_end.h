@@ -49,6 +49,11 @@ int TellFailure(const CompanionProgram& program, const Problem& problem);
 // memory", status 1.
 inline constexpr const char* NotEnoughMemory = "not enough memory";
 
+// Where a library would abort for a failed allocation: tells "PROGRAM: not
+// enough memory" without allocating and exits with 1 at once. No output
+// file may be pending (none is while a library reads).
+[[noreturn]] void EndForWantOfMemory() noexcept;
+
 // Inside a catch (...) block: tells the exception in flight, std::bad_alloc
 // as "not enough memory"; status 1.
 int TellException(const CompanionProgram& program);

@@ -438,9 +438,9 @@ CompanionRun RunImport(const ImportOptions& options) {
     run.Failure = DescriptionPathProblem(options.Source, options.Output, descriptionPath);
     if (Failed(run.Failure)) return run;
   }
-  CPLSetErrorHandler(CPLQuietErrorHandler);
+  RecordGdalErrors();
   PrepareGdal(options.TrustSource);
-  BoundGdalMemory();
+  SizeGdalCache();
   ImportSummary summary;
   std::vector<uint8_t> dem;
   TerrainDescription description;

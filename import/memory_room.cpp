@@ -91,17 +91,20 @@ std::optional<uint64_t> RequestedBytes(const char* message) {
 }
 
 // A failed allocation is a shortage when what was asked for could fit the
-// process at all (a damaged file asks for nothing or for more than the
-// machine has: that is the file's fault, and GDAL's words say so), or, with
-// no size told, when memory is short now.
+// process at all: a damaged file asks for nothing or for more than the
+// machine has, which is the file's fault, and GDAL's words say so. Any other
+// report (libgeotiff finds tags "corrupt" when it cannot hold them) is
+// taken as a shortage when memory is short as it is made.
 constexpr size_t ShortageProbeBytes = size_t{1} << 20;
 
-void CPL_STDCALL RecordGdalError(CPLErr, CPLErrorNum number, const char* message) {
+void CPL_STDCALL RecordGdalError(CPLErr level, CPLErrorNum number, const char* message) {
   if (message == nullptr) message = "";
   bool allocation = number == CPLE_OutOfMemory;
   for (const char* words : ShortageWords) allocation = allocation || strcasestr(message, words) != nullptr;
-  if (!allocation) return;
-  const std::optional<uint64_t> requested = RequestedBytes(message);
+  // GDAL aborts after a fatal report, which CPLMalloc makes of every failed
+  // allocation.
+  if (level == CE_Fatal && allocation) EndForWantOfMemory();
+  const std::optional<uint64_t> requested = allocation ? RequestedBytes(message) : std::nullopt;
   if (requested ? *requested > 0 && *requested <= Allowance() : !MemoryToSpare(ShortageProbeBytes)) {
     OutOfMemory = true;
   }
@@ -140,11 +143,12 @@ int64_t BlockCacheFor(uint64_t room) {
   return std::max(SmallestCache, static_cast<int64_t>(quarter));
 }
 
-void BoundGdalMemory() {
+void RecordGdalErrors() {
   OutOfMemory = false;
   CPLSetErrorHandler(RecordGdalError);
-  GDALSetCacheMax64(BlockCacheFor(MemoryRoom()));
 }
+
+void SizeGdalCache() { GDALSetCacheMax64(BlockCacheFor(MemoryRoom())); }
 
 bool GdalRanOutOfMemory() { return OutOfMemory; }
 

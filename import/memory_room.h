@@ -19,10 +19,13 @@ uint64_t MemoryRoom();
 // GDAL's block cache in that room: a quarter of it, at most BlockCacheBytes.
 int64_t BlockCacheFor(uint64_t room);
 
-// Sets GDAL's block cache from the room there is now, and from here on
-// records GDAL's reports of a failed allocation (and keeps its messages
-// off the screen, as every failure is worded by the import).
-void BoundGdalMemory();
+// From here on records GDAL's reports of a failed allocation, before GDAL
+// allocates anything, and keeps its messages off the screen (every failure
+// is worded by the import).
+void RecordGdalErrors();
+
+// Sets GDAL's block cache from the room there is once its drivers are in.
+void SizeGdalCache();
 
 // True once GDAL has reported a failed allocation: whatever the run came to
 // may rest on a value GDAL could not make.

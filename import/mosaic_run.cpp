@@ -401,9 +401,9 @@ CompanionRun MosaicRun(const ImportOptions& options) {
   }
   run.Failure = OutputFolderProblem(options.Output);
   if (Failed(run.Failure)) return run;
-  CPLSetErrorHandler(CPLQuietErrorHandler);
+  RecordGdalErrors();
   PrepareGdal(options.TrustSource);
-  BoundGdalMemory();
+  SizeGdalCache();
   OpenSource open;
   const SourceRaster& source = open.Raster;
   run.Failure = OpenSourceRaster(options.Source, options.Band, options.TrustSource, open.Raster);

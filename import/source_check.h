@@ -26,7 +26,7 @@ inline constexpr int64_t BlockCacheBytes = int64_t{64} << 20;
 inline constexpr int64_t LargestBlockBytes = int64_t{256} << 20;
 
 // GDAL's switches and drivers for the whole process, set once before the
-// first open (the cache is BoundGdalMemory's, import/memory_room.h): for a
+// first open (the cache is SizeGdalCache's, import/memory_room.h): for a
 // source not trusted no Python, no /vsicurl/ and only the local raster
 // drivers registered, so a source GDAL opens on its own (inside a VRT) gets
 // no other driver either.
