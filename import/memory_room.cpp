@@ -131,29 +131,7 @@ uint64_t BlockBytes(GDALRasterBandH band) {
          static_cast<uint64_t>(GDALGetDataTypeSizeBytes(GDALGetRasterDataType(band)));
 }
 
-}  // namespace
-
-uint64_t MemoryRoom() {
-  return std::min({LeftUnder(RLIMIT_AS, "VmSize:"), LeftUnder(RLIMIT_DATA, "VmData:"), Allowance()});
-}
-
-int64_t BlockCacheFor(uint64_t room) {
-  const uint64_t quarter = room / 4;
-  if (quarter >= static_cast<uint64_t>(BlockCacheBytes)) return BlockCacheBytes;
-  return std::max(SmallestCache, static_cast<int64_t>(quarter));
-}
-
-void RecordGdalErrors() {
-  OutOfMemory = false;
-  CPLSetErrorHandler(RecordGdalError);
-}
-
-void SizeGdalCache() { GDALSetCacheMax64(BlockCacheFor(MemoryRoom())); }
-
-bool GdalRanOutOfMemory() { return OutOfMemory; }
-
-Problem NoMemory() { return Problem{"", NotEnoughMemory}; }
-
+// What the read takes inside GDAL, as ReadRoomProblem reckons it.
 uint64_t ReadBytes(const SourceRaster& source, const PixelRegion& region, int columns, int rows,
                    GDALRIOResampleAlg method) {
   // The chunk as GDAL's resampling cuts it: the source pixels under a block
@@ -183,6 +161,29 @@ uint64_t ReadBytes(const SourceRaster& source, const PixelRegion& region, int co
   const int64_t cacheLeft = std::max<int64_t>(0, GDALGetCacheMax64() - GDALGetCacheUsed64());
   return static_cast<uint64_t>(chunk + points) + blocks + static_cast<uint64_t>(cacheLeft) + ReadOverheadBytes;
 }
+
+uint64_t MemoryRoom() {
+  return std::min({LeftUnder(RLIMIT_AS, "VmSize:"), LeftUnder(RLIMIT_DATA, "VmData:"), Allowance()});
+}
+
+int64_t BlockCacheFor(uint64_t room) {
+  const uint64_t quarter = room / 4;
+  if (quarter >= static_cast<uint64_t>(BlockCacheBytes)) return BlockCacheBytes;
+  return std::max(SmallestCache, static_cast<int64_t>(quarter));
+}
+
+}  // namespace
+
+void RecordGdalErrors() {
+  OutOfMemory = false;
+  CPLSetErrorHandler(RecordGdalError);
+}
+
+void SizeGdalCache() { GDALSetCacheMax64(BlockCacheFor(MemoryRoom())); }
+
+bool GdalRanOutOfMemory() { return OutOfMemory; }
+
+Problem NoMemory() { return Problem{"", NotEnoughMemory}; }
 
 Problem ReadRoomProblem(const SourceRaster& source, const PixelRegion& region, int columns, int rows,
                         GDALRIOResampleAlg method) {
