@@ -48,6 +48,9 @@ void TellNoMemory(const char* program) {
 [[noreturn]] void EndOnTermination() {
   if (std::current_exception()) {
     try {
+      // The exception std::terminate was called for, rethrown as it stands:
+      // std::rethrow_exception would allocate.
+      // cppcheck-suppress rethrowNoCurrentException
       throw;
     } catch (const std::bad_alloc&) {
       EndForWantOfMemory();
