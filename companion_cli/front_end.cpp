@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <new>
@@ -14,6 +15,9 @@
 #include "companion_cli/messages.h"
 
 namespace {
+
+// The program's name for a message told without allocating.
+const char* ProgramName = "";
 
 // 0, or the errno of the write that failed.
 int WriteAll(int descriptor, std::string_view text) {
@@ -30,6 +34,32 @@ int WriteAll(int descriptor, std::string_view text) {
 
 void TellError(std::string_view line) { (void)WriteAll(STDERR_FILENO, line); }
 
+// "PROGRAM: not enough memory", in pieces, so that it needs no memory itself.
+void TellNoMemory(const char* program) {
+  (void)WriteAll(STDERR_FILENO, program);
+  (void)WriteAll(STDERR_FILENO, ": ");
+  (void)WriteAll(STDERR_FILENO, NotEnoughMemory);
+  (void)WriteAll(STDERR_FILENO, "\n");
+}
+
+// An exception that leaves a noexcept function (a JSON tree whose
+// destruction needs memory while a failed allocation unwinds it) ends here:
+// a failed allocation as any other, status 1; anything else as before.
+[[noreturn]] void EndOnTermination() {
+  if (std::current_exception()) {
+    try {
+      // The exception std::terminate was called for, rethrown as it stands:
+      // std::rethrow_exception would allocate.
+      // cppcheck-suppress rethrowNoCurrentException
+      throw;
+    } catch (const std::bad_alloc&) {
+      EndForWantOfMemory();
+    } catch (...) {
+    }
+  }
+  std::abort();
+}
+
 // The help or the version: what the user asked for, so a failure to write it
 // is the run's failure.
 int WriteAnswer(const CompanionProgram& program, const std::string& text) {
@@ -42,8 +72,15 @@ int WriteAnswer(const CompanionProgram& program, const std::string& text) {
 
 }  // namespace
 
+void EndForWantOfMemory() noexcept {
+  TellNoMemory(ProgramName);
+  _exit(1);
+}
+
 CompanionProgram StartCompanion(const char* name, const char* version) noexcept {
   CompanionProgram program{name, version, false};
+  ProgramName = name;
+  (void)std::set_terminate(EndOnTermination);
   (void)signal(SIGPIPE, SIG_IGN);
   (void)signal(SIGXFSZ, SIG_IGN);
   // Each open takes the lowest free number, which is the closed one: the
@@ -101,16 +138,30 @@ int TellFailure(const CompanionProgram& program, const Problem& problem) {
   return 1;
 }
 
+namespace {
+
+// The message of an exception; when there is no memory left to word it, the
+// shortage is what the run comes to.
+int TellExceptionText(const CompanionProgram& program, const char* reason) {
+  try {
+    return TellFailure(program, Problem{"", reason});
+  } catch (const std::bad_alloc&) {
+    TellNoMemory(program.Name);
+    return 1;
+  }
+}
+
+}  // namespace
+
 int TellException(const CompanionProgram& program) {
-  std::string reason;
   try {
     std::rethrow_exception(std::current_exception());
   } catch (const std::bad_alloc&) {
-    reason = "not enough memory";
+    TellNoMemory(program.Name);
+    return 1;
   } catch (const std::exception& exception) {
-    reason = exception.what();
+    return TellExceptionText(program, exception.what());
   } catch (...) {
-    reason = "an unexpected failure";
+    return TellExceptionText(program, "an unexpected failure");
   }
-  return TellFailure(program, Problem{"", reason});
 }

@@ -22,7 +22,8 @@ struct CompanionProgram {
 // write to a pipe without a reader or past the file-size limit fails with a
 // message instead of ending the process, and closed standard descriptors
 // (0, 1, 2) opened on /dev/null, so that no file the run opens takes their
-// number and receives a message.
+// number and receives a message. A std::bad_alloc that would end the
+// process through std::terminate is told as "not enough memory", status 1.
 CompanionProgram StartCompanion(const char* name, const char* version) noexcept;
 
 // The positional option names a file: an empty name is refused as a parse
@@ -43,6 +44,15 @@ int TellRun(const CompanionProgram& program, const CompanionRun& run);
 
 // Tells a failure on its own; status 1.
 int TellFailure(const CompanionProgram& program, const Problem& problem);
+
+// What every failed allocation of a run comes to: "PROGRAM: not enough
+// memory", status 1.
+inline constexpr const char* NotEnoughMemory = "not enough memory";
+
+// Where a library would abort for a failed allocation: tells "PROGRAM: not
+// enough memory" without allocating and exits with 1 at once. No output
+// file may be pending (none is while a library reads).
+[[noreturn]] void EndForWantOfMemory() noexcept;
 
 // Inside a catch (...) block: tells the exception in flight, std::bad_alloc
 // as "not enough memory"; status 1.

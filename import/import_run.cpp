@@ -15,6 +15,7 @@
 #include "import/fill_nodata.h"
 #include "import/header_text.h"
 #include "import/description_out.h"
+#include "import/memory_room.h"
 #include "import/missing_heights.h"
 #include "import/output_files.h"
 #include "import/resample.h"
@@ -445,14 +446,18 @@ CompanionRun RunImport(const ImportOptions& options) {
     run.Failure = DescriptionPathProblem(read, options.Output, descriptionPath);
     if (Failed(run.Failure)) return run;
   }
-  CPLSetErrorHandler(CPLQuietErrorHandler);
+  RecordGdalErrors();
   PrepareGdal(options.TrustSource);
+  SizeGdalCache();
   ImportSummary summary;
   std::vector<uint8_t> dem;
   TerrainDescription description;
   std::vector<std::string> outputs = {options.Output};
   if (!descriptionPath.empty()) outputs.push_back(descriptionPath);
   run.Failure = ImportTerrain(options, outputs, summary, dem, description);
+  // Whatever GDAL made of an allocation it could not make, the run ran out
+  // of memory, and what it read may lack what GDAL could not hold.
+  if (GdalRanOutOfMemory()) run.Failure = NoMemory();
   if (!summary.UnknownUnit.empty()) {
     run.Messages.push_back(Message{MessageKind::Warning, options.Source,
                                    "vertical unit '" + summary.UnknownUnit + "' is not known: taken as metres"});

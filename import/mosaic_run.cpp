@@ -15,6 +15,7 @@
 #include "dem/dem_writer.h"
 #include "import/description_out.h"
 #include "import/header_text.h"
+#include "import/memory_room.h"
 #include "import/missing_heights.h"
 #include "import/output_files.h"
 #include "import/resample.h"
@@ -293,10 +294,15 @@ Problem CheckRoom(const std::string& folder, const std::vector<Output>& outputs)
 // import writes them, the mosaic's description last: a failure leaves the
 // tiles before it written and the mosaic's old description, if any, in place.
 Problem WriteAll(const std::vector<Output>& outputs) {
+  // Every description's text made first, so that memory cannot run out
+  // once the first tile is written.
+  std::vector<std::string> texts;
+  for (size_t i = 0; i + 1 < outputs.size(); i += 2)
+    texts.emplace_back(outputs[i].Bytes.begin(), outputs[i].Bytes.end());
   for (size_t i = 0; i + 1 < outputs.size(); i += 2) {
     const Output& description = outputs[i];
     const Output& dem = outputs[i + 1];
-    const std::string text(description.Bytes.begin(), description.Bytes.end());
+    const std::string& text = texts[i / 2];
     if (Problem problem = WriteDemAndDescription(dem.Path, dem.Bytes, description.Path, text); Failed(problem)) {
       return problem;
     }
@@ -376,7 +382,9 @@ void ShareHoles(std::vector<PointKind>& kinds, int columnIndex, const TileGrid& 
   }
 }
 
-CompanionRun RunMosaic(const ImportOptions& options) {
+namespace {
+
+CompanionRun MosaicRun(const ImportOptions& options) {
   CompanionRun run;
   run.Stream = ReportStream::Errors;
   run.Failure = CheckOptions(options);
@@ -393,8 +401,9 @@ CompanionRun RunMosaic(const ImportOptions& options) {
   }
   run.Failure = OutputFolderProblem(options.Output);
   if (Failed(run.Failure)) return run;
-  CPLSetErrorHandler(CPLQuietErrorHandler);
+  RecordGdalErrors();
   PrepareGdal(options.TrustSource);
+  SizeGdalCache();
   OpenSource open;
   const SourceRaster& source = open.Raster;
   run.Failure = OpenSourceRaster(options.Source, options.Band, options.TrustSource, open.Raster);
@@ -555,6 +564,10 @@ CompanionRun RunMosaic(const ImportOptions& options) {
     }
   }
   outputs.push_back({mosaicPath, Bytes(MosaicJson(mosaic))});
+  if (GdalRanOutOfMemory()) {
+    run.Failure = NoMemory();
+    return run;
+  }
   // Checked again at the end of a long read: the paths may have changed.
   run.Failure = PathsProblem(source.Files, paths);
   if (Failed(run.Failure)) return run;
@@ -568,5 +581,15 @@ CompanionRun RunMosaic(const ImportOptions& options) {
         mosaic.Tiles[static_cast<size_t>((options.Tile->Row - 1) * frame.Grid.Columns + options.Tile->Column - 1)]};
   }
   run.Report = MosaicReport(options, source, frame, settled, told, mosaicPath, kept.size(), clamped);
+  return run;
+}
+
+}  // namespace
+
+CompanionRun RunMosaic(const ImportOptions& options) {
+  CompanionRun run = MosaicRun(options);
+  // A failure after GDAL could not allocate is that shortage, whatever GDAL
+  // made of it.
+  if (Failed(run.Failure) && GdalRanOutOfMemory()) run.Failure = NoMemory();
   return run;
 }

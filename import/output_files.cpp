@@ -50,6 +50,9 @@ bool DemWrittenThrough(const std::string& dem) {
 
 Problem WriteDemAndDescription(const std::string& demPath, const std::vector<uint8_t>& dem,
                                const std::string& descriptionPath, const std::string& description) {
+  // Made before the files: once they exist, nothing may fail for memory
+  // and leave them behind.
+  const std::vector<uint8_t> text(description.begin(), description.end());
   AtomicFile demFile, descriptionFile;
   if (const int error = BeginAtomicFile(demPath, demFile); error != 0) return CannotWrite(demPath, error);
   const bool described = !descriptionPath.empty();
@@ -68,7 +71,6 @@ Problem WriteDemAndDescription(const std::string& demPath, const std::vector<uin
     return abandonBoth(demPath, error);
   }
   if (described) {
-    const std::vector<uint8_t> text(description.begin(), description.end());
     if (const int error = WriteAtomicFile(descriptionFile, text.data(), text.size()); error != 0) {
       return abandonBoth(descriptionPath, error);
     }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "import/memory_room.h"
+
 namespace {
 
 struct NamedMethod {
@@ -94,6 +96,8 @@ Problem ReadPoints(const SourceRaster& source, const PixelRegion& region, int co
   }
   int x = 0, y = 0, width = 0, height = 0;
   SetWindow(extra, region, x, y, width, height);
+  // GDAL's resampling does not survive every allocation it makes failing.
+  if (Problem problem = ReadRoomProblem(source, region, columns, rows, method); Failed(problem)) return problem;
   CPLErrorReset();
   if (GDALRasterIOEx(source.Band, GF_Read, x, y, width, height, values.data(), columns, rows, GDT_Float64, 0, 0,
                      &extra) != CE_None) {

@@ -319,7 +319,6 @@ std::string BlockBytesProblem(GDALRasterBandH band) {
 }  // namespace
 
 void PrepareGdal(bool trustSource) {
-  GDALSetCacheMax64(BlockCacheBytes);
   if (!trustSource) {
     // Config options take precedence over the environment.
     CPLSetConfigOption("GDAL_VRT_ENABLE_PYTHON", "NO");

@@ -18,16 +18,18 @@ inline constexpr const char* TrustSourceOption = "--trust-source";
 // Why a file none of the local raster drivers opens is refused.
 extern const std::string NotALocalFormat;
 
-// GDAL's block cache, and the largest single block of a source (a block is
-// decoded whole, cache or not): together with the import's own few MB they
-// keep the peak memory under 600 MB.
+// GDAL's largest block cache (less where the process's limits leave less
+// room), and the largest single block of a source (a block is decoded
+// whole, cache or not): together with the import's own few MB they keep the
+// peak memory under 600 MB.
 inline constexpr int64_t BlockCacheBytes = int64_t{64} << 20;
 inline constexpr int64_t LargestBlockBytes = int64_t{256} << 20;
 
 // GDAL's switches and drivers for the whole process, set once before the
-// first open. Always the bounded cache; for a source not trusted also no
-// Python, no /vsicurl/ and only the local raster drivers registered, so a
-// source GDAL opens on its own (inside a VRT) gets no other driver either.
+// first open (the cache is SizeGdalCache's, import/memory_room.h): for a
+// source not trusted no Python, no /vsicurl/ and only the local raster
+// drivers registered, so a source GDAL opens on its own (inside a VRT) gets
+// no other driver either.
 void PrepareGdal(bool trustSource);
 
 // The local raster drivers, as the null-ended list GDALOpenEx takes.

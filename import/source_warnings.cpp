@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "import/header_text.h"
+#include "import/memory_room.h"
 
 namespace {
 
@@ -52,6 +53,11 @@ Problem CountSentinels(const SourceRaster& source, const PixelRegion& region, GD
   std::vector<Value> rows(static_cast<size_t>(width) * ScanRows);
   for (int row = y; row < y + height; row += ScanRows) {
     const int count = std::min(ScanRows, y + height - row);
+    const PixelRegion rowsRead{static_cast<double>(x), static_cast<double>(row), static_cast<double>(width),
+                               static_cast<double>(count)};
+    if (Problem problem = ReadRoomProblem(source, rowsRead, width, count, GRIORA_NearestNeighbour); Failed(problem)) {
+      return problem;
+    }
     CPLErrorReset();
     if (GDALRasterIO(source.Band, GF_Read, x, row, width, count, rows.data(), width, count, type, 0, 0) != CE_None) {
       return Problem{source.Path, std::string("cannot read: ") + CPLGetLastErrorMsg()};

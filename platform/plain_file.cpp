@@ -15,6 +15,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -312,6 +313,9 @@ std::string TemporaryName(const std::string& target) {
 int OpenTemporary(const std::string& target, const Inherited& inherited, AtomicFile& file) {
   std::string temporary = TemporaryName(target);
   if (temporary.size() >= sizeof PendingTemporary[0]) return ENAMETOOLONG;
+  // Copied while no file exists: once it does, nothing may fail for memory
+  // and leave it behind.
+  std::string kept = target;
   const sigset_t breaks = BreakSet();
   sigset_t previous;
   sigprocmask(SIG_BLOCK, &breaks, &previous);
@@ -332,8 +336,8 @@ int OpenTemporary(const std::string& target, const Inherited& inherited, AtomicF
     std::memcpy(PendingTemporary[slot], temporary.c_str(), temporary.size() + 1);
     TemporaryPending[slot] = 1;
     file.Output.Descriptor = fd;
-    file.Target = target;
-    file.Temporary = temporary;
+    file.Target = std::move(kept);
+    file.Temporary = std::move(temporary);
     file.Mode = inherited.Mode;
     file.Replacing = inherited.Replacing;
     file.Owner = inherited.Owner;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "platform/plain_file.h"
 
@@ -25,13 +26,20 @@ struct Sink {
   std::vector<uint8_t>* Bytes = nullptr;
   AtomicFile* File = nullptr;
   int WriteError = 0;
+  bool NoMemory = false;
 };
 
 int Take(spng_ctx* /*context*/, void* user, void* data, size_t length) {
   Sink& sink = *static_cast<Sink*>(user);
   const auto* bytes = static_cast<const uint8_t*>(data);
   if (sink.Bytes != nullptr) {
-    sink.Bytes->insert(sink.Bytes->end(), bytes, bytes + length);
+    // No exception may cross libspng's C.
+    try {
+      sink.Bytes->insert(sink.Bytes->end(), bytes, bytes + length);
+    } catch (const std::bad_alloc&) {
+      sink.NoMemory = true;
+      return SPNG_EMEM;
+    }
     return 0;
   }
   sink.WriteError = WriteAtomicFile(*sink.File, bytes, length);
@@ -67,6 +75,13 @@ int Encode(const Picture& picture, PngPacking packing, Sink& sink) {
   return error == SPNG_EOI ? 0 : error;
 }
 
+// An encoding that failed for memory, libspng's own or zlib's (whose set-up
+// fails only for that, with the fixed settings here), is a failed
+// allocation like any other.
+void ThrowWhenOutOfMemory(int error, const Sink& sink) {
+  if (sink.NoMemory || error == SPNG_EMEM || error == SPNG_EZLIB_INIT) throw std::bad_alloc();
+}
+
 }  // namespace
 
 MadeBytes EncodePng(const Picture& picture, PngPacking packing) {
@@ -74,6 +89,7 @@ MadeBytes EncodePng(const Picture& picture, PngPacking packing) {
   Sink sink;
   sink.Bytes = &png.Bytes;
   if (const int error = Encode(picture, packing, sink); error != 0) {
+    ThrowWhenOutOfMemory(error, sink);
     return {{}, Problem{"", std::string("the picture cannot be encoded: ") + spng_strerror(error)}};
   }
   return png;
@@ -88,6 +104,7 @@ Problem WritePngFile(const Picture& picture, PngPacking packing, const std::stri
   sink.File = &file;
   if (const int error = Encode(picture, packing, sink); error != 0) {
     AbandonAtomicFile(file);
+    ThrowWhenOutOfMemory(error, sink);
     return Problem{path, sink.WriteError != 0 ? "cannot write: " + PlainFileProblem(sink.WriteError)
                                               : std::string("the picture cannot be encoded: ") + spng_strerror(error)};
   }

@@ -16,7 +16,8 @@
 
 enum class PngPacking { Fast, Small };
 
-// The PNG bytes in memory, or libspng's reason when it cannot encode.
+// The PNG bytes in memory, or libspng's reason when it cannot encode; short
+// of memory, std::bad_alloc (in WritePngFile once the file is abandoned).
 MadeBytes EncodePng(const Picture& picture, PngPacking packing);
 
 // The PNG as path's new content, all or nothing (platform/plain_file.h's

@@ -12,10 +12,12 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <set>
 #include <string>
 
 #include "platform/plain_file.h"
+#include "platform/spare_memory.h"
 #include "scene_read/chunk_tree.h"
 #include "scene_read/vector3.h"
 
@@ -144,6 +146,11 @@ Problem ConvertMesh(Lib3dsFile& file, const Lib3dsMesh& source, SceneMesh& mesh)
   return {};
 }
 
+// lib3ds holds a face in 96 bytes that the file gives in 8, its other
+// records in less than that to the byte: a read that needs more than this
+// has failed for what the file holds.
+size_t MostLibraryBytes(const std::vector<uint8_t>& bytes) { return 16 * bytes.size() + (size_t{1} << 20); }
+
 Problem ReadCheckedScene(const std::vector<uint8_t>& bytes, Scene& scene) {
   if (Problem problem = CheckChunkTree(bytes); Failed(problem)) return problem;
 
@@ -153,13 +160,19 @@ Problem ReadCheckedScene(const std::vector<uint8_t>& bytes, Scene& scene) {
   std::unique_ptr<Lib3dsIo, IoDeleter> io(
       lib3ds_io_new(&source, SourceError, SourceSeek, SourceTell, SourceRead, SourceWrite));
   std::unique_ptr<Lib3dsFile, FileDeleter> file(lib3ds_file_new());
-  if (!io || !file) return Problem{"", "not enough memory to read it"};
+  if (!io || !file) throw std::bad_alloc();
   // lib3ds indents a static text by two characters for every chunk it
   // enters and takes them back only on a clean exit; a failed read leaves
   // a few behind. Dozens of failed reads in one process overflow its 128
   // bytes, so a program reads one scene per process.
   const bool read = lib3ds_file_read(file.get(), io.get()) == LIB3DS_TRUE;
-  if (!read || source.Failed) return Problem{"", "lib3ds cannot read it: its chunks hold values that do not fit them"};
+  if (!read || source.Failed) {
+    // lib3ds says no more than that it failed, also when an allocation did:
+    // with what it took given back, memory for the whole read tells which.
+    file.reset();
+    if (!MemoryToSpare(MostLibraryBytes(bytes))) throw std::bad_alloc();
+    return Problem{"", "lib3ds cannot read it: its chunks hold values that do not fit them"};
+  }
 
   for (const Lib3dsMesh* mesh = file->meshes; mesh != nullptr; mesh = mesh->next) {
     if (mesh->faces == 0) continue;

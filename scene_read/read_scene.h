@@ -17,7 +17,8 @@ inline constexpr size_t LargestSceneFile = size_t{64} << 20;
 // state from every file it fails to read: read one scene per process (the
 // tests and the fuzzer read many, in child processes where lib3ds may
 // fail often). The problem is a phrase that follows the file's name. A
-// file without a single face is refused too: there is nothing to show.
+// file without a single face is refused too: there is nothing to show. A
+// failed allocation, lib3ds's own among them, throws std::bad_alloc.
 Problem ReadScene(const std::vector<uint8_t>& bytes, Scene& scene);
 
 // ReadScene of the file at path, read whole by ReadWholeFile; the problem

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <nlohmann/json.hpp>
 
 namespace {
@@ -105,7 +106,8 @@ std::string SceneHeightsSha256(const std::vector<int16_t>& heights) {
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return "";
+  // OpenSSL fails a digest of bytes in memory only when its own allocation does.
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) throw std::bad_alloc();
   std::string hex;
   for (unsigned int i = 0; i < length; ++i) {
     char pair[3];

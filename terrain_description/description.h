@@ -40,7 +40,8 @@ struct TerrainDescription {
 // The heights the scene's 129 x 129 vertices take, the DEM's even rows and
 // columns, vertex order (row 0 first, column 0 first within a row), each as
 // two bytes of a signed 16-bit value, low byte first; the SHA-256 of those
-// 33282 bytes as 64 lower-case hexadecimal digits.
+// 33282 bytes as 64 lower-case hexadecimal digits; std::bad_alloc when
+// OpenSSL has no memory for it.
 std::string SceneHeightsSha256(const std::vector<int16_t>& heights);
 
 // The description as its JSON text, keys in a fixed order, ending in a new

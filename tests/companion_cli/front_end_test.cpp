@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -104,6 +105,27 @@ TEST(TellException, TellsTheExceptionInFlightAndExitsOne) {
     EXPECT_EQ(streams.Errors(), c.Errors) << c.Name;
     EXPECT_EQ(streams.Output(), "") << c.Name;
   }
+}
+
+// A std::bad_alloc that leaves a noexcept function never reaches a catch:
+// once StartCompanion has run, std::terminate tells it as a failed
+// allocation and exits with 1; any other exception still aborts.
+void CallWithoutExceptions(void (*call)()) noexcept { call(); }
+
+TEST(StartCompanion, TellsAFailedAllocationThatEndsInTerminateAndExitsOne) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        (void)StartCompanion("tervolk-test", "1");
+        CallWithoutExceptions([] { throw std::bad_alloc(); });
+      },
+      testing::ExitedWithCode(1), "^tervolk-test: not enough memory\n$");
+  EXPECT_EXIT(
+      {
+        (void)StartCompanion("tervolk-test", "1");
+        CallWithoutExceptions([] { throw std::runtime_error("not memory"); });
+      },
+      testing::KilledBySignal(SIGABRT), "");
 }
 
 }  // namespace

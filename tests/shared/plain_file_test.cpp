@@ -482,7 +482,9 @@ TEST_F(PlainFileDirectory, AnOutputThatLeadsToAnInputIsRefused) {
   for (const auto& [output, reason] : cases) {
     const Problem problem = OutputAmongInputs(output, read);
     EXPECT_EQ(problem.Reason, reason) << output;
-    if (!reason.empty()) EXPECT_EQ(problem.Subject, output);
+    if (!reason.empty()) {
+      EXPECT_EQ(problem.Subject, output);
+    }
   }
 }
 

@@ -198,6 +198,7 @@ struct ChildSetup {
   bool terminal;  // output is a pseudo-terminal's slave
   bool nobody;
   rlim_t dataLimit;      // 0: the inherited limit
+  rlim_t addressLimit;   // 0: the inherited limit
   rlim_t fileSizeLimit;  // 0: the inherited limit
   const std::vector<int>* closed;
   const char* outputFile;  // nullptr: output is standard output
@@ -222,6 +223,10 @@ struct ChildSetup {
   if (child.dataLimit != 0) {
     struct rlimit limit = {child.dataLimit, child.dataLimit};
     if (setrlimit(RLIMIT_DATA, &limit) != 0) ChildFails("setrlimit");
+  }
+  if (child.addressLimit != 0) {
+    struct rlimit limit = {child.addressLimit, child.addressLimit};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) ChildFails("setrlimit");
   }
   if (child.fileSizeLimit != 0) {
     struct rlimit limit = {child.fileSizeLimit, child.fileSizeLimit};
@@ -436,13 +441,15 @@ StartedRun StartBinary(const std::string& binary, const RunSetup& setup) {
                      setup.Terminal,
                      result.RanUnprivileged,
                      static_cast<rlim_t>(setup.DataLimitBytes),
+                     static_cast<rlim_t>(setup.AddressSpaceLimitBytes),
                      static_cast<rlim_t>(setup.FileSizeLimitBytes),
                      &setup.ClosedDescriptors,
                      setup.OutputFile.empty() ? nullptr : setup.OutputFile.c_str(),
                      setup.BreakKeyAtStart,
                      setup.FileSizeSignalIgnored};
-    if (!child.terminal && !child.nobody && child.dataLimit == 0 && child.fileSizeLimit == 0 && child.closed->empty() &&
-        child.outputFile == nullptr && !child.breakKeyAtStart && !child.fileSizeSignalIgnored) {
+    if (!child.terminal && !child.nobody && child.dataLimit == 0 && child.addressLimit == 0 &&
+        child.fileSizeLimit == 0 && child.closed->empty() && child.outputFile == nullptr && !child.breakKeyAtStart &&
+        !child.fileSizeSignalIgnored) {
       pid = SpawnPlain(child);
       if (pid < 0) result.SetupFailure = ErrnoText("posix_spawn");
     } else {

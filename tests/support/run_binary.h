@@ -38,6 +38,9 @@ struct RunSetup {
   // A limit on the binary's data segment and private mappings, in bytes (0:
   // none), to make memory run out.
   unsigned long DataLimitBytes = 0;
+  // A limit on the binary's whole address space (RLIMIT_AS), in bytes (0:
+  // none), set in the child between the fork and the exec.
+  unsigned long AddressSpaceLimitBytes = 0;
   // A limit on the size of the files the binary writes, in bytes (0: none).
   // SIGXFSZ is at its default disposition in the binary, as a shell leaves
   // it: unless the binary ignores it, a write past the limit kills it.
