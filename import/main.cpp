@@ -67,12 +67,12 @@ int main(int argc, char** argv) {
     app.add_option("--light-azimuth", options.LightAzimuth, "where the light stands, compass degrees (default 315)");
     app.add_option("--light-elevation", options.LightElevation, "the light's angle above the horizon (default 45)");
     std::string tiles, tile;
-    app.add_option("--tiles", tiles,
+    CLI::Option* tilesOption = app.add_option("--tiles", tiles,
                    "cut the region into a mosaic of COLSxROWS tiles, or auto: as many as the source's pixels need");
     CLI::Option* maxTiles =
         app.add_option("--max-tiles", options.MaxTiles,
                        "the most tiles --tiles may make (default " + std::to_string(DefaultMaxTiles) + ")");
-    app.add_option("--tile", tile, "with --tiles, write only the tile at ROW,COLUMN (and the mosaic's description)");
+    CLI::Option* tileOption = app.add_option("--tile", tile, "with --tiles, write only the tile at ROW,COLUMN (and the mosaic's description)");
     app.add_flag("--trust-source", options.TrustSource,
                  "let GDAL read what the source names: the network, other files' raw bytes, any format, Python");
     app.footer("Exit status: 0 when the DEM file is written, 1 on any failure.");
@@ -84,7 +84,8 @@ int main(int argc, char** argv) {
       run.Failure = std::move(problem);
       return run;
     };
-    if (!tiles.empty()) {
+    // An empty value is still the option given, and refused as its text.
+    if (tilesOption->count() > 0) {
       TileRequest request;
       if (Problem problem = ParseTiles(tiles, request); Failed(problem)) return TellRun(program, refused(problem));
       options.Tiles = request;
@@ -92,7 +93,7 @@ int main(int argc, char** argv) {
     if (maxTiles->count() > 0 && !options.Tiles) {
       return TellRun(program, refused(Problem{"--max-tiles", "needs --tiles"}));
     }
-    if (!tile.empty()) {
+    if (tileOption->count() > 0) {
       TilePlace place;
       if (!options.Tiles) return TellRun(program, refused(Problem{"--tile", "needs --tiles"}));
       if (Problem problem = ParseTilePlace(tile, place); Failed(problem)) return TellRun(program, refused(problem));

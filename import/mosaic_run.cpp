@@ -254,6 +254,17 @@ Problem OutputPathProblem(const std::string& source, const std::string& path) {
   return Problem{path, "cannot write: " + what + ", which a mosaic's file never replaces; nothing is written"};
 }
 
+// A folder given as the mosaic's FOLDER/NAME would put the tiles beside it,
+// named after it.
+Problem FolderAsNameProblem(const std::string& argument) {
+  struct stat status {};
+  if (stat(argument.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return {};
+  std::string folder = argument;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return Problem{argument, "is a folder, not the mosaic's NAME: give FOLDER/NAME, such as " + folder +
+                               (folder == "/" ? "" : "/") + "NAME"};
+}
+
 // The mosaic's description's path, then the tiles' paths without their
 // endings: each DEM's and description's.
 Problem PathsProblem(const std::string& source, const std::vector<std::string>& paths) {
@@ -392,6 +403,8 @@ CompanionRun RunMosaic(const ImportOptions& options) {
     return run;
   }
   run.Failure = OutputFolderProblem(options.Output);
+  if (Failed(run.Failure)) return run;
+  run.Failure = FolderAsNameProblem(options.Output);
   if (Failed(run.Failure)) return run;
   CPLSetErrorHandler(CPLQuietErrorHandler);
   PrepareGdal(options.TrustSource);
