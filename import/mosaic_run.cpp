@@ -4,6 +4,7 @@
 #include <gdal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -284,36 +285,86 @@ struct Output {
   std::vector<uint8_t> Bytes;
 };
 
-// The files' bytes, checked against the room the folder's file system has
-// left, so that a full disk is found before the first tile is renamed into
-// place rather than after.
+// The files, each in whole blocks of the folder's file system, checked
+// against the room it has left, so that a full disk is found before the
+// first tile is written rather than after. Every file is written as a
+// temporary beside the one it replaces, so a replaced file's room is not
+// counted as free.
 Problem CheckRoom(const std::string& folder, const std::vector<Output>& outputs) {
-  uint64_t bytes = 0;
-  for (const Output& output : outputs) bytes += output.Bytes.size();
   struct statvfs room {};
-  if (statvfs(folder.c_str(), &room) != 0) return {};
-  const uint64_t free = static_cast<uint64_t>(room.f_bavail) * room.f_frsize;
-  if (free < bytes) {
-    return Problem{folder, "cannot write: the mosaic takes " + std::to_string(bytes) + " bytes and its file system " +
-                               "has " + std::to_string(free) + " free; nothing is written"};
+  if (statvfs(folder.c_str(), &room) != 0 || room.f_frsize == 0) return {};
+  const uint64_t block = room.f_frsize;
+  uint64_t blocks = 0;
+  for (const Output& output : outputs) blocks += (output.Bytes.size() + block - 1) / block;
+  const uint64_t free = static_cast<uint64_t>(room.f_bavail) * block;
+  if (blocks > room.f_bavail) {
+    return Problem{folder, "cannot write: the mosaic takes " + std::to_string(blocks * block) +
+                               " bytes in whole blocks of " + std::to_string(block) + " and its file system has " +
+                               std::to_string(free) + " free; nothing is written"};
+  }
+  // A file system that counts its files has one for each.
+  if (room.f_files != 0 && outputs.size() > room.f_favail) {
+    return Problem{folder, "cannot write: the mosaic takes " + std::to_string(outputs.size()) +
+                               " files and its file system has room for " + std::to_string(room.f_favail) +
+                               " more; nothing is written"};
   }
   return {};
 }
 
+// A file the run made where nothing was: its path and what it is, so that
+// only that very file is taken away again.
+struct MadeFile {
+  std::string Path;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
+bool Missing(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) != 0 && errno == ENOENT;
+}
+
+void Remember(const std::string& path, std::vector<MadeFile>& made) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) == 0) made.push_back({path, status.st_dev, status.st_ino});
+}
+
+// Takes away the files the run made, each only while it is still the one
+// the run made.
+void RemoveMade(const std::vector<MadeFile>& made) {
+  for (const MadeFile& file : made) {
+    struct stat status {};
+    if (lstat(file.Path.c_str(), &status) == 0 && status.st_dev == file.Device && status.st_ino == file.Inode) {
+      (void)unlink(file.Path.c_str());
+    }
+  }
+}
+
 // Tile by tile, each tile's description and DEM together as a plain
-// import writes them, the mosaic's description last: a failure leaves the
-// tiles before it written and the mosaic's old description, if any, in place.
+// import writes them, the mosaic's description last. A failure takes away
+// every file the run made where none was, so it leaves nothing new; a tile
+// it replaced stays replaced, and the mosaic's old description, if any,
+// stays in place.
 Problem WriteAll(const std::vector<Output>& outputs) {
+  std::vector<bool> fresh;
+  for (const Output& output : outputs) fresh.push_back(Missing(output.Path));
+  std::vector<MadeFile> made;
   for (size_t i = 0; i + 1 < outputs.size(); i += 2) {
     const Output& description = outputs[i];
     const Output& dem = outputs[i + 1];
     const std::string text(description.Bytes.begin(), description.Bytes.end());
     if (Problem problem = WriteDemAndDescription(dem.Path, dem.Bytes, description.Path, text); Failed(problem)) {
+      // The description goes into place before its DEM.
+      if (fresh[i]) Remember(description.Path, made);
+      RemoveMade(made);
       return problem;
     }
+    if (fresh[i]) Remember(description.Path, made);
+    if (fresh[i + 1]) Remember(dem.Path, made);
   }
   const Output& mosaic = outputs.back();
   if (const int error = WriteFileAtomically(mosaic.Path, mosaic.Bytes); error != 0) {
+    RemoveMade(made);
     return Problem{mosaic.Path, "cannot write: " + PlainFileProblem(error)};
   }
   return {};
