@@ -347,6 +347,7 @@ void RemoveMade(const std::vector<MadeFile>& made) {
 // stays in place.
 Problem WriteAll(const std::vector<Output>& outputs) {
   std::vector<bool> fresh;
+  fresh.reserve(outputs.size());
   for (const Output& output : outputs) fresh.push_back(Missing(output.Path));
   std::vector<MadeFile> made;
   for (size_t i = 0; i + 1 < outputs.size(); i += 2) {
