@@ -30,6 +30,7 @@ namespace {
 constexpr uint32_t RowDataOffset = DemHeaderSize;
 // A source above this many bytes of raster shows GDAL's progress.
 constexpr double ProgressBytes = 100.0 * 1000 * 1000;
+// The longest lens, as LensRange states it.
 constexpr int32_t LongestLens = 10000;
 
 std::string Format(const char* format, double value) {
@@ -283,7 +284,7 @@ HeightRows RowsOf(const ScaledHeights& scaled) {
 }  // namespace
 
 Problem CheckOptions(const ImportOptions& options) {
-  if (options.Band < 1) return Problem{"--band", "counts from 1"};
+  if (options.Band < 1) return Problem{"--band", BandRange};
   if (options.Window && options.Bounds) return Problem{"--bounds", "cannot be given with --window"};
   if (!options.Resample.empty()) {
     GDALRIOResampleAlg method;
@@ -295,31 +296,31 @@ Problem CheckOptions(const ImportOptions& options) {
     }
   }
   if (!Finite(options.HeightScale) || options.HeightScale == 0.0) {
-    return Problem{"--height-scale", "must be finite and not 0"};
+    return Problem{"--height-scale", HeightScaleRange};
   }
-  if (!Finite(options.HeightOffset)) return Problem{"--height-offset", "must be finite"};
+  if (!Finite(options.HeightOffset)) return Problem{"--height-offset", HeightOffsetRange};
   if (options.Spacing.size() > 2) return Problem{"--spacing", "takes one or two values"};
   for (double spacing : options.Spacing) {
-    if (!Finite(spacing) || spacing <= 0.0) return Problem{"--spacing", "must be above 0 metres"};
+    if (!Finite(spacing) || spacing <= 0.0) return Problem{"--spacing", SpacingRange};
   }
   if (options.MetresPerUnit && (!Finite(*options.MetresPerUnit) || *options.MetresPerUnit <= 0.0)) {
-    return Problem{"--metres-per-unit", "must be above 0"};
+    return Problem{"--metres-per-unit", MetresPerUnitRange};
   }
   if (!Finite(options.VerticalExaggeration) || options.VerticalExaggeration <= 0.0) {
-    return Problem{"--vertical-exaggeration", "must be above 0"};
+    return Problem{"--vertical-exaggeration", ExaggerationRange};
   }
   if (Problem problem = CheckText(options.Name, "--name", LongestName); Failed(problem)) return problem;
   if (Problem problem = CheckText(options.Comment, "--comment", LongestComment); Failed(problem)) return problem;
-  if (!Finite(options.Camera.Azimuth)) return Problem{"--camera-azimuth", "must be finite"};
+  if (!Finite(options.Camera.Azimuth)) return Problem{"--camera-azimuth", AzimuthRange};
   if (!(options.Camera.Elevation >= -89.0 && options.Camera.Elevation <= 89.0)) {
-    return Problem{"--camera-elevation", "must lie from -89 to 89 degrees"};
+    return Problem{"--camera-elevation", CameraElevationRange};
   }
   if (options.Camera.Lens < 1 || options.Camera.Lens > LongestLens) {
-    return Problem{"--lens", "must lie from 1 to " + std::to_string(LongestLens) + " mm"};
+    return Problem{"--lens", LensRange};
   }
-  if (!Finite(options.LightAzimuth)) return Problem{"--light-azimuth", "must be finite"};
+  if (!Finite(options.LightAzimuth)) return Problem{"--light-azimuth", AzimuthRange};
   if (!(options.LightElevation >= 0.0 && options.LightElevation <= 90.0)) {
-    return Problem{"--light-elevation", "must lie from 0 to 90 degrees"};
+    return Problem{"--light-elevation", LightElevationRange};
   }
   return {};
 }

@@ -451,7 +451,7 @@ CompanionRun RunMosaic(const ImportOptions& options) {
     return run;
   }
   if (options.MaxTiles < 1) {
-    run.Failure = Problem{"--max-tiles", "must be at least 1"};
+    run.Failure = Problem{"--max-tiles", MaxTilesRange};
     return run;
   }
   run.Failure = OutputFolderProblem(options.Output);

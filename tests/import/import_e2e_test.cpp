@@ -655,7 +655,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"NotANumber",
                     "",
                     {"a", "b", "--lens", "long"},
-                    Fails("Could not convert: --lens = long") + "Try 'tervolk-import --help' for more information.\n"},
+                    Fails("--lens: must lie from 1 to 10000 mm")},
         FailureCase{"NoArguments",
                     "",
                     {},
