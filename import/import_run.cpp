@@ -17,6 +17,7 @@
 #include "import/description_out.h"
 #include "import/missing_heights.h"
 #include "import/output_files.h"
+#include "import/region_size.h"
 #include "import/resample.h"
 #include "import/source_check.h"
 #include "import/source_warnings.h"
@@ -116,7 +117,12 @@ Problem FrameSource(const ImportOptions& options, const SourceRaster& source, Fr
   GroundSpacing& ground = framing.Ground;
   if (Problem problem = MeasureGround(source, framing.Region, pixelSize, ground); Failed(problem)) return problem;
   if (!(ground.X > 0.0 && ground.Y > 0.0 && Finite(ground.X) && Finite(ground.Y))) {
-    return Problem{source.Path, "cannot measure the ground"};
+    // A region far smaller than a pixel is lost in the coordinates' digits:
+    // measured as its share of a whole pixel.
+    const std::optional<std::array<double, 2>> pixel = PixelMetres(source, framing.Region, pixelSize);
+    if (!pixel) return Problem{source.Path, "cannot measure the ground"};
+    ground.X = framing.Region.XSize * (*pixel)[0] / TerrainPoints;
+    ground.Y = framing.Region.YSize * (*pixel)[1] / TerrainPoints;
   }
   framing.Method = AutomaticResampling(framing.Region);
   if (!options.Resample.empty()) ResamplingByName(options.Resample, framing.Method);
@@ -270,6 +276,20 @@ Problem HeaderFields(const ImportOptions& options, const TerrainBox& box, DemFie
   return {};
 }
 
+// A region whose camera stands on its target, told with the smallest region
+// the source allows there.
+Problem SmallRegionProblem(const ImportOptions& options, const SourceRaster& source, const Framing& framing,
+                           const TerrainBox& box, double unit) {
+  std::optional<std::array<double, 2>> pixelSize;
+  if (!options.Spacing.empty()) pixelSize = {options.Spacing.front(), options.Spacing.back()};
+  const PixelRegion& region = framing.Region;
+  std::optional<std::array<double, 2>> pixel = PixelMetres(source, region, pixelSize);
+  if (!pixel)
+    pixel = {framing.Ground.X * TerrainPoints / region.XSize, framing.Ground.Y * TerrainPoints / region.YSize};
+  const double growth = CameraGrowth(box.SpacingX * TileSteps, box.SpacingY * TileSteps, options.Camera);
+  return RegionTooSmall(source.Path, "the region", region, *pixel, unit, growth);
+}
+
 HeightRows RowsOf(const ScaledHeights& scaled) {
   HeightRows rows(TerrainPoints, HeightRow(TerrainPoints));
   for (int row = 0; row < TerrainPoints; ++row) {
@@ -377,6 +397,9 @@ Problem ImportTerrain(const ImportOptions& options, ImportSummary& summary, std:
   summary.Clamped = scaled.Clamped;
   DemFields fields;
   if (Problem problem = HeaderFields(options, box, fields, summary); Failed(problem)) return problem;
+  if (fields.CameraPosition == fields.CameraTarget) {
+    return SmallRegionProblem(options, source, framing, box, summary.MetresPerUnit);
+  }
   MadeBytes file = BuildDemFile(fields, RowsOf(scaled));
   if (Failed(file.Failure)) return Problem{options.Output, "cannot build the DEM: " + file.Failure.Reason};
   dem = std::move(file.Bytes);

@@ -18,6 +18,7 @@
 #include "import/header_text.h"
 #include "import/missing_heights.h"
 #include "import/output_files.h"
+#include "import/region_size.h"
 #include "import/resample.h"
 #include "import/source_check.h"
 #include "import/source_units.h"
@@ -39,7 +40,8 @@ struct MosaicFrame {
   GDALRIOResampleAlg Method = GRIORA_NearestNeighbour;
   HeightUnits Units;
   TileGrid Grid;
-  std::array<int, 2> Points{};  // the mosaic's grid points a side
+  std::array<int, 2> Points{};          // the mosaic's grid points a side
+  std::array<double, 2> PixelMetres{};  // the ground of a pixel at the region's centre
 };
 
 Problem FrameMosaic(const ImportOptions& options, const SourceRaster& source, MosaicFrame& frame) {
@@ -53,10 +55,18 @@ Problem FrameMosaic(const ImportOptions& options, const SourceRaster& source, Mo
   std::optional<std::array<double, 2>> pixelSize;
   if (!options.Spacing.empty()) pixelSize = {options.Spacing.front(), options.Spacing.back()};
   if (Problem problem = MeasureGround(source, frame.Region, pixelSize, frame.Ground); Failed(problem)) return problem;
+  const std::optional<std::array<double, 2>> pixel = PixelMetres(source, frame.Region, pixelSize);
   if (!(frame.Ground.X > 0.0 && frame.Ground.Y > 0.0 && std::isfinite(frame.Ground.X) &&
         std::isfinite(frame.Ground.Y))) {
-    return Problem{source.Path, "cannot measure the ground"};
+    // A region far smaller than a pixel is lost in the coordinates' digits:
+    // measured as its share of a whole pixel.
+    if (!pixel) return Problem{source.Path, "cannot measure the ground"};
+    frame.Ground.X = frame.Region.XSize * (*pixel)[0] / TilePoints;
+    frame.Ground.Y = frame.Region.YSize * (*pixel)[1] / TilePoints;
   }
+  frame.PixelMetres = pixel ? *pixel
+                            : std::array<double, 2>{frame.Ground.X * TilePoints / frame.Region.XSize,
+                                                    frame.Ground.Y * TilePoints / frame.Region.YSize};
   frame.Units = BandHeightUnits(source, options.HeightScale, options.HeightOffset);
   return {};
 }
@@ -151,8 +161,8 @@ Problem SurveyRegion(const ImportOptions& options, const SourceRaster& source, c
 
 // The one unit for every tile: the one given, or the finest that keeps the
 // region's heights and the spacings in range.
-Problem ChooseMosaicUnit(const ImportOptions& options, const std::array<double, 2>& step, const Survey& survey,
-                         double& unit) {
+Problem ChooseMosaicUnit(const ImportOptions& options, const MosaicFrame& frame, const std::array<double, 2>& step,
+                         const Survey& survey, double& unit) {
   const double low = survey.LowestMetres * options.VerticalExaggeration;
   const double high = survey.HighestMetres * options.VerticalExaggeration;
   unit = options.MetresPerUnit ? *options.MetresPerUnit
@@ -163,9 +173,12 @@ Problem ChooseMosaicUnit(const ImportOptions& options, const std::array<double, 
                                 " m apart: more than 200 units at " + ShortNumber(unit) + " m a unit"};
   }
   if (!(step[0] / unit >= 1.0 / TileSteps && step[1] / unit >= 1.0 / TileSteps)) {
+    // Grown about its centre, the region's steps reach 1/256 unit.
+    const double growth = unit / TileSteps / std::min(step[0], step[1]);
     return Problem{subject, "puts the mosaic's points " + BriefNumber(step[0]) + " m x " + BriefNumber(step[1]) +
                                 " m apart: less than 1/256 unit at " + ShortNumber(unit) +
-                                " m a unit, finer than whole-unit tile origins allow"};
+                                " m a unit, finer than whole-unit tile origins allow; " +
+                                SmallestRegion(frame.Region, frame.PixelMetres, growth)};
   }
   const double reach = std::max(std::fabs(low), std::fabs(high));
   if (!options.MetresPerUnit && !HeightFits(reach, unit)) {
@@ -513,7 +526,7 @@ CompanionRun RunMosaic(const ImportOptions& options) {
   const std::array<double, 2> step = {StepMetres(frame.Ground.X, frame.Points[0]),
                                       StepMetres(frame.Ground.Y, frame.Points[1])};
   double unit = 1.0;
-  run.Failure = ChooseMosaicUnit(options, step, survey, unit);
+  run.Failure = ChooseMosaicUnit(options, frame, step, survey, unit);
   if (Failed(run.Failure)) return run;
   const std::array<float, 2> spacing = {MosaicSpacing(step[0], unit, frame.Grid.Columns),
                                         MosaicSpacing(step[1], unit, frame.Grid.Rows)};
@@ -541,9 +554,15 @@ CompanionRun RunMosaic(const ImportOptions& options) {
   }
   const double mean = static_cast<double>(sum) / (double{TerrainPointCount} * frame.Grid.Columns * frame.Grid.Rows);
   MosaicView view;
-  run.Failure = PlaceMosaicView(MosaicBox(spacing, frame.Grid, lowest, highest, mean), options.Camera,
-                                options.LightAzimuth, options.LightElevation, view);
+  const TerrainBox mosaicBox = MosaicBox(spacing, frame.Grid, lowest, highest, mean);
+  run.Failure = PlaceMosaicView(mosaicBox, options.Camera, options.LightAzimuth, options.LightElevation, view);
   if (Failed(run.Failure)) return run;
+  // Every tile's camera is the mosaic's moved by whole units.
+  if (view.Position == view.Target) {
+    const double growth = CameraGrowth(mosaicBox.SpacingX * TileSteps, mosaicBox.SpacingY * TileSteps, options.Camera);
+    run.Failure = RegionTooSmall(options.Source, "the mosaic's region", frame.Region, frame.PixelMetres, unit, growth);
+    return run;
+  }
   const TerrainBox tileBox = MosaicBox(spacing, {1, 1}, lowest, highest, mean);
 
   const GridPlacement placement = PlaceMosaicGrid(source, frame);
