@@ -223,7 +223,10 @@ TEST_F(NumberRangeTest, NumbersThatMakeNoTerrainAreRefused) {
     EXPECT_EQ(run.ExitStatus, 1) << c.Name;
     EXPECT_EQ(run.Errors, c.Errors) << c.Name;
     EXPECT_EQ(run.Files.size(), before.size()) << c.Name << ": files were added";
-    EXPECT_EQ(run.Files.at("old.dem"), before.at("old.dem").Bytes) << c.Name << ": the old DEM changed";
+    for (const auto& [name, file] : before) {
+      EXPECT_TRUE(run.Files.count(name) == 1 && run.Files.at(name) == file.Bytes)
+          << c.Name << ": " << name << " changed";
+    }
   }
 }
 
