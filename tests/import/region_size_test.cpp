@@ -19,8 +19,8 @@ double Reach(const TerrainBox& box, const CameraRequest& camera) {
 }
 
 TEST(RegionSize, GrowthPutsTheCameraAWholeUnitOff) {
-  for (const CameraRequest camera : {CameraRequest{}, CameraRequest{45, 89, 1}, CameraRequest{300, -60, 10000},
-                                     CameraRequest{180, 0, 1}}) {
+  for (const CameraRequest camera :
+       {CameraRequest{}, CameraRequest{45, 89, 1}, CameraRequest{300, -60, 10000}, CameraRequest{180, 0, 1}}) {
     const double growth = CameraGrowth(0.3, 0.2, camera);
     TerrainBox grown;
     grown.SpacingX = 0.3 * growth / 256;
