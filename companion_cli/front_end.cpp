@@ -10,6 +10,8 @@
 #include <cstring>
 #include <exception>
 #include <new>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "companion_cli/messages.h"
@@ -70,6 +72,25 @@ int WriteAnswer(const CompanionProgram& program, const std::string& text) {
   return 1;
 }
 
+// The refusal of a value by an option's NumberWithin check, when that is
+// what the error tells.
+std::optional<Problem> NumberRefusal(CLI::App& app, const std::string& told) {
+  for (CLI::Option* option : app.get_options()) {
+    if (option->count() == 0) continue;
+    CLI::Validator* check = nullptr;
+    try {
+      check = option->get_validator(NumberCheck);
+    } catch (const CLI::OptionNotFound&) {
+      continue;
+    }
+    for (std::string result : option->results()) {
+      const std::string reason = (*check)(result);
+      if (!reason.empty() && told == option->get_name() + ": " + reason) return Problem{option->get_name(), reason};
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 void EndForWantOfMemory() noexcept {
@@ -117,6 +138,9 @@ std::optional<int> ParseCompanionCommandLine(const CompanionProgram& program, CL
   } catch (const CLI::CallForVersion&) {
     return WriteAnswer(program, std::string(program.Name) + " " + program.Version + "\n");
   } catch (const CLI::ParseError& error) {
+    if (const std::optional<Problem> refused = NumberRefusal(app, error.what())) {
+      return TellFailure(program, *refused);
+    }
     TellError(ProblemLine(program.Name, Problem{"", error.what()}) + "Try '" + std::string(program.Name) +
               " --help' for more information.\n");
     return 1;

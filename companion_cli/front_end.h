@@ -30,10 +30,30 @@ CompanionProgram StartCompanion(const char* name, const char* version) noexcept;
 // error of its own.
 CLI::Option* NamesAFile(CLI::Option* option);
 
+// The name of NumberWithin's check.
+inline constexpr const char* NumberCheck = "number";
+
+// The option takes a number of type T within a range, which reason states
+// as the run's refusal of a number outside it does ("must lie from 1 to
+// 10000 mm"): text that is no such number (no number at all, a fraction or
+// an exponent for a whole number, one past what T holds) is refused in the
+// same words, as "--lens: must lie from 1 to 10000 mm", not as CLI11's
+// "Could not convert".
+template <typename T>
+CLI::Option* NumberWithin(CLI::Option* option, const std::string& reason) {
+  return option->check(
+      [reason](const std::string& text) {
+        T value{};
+        return CLI::detail::lexical_cast(text, value) ? std::string() : reason;
+      },
+      "", NumberCheck);
+}
+
 // Parses the command line, with --help and --version added. Empty when the
 // run goes on; otherwise the exit status once the help or the version is
 // written (0; 1 with a message when standard output fails) or a parse error
-// is told with a pointer to --help (1).
+// is told with a pointer to --help (1). A value NumberWithin refuses is told
+// as the run's own refusals are, without the pointer (1).
 std::optional<int> ParseCompanionCommandLine(const CompanionProgram& program, CLI::App& app, int argc,
                                              const char* const* argv);
 

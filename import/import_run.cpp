@@ -18,6 +18,7 @@
 #include "import/memory_room.h"
 #include "import/missing_heights.h"
 #include "import/output_files.h"
+#include "import/region_size.h"
 #include "import/resample.h"
 #include "import/source_check.h"
 #include "import/source_warnings.h"
@@ -32,6 +33,7 @@ namespace {
 constexpr uint32_t RowDataOffset = DemHeaderSize;
 // A source above this many bytes of raster shows GDAL's progress.
 constexpr double ProgressBytes = 100.0 * 1000 * 1000;
+// The longest lens, as LensRange states it.
 constexpr int32_t LongestLens = 10000;
 
 std::string Format(const char* format, double value) {
@@ -117,7 +119,12 @@ Problem FrameSource(const ImportOptions& options, const SourceRaster& source, Fr
   GroundSpacing& ground = framing.Ground;
   if (Problem problem = MeasureGround(source, framing.Region, pixelSize, ground); Failed(problem)) return problem;
   if (!(ground.X > 0.0 && ground.Y > 0.0 && Finite(ground.X) && Finite(ground.Y))) {
-    return Problem{source.Path, "cannot measure the ground"};
+    // A region far smaller than a pixel is lost in the coordinates' digits:
+    // measured as its share of a whole pixel.
+    const std::optional<std::array<double, 2>> pixel = PixelMetres(source, framing.Region, pixelSize);
+    if (!pixel) return Problem{source.Path, "cannot measure the ground"};
+    ground.X = framing.Region.XSize * (*pixel)[0] / TerrainPoints;
+    ground.Y = framing.Region.YSize * (*pixel)[1] / TerrainPoints;
   }
   framing.Method = AutomaticResampling(framing.Region);
   if (!options.Resample.empty()) ResamplingByName(options.Resample, framing.Method);
@@ -271,6 +278,20 @@ Problem HeaderFields(const ImportOptions& options, const TerrainBox& box, DemFie
   return {};
 }
 
+// A region whose camera stands on its target, told with the smallest region
+// the source allows there.
+Problem SmallRegionProblem(const ImportOptions& options, const SourceRaster& source, const Framing& framing,
+                           const TerrainBox& box, double unit) {
+  std::optional<std::array<double, 2>> pixelSize;
+  if (!options.Spacing.empty()) pixelSize = {options.Spacing.front(), options.Spacing.back()};
+  const PixelRegion& region = framing.Region;
+  std::optional<std::array<double, 2>> pixel = PixelMetres(source, region, pixelSize);
+  if (!pixel)
+    pixel = {framing.Ground.X * TerrainPoints / region.XSize, framing.Ground.Y * TerrainPoints / region.YSize};
+  const double growth = CameraGrowth(box.SpacingX * TileSteps, box.SpacingY * TileSteps, options.Camera);
+  return RegionTooSmall(source.Path, "the region", region, *pixel, unit, growth);
+}
+
 HeightRows RowsOf(const ScaledHeights& scaled) {
   HeightRows rows(TerrainPoints, HeightRow(TerrainPoints));
   for (int row = 0; row < TerrainPoints; ++row) {
@@ -285,7 +306,7 @@ HeightRows RowsOf(const ScaledHeights& scaled) {
 }  // namespace
 
 Problem CheckOptions(const ImportOptions& options) {
-  if (options.Band < 1) return Problem{"--band", "counts from 1"};
+  if (options.Band < 1) return Problem{"--band", BandRange};
   if (options.Window && options.Bounds) return Problem{"--bounds", "cannot be given with --window"};
   if (!options.Resample.empty()) {
     GDALRIOResampleAlg method;
@@ -297,31 +318,31 @@ Problem CheckOptions(const ImportOptions& options) {
     }
   }
   if (!Finite(options.HeightScale) || options.HeightScale == 0.0) {
-    return Problem{"--height-scale", "must be finite and not 0"};
+    return Problem{"--height-scale", HeightScaleRange};
   }
-  if (!Finite(options.HeightOffset)) return Problem{"--height-offset", "must be finite"};
+  if (!Finite(options.HeightOffset)) return Problem{"--height-offset", HeightOffsetRange};
   if (options.Spacing.size() > 2) return Problem{"--spacing", "takes one or two values"};
   for (double spacing : options.Spacing) {
-    if (!Finite(spacing) || spacing <= 0.0) return Problem{"--spacing", "must be above 0 metres"};
+    if (!Finite(spacing) || spacing <= 0.0) return Problem{"--spacing", SpacingRange};
   }
   if (options.MetresPerUnit && (!Finite(*options.MetresPerUnit) || *options.MetresPerUnit <= 0.0)) {
-    return Problem{"--metres-per-unit", "must be above 0"};
+    return Problem{"--metres-per-unit", MetresPerUnitRange};
   }
   if (!Finite(options.VerticalExaggeration) || options.VerticalExaggeration <= 0.0) {
-    return Problem{"--vertical-exaggeration", "must be above 0"};
+    return Problem{"--vertical-exaggeration", ExaggerationRange};
   }
   if (Problem problem = CheckText(options.Name, "--name", LongestName); Failed(problem)) return problem;
   if (Problem problem = CheckText(options.Comment, "--comment", LongestComment); Failed(problem)) return problem;
-  if (!Finite(options.Camera.Azimuth)) return Problem{"--camera-azimuth", "must be finite"};
+  if (!Finite(options.Camera.Azimuth)) return Problem{"--camera-azimuth", AzimuthRange};
   if (!(options.Camera.Elevation >= -89.0 && options.Camera.Elevation <= 89.0)) {
-    return Problem{"--camera-elevation", "must lie from -89 to 89 degrees"};
+    return Problem{"--camera-elevation", CameraElevationRange};
   }
   if (options.Camera.Lens < 1 || options.Camera.Lens > LongestLens) {
-    return Problem{"--lens", "must lie from 1 to " + std::to_string(LongestLens) + " mm"};
+    return Problem{"--lens", LensRange};
   }
-  if (!Finite(options.LightAzimuth)) return Problem{"--light-azimuth", "must be finite"};
+  if (!Finite(options.LightAzimuth)) return Problem{"--light-azimuth", AzimuthRange};
   if (!(options.LightElevation >= 0.0 && options.LightElevation <= 90.0)) {
-    return Problem{"--light-elevation", "must lie from 0 to 90 degrees"};
+    return Problem{"--light-elevation", LightElevationRange};
   }
   return {};
 }
@@ -381,6 +402,9 @@ Problem ImportTerrain(const ImportOptions& options, const std::vector<std::strin
   summary.Clamped = scaled.Clamped;
   DemFields fields;
   if (Problem problem = HeaderFields(options, box, fields, summary); Failed(problem)) return problem;
+  if (fields.CameraPosition == fields.CameraTarget) {
+    return SmallRegionProblem(options, source, framing, box, summary.MetresPerUnit);
+  }
   MadeBytes file = BuildDemFile(fields, RowsOf(scaled));
   if (Failed(file.Failure)) return Problem{options.Output, "cannot build the DEM: " + file.Failure.Reason};
   dem = std::move(file.Bytes);

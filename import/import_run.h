@@ -46,6 +46,22 @@ struct ImportOptions {
   std::optional<TilePlace> Tile;
 };
 
+// What each numeric option takes, in the words of its refusal: of a number
+// out of the range, and of text that is no number of the option's type.
+inline constexpr char BandRange[] = "counts from 1";
+inline constexpr char HeightScaleRange[] = "must be finite and not 0";
+inline constexpr char HeightOffsetRange[] = "must be finite";
+inline constexpr char SpacingRange[] = "must be above 0 metres";
+inline constexpr char MetresPerUnitRange[] = "must be above 0";
+inline constexpr char ExaggerationRange[] = "must be above 0";
+inline constexpr char AzimuthRange[] = "must be finite";
+inline constexpr char CameraElevationRange[] = "must lie from -89 to 89 degrees";
+inline constexpr char LensRange[] = "must lie from 1 to 10000 mm";
+inline constexpr char LightElevationRange[] = "must lie from 0 to 90 degrees";
+inline constexpr char MaxTilesRange[] = "must be at least 1";
+inline constexpr char WindowRange[] = "takes XOFF YOFF XSIZE YSIZE in whole pixels";
+inline constexpr char BoundsRange[] = "takes WEST SOUTH EAST NORTH as numbers";
+
 // The ranges the options must lie in.
 Problem CheckOptions(const ImportOptions& options);
 

@@ -4,6 +4,7 @@
 #include <gdal.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -18,6 +19,7 @@
 #include "import/memory_room.h"
 #include "import/missing_heights.h"
 #include "import/output_files.h"
+#include "import/region_size.h"
 #include "import/resample.h"
 #include "import/source_check.h"
 #include "import/source_units.h"
@@ -39,7 +41,8 @@ struct MosaicFrame {
   GDALRIOResampleAlg Method = GRIORA_NearestNeighbour;
   HeightUnits Units;
   TileGrid Grid;
-  std::array<int, 2> Points{};  // the mosaic's grid points a side
+  std::array<int, 2> Points{};          // the mosaic's grid points a side
+  std::array<double, 2> PixelMetres{};  // the ground of a pixel at the region's centre
 };
 
 Problem FrameMosaic(const ImportOptions& options, const SourceRaster& source, MosaicFrame& frame) {
@@ -53,10 +56,18 @@ Problem FrameMosaic(const ImportOptions& options, const SourceRaster& source, Mo
   std::optional<std::array<double, 2>> pixelSize;
   if (!options.Spacing.empty()) pixelSize = {options.Spacing.front(), options.Spacing.back()};
   if (Problem problem = MeasureGround(source, frame.Region, pixelSize, frame.Ground); Failed(problem)) return problem;
+  const std::optional<std::array<double, 2>> pixel = PixelMetres(source, frame.Region, pixelSize);
   if (!(frame.Ground.X > 0.0 && frame.Ground.Y > 0.0 && std::isfinite(frame.Ground.X) &&
         std::isfinite(frame.Ground.Y))) {
-    return Problem{source.Path, "cannot measure the ground"};
+    // A region far smaller than a pixel is lost in the coordinates' digits:
+    // measured as its share of a whole pixel.
+    if (!pixel) return Problem{source.Path, "cannot measure the ground"};
+    frame.Ground.X = frame.Region.XSize * (*pixel)[0] / TilePoints;
+    frame.Ground.Y = frame.Region.YSize * (*pixel)[1] / TilePoints;
   }
+  frame.PixelMetres = pixel ? *pixel
+                            : std::array<double, 2>{frame.Ground.X * TilePoints / frame.Region.XSize,
+                                                    frame.Ground.Y * TilePoints / frame.Region.YSize};
   frame.Units = BandHeightUnits(source, options.HeightScale, options.HeightOffset);
   return {};
 }
@@ -151,8 +162,8 @@ Problem SurveyRegion(const ImportOptions& options, const SourceRaster& source, c
 
 // The one unit for every tile: the one given, or the finest that keeps the
 // region's heights and the spacings in range.
-Problem ChooseMosaicUnit(const ImportOptions& options, const std::array<double, 2>& step, const Survey& survey,
-                         double& unit) {
+Problem ChooseMosaicUnit(const ImportOptions& options, const MosaicFrame& frame, const std::array<double, 2>& step,
+                         const Survey& survey, double& unit) {
   const double low = survey.LowestMetres * options.VerticalExaggeration;
   const double high = survey.HighestMetres * options.VerticalExaggeration;
   unit = options.MetresPerUnit ? *options.MetresPerUnit
@@ -163,9 +174,12 @@ Problem ChooseMosaicUnit(const ImportOptions& options, const std::array<double, 
                                 " m apart: more than 200 units at " + ShortNumber(unit) + " m a unit"};
   }
   if (!(step[0] / unit >= 1.0 / TileSteps && step[1] / unit >= 1.0 / TileSteps)) {
+    // Grown about its centre, the region's steps reach 1/256 unit.
+    const double growth = unit / TileSteps / std::min(step[0], step[1]);
     return Problem{subject, "puts the mosaic's points " + BriefNumber(step[0]) + " m x " + BriefNumber(step[1]) +
                                 " m apart: less than 1/256 unit at " + ShortNumber(unit) +
-                                " m a unit, finer than whole-unit tile origins allow"};
+                                " m a unit, finer than whole-unit tile origins allow; " +
+                                SmallestRegion(frame.Region, frame.PixelMetres, growth)};
   }
   const double reach = std::max(std::fabs(low), std::fabs(high));
   if (!options.MetresPerUnit && !HeightFits(reach, unit)) {
@@ -255,6 +269,17 @@ Problem OutputPathProblem(const RunInputs& read, const std::string& path) {
   return Problem{path, "cannot write: " + what + ", which a mosaic's file never replaces; nothing is written"};
 }
 
+// A folder given as the mosaic's FOLDER/NAME would put the tiles beside it,
+// named after it.
+Problem FolderAsNameProblem(const std::string& argument) {
+  struct stat status {};
+  if (stat(argument.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return {};
+  std::string folder = argument;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return Problem{argument, "is a folder, not the mosaic's NAME: give FOLDER/NAME, such as " + folder +
+                               (folder == "/" ? "" : "/") + "NAME"};
+}
+
 // The mosaic's description's path, then the tiles' paths without their
 // endings: each DEM's and description's.
 Problem PathsProblem(const RunInputs& read, const std::vector<std::string>& paths) {
@@ -274,41 +299,93 @@ struct Output {
   std::vector<uint8_t> Bytes;
 };
 
-// The files' bytes, checked against the room the folder's file system has
-// left, so that a full disk is found before the first tile is renamed into
-// place rather than after.
+// The files, each in whole blocks of the folder's file system, checked
+// against the room it has left, so that a full disk is found before the
+// first tile is written rather than after. Every file is written as a
+// temporary beside the one it replaces, so a replaced file's room is not
+// counted as free.
 Problem CheckRoom(const std::string& folder, const std::vector<Output>& outputs) {
-  uint64_t bytes = 0;
-  for (const Output& output : outputs) bytes += output.Bytes.size();
   struct statvfs room {};
-  if (statvfs(folder.c_str(), &room) != 0) return {};
-  const uint64_t free = static_cast<uint64_t>(room.f_bavail) * room.f_frsize;
-  if (free < bytes) {
-    return Problem{folder, "cannot write: the mosaic takes " + std::to_string(bytes) + " bytes and its file system " +
-                               "has " + std::to_string(free) + " free; nothing is written"};
+  if (statvfs(folder.c_str(), &room) != 0 || room.f_frsize == 0) return {};
+  const uint64_t block = room.f_frsize;
+  uint64_t blocks = 0;
+  for (const Output& output : outputs) blocks += (output.Bytes.size() + block - 1) / block;
+  const uint64_t free = static_cast<uint64_t>(room.f_bavail) * block;
+  if (blocks > room.f_bavail) {
+    return Problem{folder, "cannot write: the mosaic takes " + std::to_string(blocks * block) +
+                               " bytes in whole blocks of " + std::to_string(block) + " and its file system has " +
+                               std::to_string(free) + " free; nothing is written"};
+  }
+  // A file system that counts its files has one for each.
+  if (room.f_files != 0 && outputs.size() > room.f_favail) {
+    return Problem{folder, "cannot write: the mosaic takes " + std::to_string(outputs.size()) +
+                               " files and its file system has room for " + std::to_string(room.f_favail) +
+                               " more; nothing is written"};
   }
   return {};
 }
 
+// A file the run made where nothing was: its path and what it is, so that
+// only that very file is taken away again.
+struct MadeFile {
+  std::string Path;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+};
+
+bool Missing(const std::string& path) {
+  struct stat status {};
+  return lstat(path.c_str(), &status) != 0 && errno == ENOENT;
+}
+
+void Remember(const std::string& path, std::vector<MadeFile>& made) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) == 0) made.push_back({path, status.st_dev, status.st_ino});
+}
+
+// Takes away the files the run made, each only while it is still the one
+// the run made.
+void RemoveMade(const std::vector<MadeFile>& made) {
+  for (const MadeFile& file : made) {
+    struct stat status {};
+    if (lstat(file.Path.c_str(), &status) == 0 && status.st_dev == file.Device && status.st_ino == file.Inode) {
+      (void)unlink(file.Path.c_str());
+    }
+  }
+}
+
 // Tile by tile, each tile's description and DEM together as a plain
-// import writes them, the mosaic's description last: a failure leaves the
-// tiles before it written and the mosaic's old description, if any, in place.
+// import writes them, the mosaic's description last. A failure takes away
+// every file the run made where none was, so it leaves nothing new; a tile
+// it replaced stays replaced, and the mosaic's old description, if any,
+// stays in place.
 Problem WriteAll(const std::vector<Output>& outputs) {
-  // Every description's text made first, so that memory cannot run out
-  // once the first tile is written.
+  // Every description's text made first, and room for the list of files
+  // made, so that memory cannot run out once the first tile is written.
   std::vector<std::string> texts;
   for (size_t i = 0; i + 1 < outputs.size(); i += 2)
     texts.emplace_back(outputs[i].Bytes.begin(), outputs[i].Bytes.end());
+  std::vector<bool> fresh;
+  fresh.reserve(outputs.size());
+  for (const Output& output : outputs) fresh.push_back(Missing(output.Path));
+  std::vector<MadeFile> made;
+  made.reserve(outputs.size());
   for (size_t i = 0; i + 1 < outputs.size(); i += 2) {
     const Output& description = outputs[i];
     const Output& dem = outputs[i + 1];
     const std::string& text = texts[i / 2];
     if (Problem problem = WriteDemAndDescription(dem.Path, dem.Bytes, description.Path, text); Failed(problem)) {
+      // The description goes into place before its DEM.
+      if (fresh[i]) Remember(description.Path, made);
+      RemoveMade(made);
       return problem;
     }
+    if (fresh[i]) Remember(description.Path, made);
+    if (fresh[i + 1]) Remember(dem.Path, made);
   }
   const Output& mosaic = outputs.back();
   if (const int error = WriteFileAtomically(mosaic.Path, mosaic.Bytes); error != 0) {
+    RemoveMade(made);
     return Problem{mosaic.Path, "cannot write: " + PlainFileProblem(error)};
   }
   return {};
@@ -396,10 +473,12 @@ CompanionRun MosaicRun(const ImportOptions& options) {
     return run;
   }
   if (options.MaxTiles < 1) {
-    run.Failure = Problem{"--max-tiles", "must be at least 1"};
+    run.Failure = Problem{"--max-tiles", MaxTilesRange};
     return run;
   }
   run.Failure = OutputFolderProblem(options.Output);
+  if (Failed(run.Failure)) return run;
+  run.Failure = FolderAsNameProblem(options.Output);
   if (Failed(run.Failure)) return run;
   RecordGdalErrors();
   PrepareGdal(options.TrustSource);
@@ -457,7 +536,7 @@ CompanionRun MosaicRun(const ImportOptions& options) {
   const std::array<double, 2> step = {StepMetres(frame.Ground.X, frame.Points[0]),
                                       StepMetres(frame.Ground.Y, frame.Points[1])};
   double unit = 1.0;
-  run.Failure = ChooseMosaicUnit(options, step, survey, unit);
+  run.Failure = ChooseMosaicUnit(options, frame, step, survey, unit);
   if (Failed(run.Failure)) return run;
   const std::array<float, 2> spacing = {MosaicSpacing(step[0], unit, frame.Grid.Columns),
                                         MosaicSpacing(step[1], unit, frame.Grid.Rows)};
@@ -485,9 +564,15 @@ CompanionRun MosaicRun(const ImportOptions& options) {
   }
   const double mean = static_cast<double>(sum) / (double{TerrainPointCount} * frame.Grid.Columns * frame.Grid.Rows);
   MosaicView view;
-  run.Failure = PlaceMosaicView(MosaicBox(spacing, frame.Grid, lowest, highest, mean), options.Camera,
-                                options.LightAzimuth, options.LightElevation, view);
+  const TerrainBox mosaicBox = MosaicBox(spacing, frame.Grid, lowest, highest, mean);
+  run.Failure = PlaceMosaicView(mosaicBox, options.Camera, options.LightAzimuth, options.LightElevation, view);
   if (Failed(run.Failure)) return run;
+  // Every tile's camera is the mosaic's moved by whole units.
+  if (view.Position == view.Target) {
+    const double growth = CameraGrowth(mosaicBox.SpacingX * TileSteps, mosaicBox.SpacingY * TileSteps, options.Camera);
+    run.Failure = RegionTooSmall(options.Source, "the mosaic's region", frame.Region, frame.PixelMetres, unit, growth);
+    return run;
+  }
   const TerrainBox tileBox = MosaicBox(spacing, {1, 1}, lowest, highest, mean);
 
   const GridPlacement placement = PlaceMosaicGrid(source, frame);

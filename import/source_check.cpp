@@ -7,12 +7,14 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/plain_file.h"
@@ -223,6 +225,9 @@ bool IsVrt(const std::string& path) {
 struct Walk {
   std::map<std::string, std::optional<SourceProblem>> Done;  // path -> its problem, if any
   SpecialEntries Folders;
+  // The files being checked, from the source down: a VRT among them named
+  // again closes a loop, under whatever spelling.
+  std::vector<std::pair<dev_t, ino_t>> Open;
 };
 
 // The walk recurses through VRTs naming VRTs, at most DeepestNesting deep.
@@ -298,7 +303,15 @@ std::optional<SourceProblem> CheckOnce(const std::string& path, int depth, Walk&
 std::optional<SourceProblem> CheckSource(const std::string& path, int depth, Walk& walk) {
   const auto done = walk.Done.find(path);
   if (done != walk.Done.end()) return done->second;
+  struct stat status {};
+  const bool found = !StartsWith(path, "/vsi") && stat(path.c_str(), &status) == 0;
+  const std::pair<dev_t, ino_t> file{status.st_dev, status.st_ino};
+  if (found && std::find(walk.Open.begin(), walk.Open.end(), file) != walk.Open.end()) {
+    return SourceProblem{{path}, " closes a loop: a VRT that names itself, directly or through others, never ends"};
+  }
+  if (found) walk.Open.push_back(file);
   std::optional<SourceProblem> problem = CheckOnce(path, depth, walk);
+  if (found) walk.Open.pop_back();
   walk.Done[path] = problem;
   return problem;
 }

@@ -119,14 +119,19 @@ Problem RegionFromBounds(const SourceRaster& source, const std::array<double, 4>
     const double whole = std::round(value);
     return std::fabs(value - whole) < 1e-3 ? whole : value;
   };
-  x0 = std::fmax(snap(x0), 0.0);
-  y0 = std::fmax(snap(y0), 0.0);
-  x1 = std::fmin(snap(x1), source.Width);
-  y1 = std::fmin(snap(y1), source.Height);
-  if (x1 - x0 <= 0.0 || y1 - y0 <= 0.0) {
+  // Inside is decided on the bounds as given: a region narrower than the
+  // snap, at an edge or a corner, is still inside.
+  if (!(x1 > 0.0 && x0 < source.Width && y1 > 0.0 && y0 < source.Height)) {
     return Problem{source.Path, "the bounds " + text + " lie outside the raster"};
   }
-  region = {x0, y0, x1 - x0, y1 - y0};
+  // A side the snap would close keeps its edges as given.
+  auto cut = [&snap](double low, double high, double size) {
+    const double snappedLow = std::fmax(snap(low), 0.0), snappedHigh = std::fmin(snap(high), size);
+    if (snappedHigh > snappedLow) return std::array<double, 2>{snappedLow, snappedHigh};
+    return std::array<double, 2>{std::fmax(low, 0.0), std::fmin(high, size)};
+  };
+  const std::array<double, 2> x = cut(x0, x1, source.Width), y = cut(y0, y1, source.Height);
+  region = {x[0], y[0], x[1] - x[0], y[1] - y[0]};
   return {};
 }
 

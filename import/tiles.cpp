@@ -66,6 +66,7 @@ Json Triple(const std::array<int32_t, 3>& v) { return Json::array({v[0], v[1], v
 }  // namespace
 
 Problem ParseTiles(const std::string& text, TileRequest& request) {
+  if (text.empty()) return Problem{"--tiles", "is empty: give COLSxROWS (such as 4x3) or auto"};
   if (text == "auto") {
     request.Automatic = true;
     return {};

@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
     app.add_option("--size", command.Size, "Picture size WIDTHxHEIGHT, each 1 to 16384 (default 1024x768)");
     app.add_option("--background", command.Background, "Colour of every pixel no face covers, RRGGBB (default 87CEEB)");
     app.add_option("--camera", options.CameraName, "Draw through the camera of this name (default: the first by name)");
-    auto* fieldOfView =
-        app.add_option("--fov", options.FieldOfView, "Horizontal field of view in degrees, above 0 and below 180");
+    auto* fieldOfView = NumberWithin<double>(
+        app.add_option("--fov", options.FieldOfView, "Horizontal field of view in degrees, above 0 and below 180"),
+        "takes degrees above 0 and below 180");
     app.add_flag("--honour-ranges", options.HonourRanges, "Clip at the camera's own near and far ranges");
     app.add_flag("--map", options.Map, "Draw a top view with the camera, its view and the light marked");
     app.add_flag("--small", options.Small, "Compress the picture hard (slower) instead of fast");

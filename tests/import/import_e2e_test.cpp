@@ -652,10 +652,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--frobnicate", "a", "b"},
                     Fails("The following argument was not expected: --frobnicate") +
                         "Try 'tervolk-import --help' for more information.\n"},
-        FailureCase{"NotANumber",
-                    "",
-                    {"a", "b", "--lens", "long"},
-                    Fails("Could not convert: --lens = long") + "Try 'tervolk-import --help' for more information.\n"},
+        FailureCase{"NotANumber", "", {"a", "b", "--lens", "long"}, Fails("--lens: must lie from 1 to 10000 mm")},
         FailureCase{"NoArguments",
                     "",
                     {},

@@ -348,6 +348,14 @@ TEST_F(MosaicTest, NamesTheConverterCannotTakeAreRefused) {
        "tervolk-import: " + longFolder + "/jb: the path of a tile, " + longFolder +
            "/jb_R2C2.DEM, takes 256 characters: the converter keeps 255; choose a shorter NAME or folder\n"},
       {{"out/jb", "--tiles", "3x"}, "tervolk-import: --tiles: takes COLSxROWS (such as 4x3) or auto, not '3x'\n"},
+      {{"out/jb", "--tiles", ""}, "tervolk-import: --tiles: is empty: give COLSxROWS (such as 4x3) or auto\n"},
+      {{"out/jb", "--tiles", "2x2", "--tile", ""},
+       "tervolk-import: --tile: takes ROW,COLUMN counted from 1 (such as 2,3), not ''\n"},
+      // A folder as NAME would put out_R1C1.DEM ... beside it.
+      {{"out", "--tiles", "2x2"},
+       "tervolk-import: out: is a folder, not the mosaic's NAME: give FOLDER/NAME, such as out/NAME\n"},
+      {{"./out//", "--tiles", "2x2"},
+       "tervolk-import: ./out//: is a folder, not the mosaic's NAME: give FOLDER/NAME, such as ./out/NAME\n"},
       {{"out/jb", "--tiles", "20x20"}, "tervolk-import: --tiles: 20x20 makes 400 tiles, more than --max-tiles 256\n"},
       {{"out/jb", "--tiles", "2x2", "--tile", "3,1"},
        "tervolk-import: --tile: 3,1 lies outside the 2x2 tiles (COLSxROWS) of the mosaic\n"},
@@ -370,6 +378,9 @@ TEST_F(MosaicTest, NamesTheConverterCannotTakeAreRefused) {
     EXPECT_EQ(run.Errors, c.Errors);
     EXPECT_EQ(run.Output, "");
     EXPECT_EQ(run.Files.size(), setup.Files.size()) << "a file was written for " << c.Arguments[0];
+    for (const auto& [name, file] : setup.Files) {
+      EXPECT_TRUE(run.Files.count(name) == 1 && run.Files.at(name) == file.Bytes) << name << " changed";
+    }
   }
 }
 

@@ -11,6 +11,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -85,6 +86,8 @@ std::string Fails(const std::string& message) { return "tervolk-import: " + mess
 TEST_F(NumberRangeTest, NumbersThatMakeNoTerrainAreRefused) {
   const std::string tiny = GeoTiff(true, {-84.4, 1e-300, 0, 36.7, 0, -1e-300}, false);
   const std::string infinite = GeoTiff(false, {0, 1, 0, 0, 0, -1}, true);
+  const std::string flat = GeoTiff(false, {0, 1, 0, 0, 0, -1}, false);
+  ASSERT_FALSE(flat.empty());
   ASSERT_FALSE(tiny.empty());
   ASSERT_FALSE(infinite.empty());
   const struct {
@@ -125,6 +128,82 @@ TEST_F(NumberRangeTest, NumbersThatMakeNoTerrainAreRefused) {
       {"ScaleToInfinity",
        {"jacksboro.tif", "old.dem", "--height-scale", "1e308", "--height-offset", "2"},
        Fails("jacksboro.tif: its heights become infinite with --height-scale 1e+308 and --height-offset 2")},
+      // A region whose scene spans a unit or so: the header's whole units
+      // would put the camera on its target.
+      {"RegionTooSmallForTheCamera",
+       {"jacksboro.tif", "old.dem", "--bounds", "-84.3", "36.6", "-84.29999999", "36.60000001"},
+       Fails("jacksboro.tif: the region of 1.2e-05 x 1.2e-05 pixels (0.0008937 m x 0.00111 m) is too small for a "
+             "scene at 0.02 m a unit: its camera would stand on its target; the smallest region the source allows "
+             "there is 0.0001489 x 0.0001489 pixels (0.01109 m x 0.01377 m)")},
+      {"RegionAtTheCornerInsideTheRaster",
+       {"jacksboro.tif", "old.dem", "--bounds", "-84.41375", "36.44625", "-84.41374999", "36.44625001"},
+       Fails("jacksboro.tif: the region of 1.2e-05 x 1.2e-05 pixels (0.0008955 m x 0.00111 m) is too small for a "
+             "scene at 0.02 m a unit: its camera would stand on its target; the smallest region the source allows "
+             "there is 0.0001486 x 0.0001486 pixels (0.01109 m x 0.01375 m)")},
+      {"FlatRegionTooSmallForTheCamera",
+       {"flat.tif", "old.dem", "--spacing", "1e-5", "--lens", "1"},
+       Fails("flat.tif: warning: is only 10 x 10 pixels, too few for terrain: the DEM's 258 x 258 points are "
+             "interpolated from them; check that this is the raster you meant") +
+           Fails("flat.tif: the region of 10 x 10 pixels (0.0001 m x 0.0001 m) is too small for a scene at 0.0002 m "
+                 "a unit: its camera would stand on its target; the smallest region the source allows there is "
+                 "50.14 x 50.14 pixels (0.0005014 m x 0.0005014 m)")},
+      {"MosaicRegionTooSmallForTileOrigins",
+       {"jacksboro.tif", "tile", "--tiles", "2x2", "--bounds", "-84.3", "36.6", "-84.29999999", "36.60000001"},
+       Fails("jacksboro.tif: puts the mosaic's points 1.739e-06 m x 2.159e-06 m apart: less than 1/256 unit at 0.02 "
+             "m a unit, finer than whole-unit tile origins allow; the smallest region the source allows there is "
+             "0.0005392 x 0.0005392 pixels (0.04016 m x 0.04987 m)")},
+      {"MosaicRegionTooSmallForTheCamera",
+       {"flat.tif", "tile", "--tiles", "1x1", "--spacing", "2.1e-5", "--lens", "1", "--camera-elevation", "89"},
+       Fails("flat.tif: warning: is only 10 x 10 pixels, too few for terrain: the DEM's 258 x 258 points are "
+             "interpolated from them; check that this is the raster you meant") +
+           Fails("flat.tif: the mosaic's region of 10 x 10 pixels (0.00021 m x 0.00021 m) is too small for a scene "
+                 "at 0.0002 m a unit: its camera would stand on its target; the smallest region the source allows "
+                 "there is 190.6 x 190.6 pixels (0.004001 m x 0.004001 m)")},
+      // Text that is no number of the option's type is told in the same
+      // words as a number out of the range.
+      {"LensPastAWholeNumber",
+       {"jacksboro.tif", "old.dem", "--lens", "1e-300"},
+       Fails("--lens: must lie from 1 to 10000 mm")},
+      {"LensPastAnInt",
+       {"jacksboro.tif", "old.dem", "--lens", "99999999999"},
+       Fails("--lens: must lie from 1 to 10000 mm")},
+      {"BandAFraction", {"jacksboro.tif", "old.dem", "--band", "0.5"}, Fails("--band: counts from 1")},
+      {"MaxTilesNotANumber",
+       {"jacksboro.tif", "old.dem", "--tiles", "2x2", "--max-tiles", "many"},
+       Fails("--max-tiles: must be at least 1")},
+      {"ScaleNotANumber",
+       {"jacksboro.tif", "old.dem", "--height-scale", "x"},
+       Fails("--height-scale: must be finite and not 0")},
+      {"OffsetNotANumber",
+       {"jacksboro.tif", "old.dem", "--height-offset", "1m"},
+       Fails("--height-offset: must be finite")},
+      {"SpacingNotANumber",
+       {"jacksboro.tif", "old.dem", "--spacing", "30", "y"},
+       Fails("--spacing: must be above 0 metres")},
+      {"UnitNotANumber",
+       {"jacksboro.tif", "old.dem", "--metres-per-unit", "one"},
+       Fails("--metres-per-unit: must be above 0")},
+      {"ExaggerationNotANumber",
+       {"jacksboro.tif", "old.dem", "--vertical-exaggeration", "x2"},
+       Fails("--vertical-exaggeration: must be above 0")},
+      {"AzimuthNotANumber",
+       {"jacksboro.tif", "old.dem", "--camera-azimuth", "north"},
+       Fails("--camera-azimuth: must be finite")},
+      {"ElevationNotANumber",
+       {"jacksboro.tif", "old.dem", "--camera-elevation", "high"},
+       Fails("--camera-elevation: must lie from -89 to 89 degrees")},
+      {"LightAzimuthNotANumber",
+       {"jacksboro.tif", "old.dem", "--light-azimuth", "west"},
+       Fails("--light-azimuth: must be finite")},
+      {"LightElevationNotANumber",
+       {"jacksboro.tif", "old.dem", "--light-elevation", "low"},
+       Fails("--light-elevation: must lie from 0 to 90 degrees")},
+      {"WindowNotANumber",
+       {"jacksboro.tif", "old.dem", "--window", "0", "0", "all", "9"},
+       Fails("--window: takes XOFF YOFF XSIZE YSIZE in whole pixels")},
+      {"BoundsNotANumber",
+       {"jacksboro.tif", "old.dem", "--bounds", "-84.4", "36.5", "-84.3", "north"},
+       Fails("--bounds: takes WEST SOUTH EAST NORTH as numbers")},
       {"InfiniteHeight",
        {"infinite.tif", "old.dem", "--spacing", "30"},
        Fails("infinite.tif: warning: is only 10 x 10 pixels, too few for terrain: the DEM's 258 x 258 points are "
@@ -136,6 +215,7 @@ TEST_F(NumberRangeTest, NumbersThatMakeNoTerrainAreRefused) {
     setup.Files = RasterFiles("jacksboro.tif");
     setup.Files["tiny.tif"].Bytes = tiny;
     setup.Files["infinite.tif"].Bytes = infinite;
+    setup.Files["flat.tif"].Bytes = flat;
     setup.Files["old.dem"].Bytes = "an older DEM, which must survive";
     setup.Arguments = c.Arguments;
     const auto before = setup.Files;
@@ -143,7 +223,46 @@ TEST_F(NumberRangeTest, NumbersThatMakeNoTerrainAreRefused) {
     EXPECT_EQ(run.ExitStatus, 1) << c.Name;
     EXPECT_EQ(run.Errors, c.Errors) << c.Name;
     EXPECT_EQ(run.Files.size(), before.size()) << c.Name << ": files were added";
-    EXPECT_EQ(run.Files.at("old.dem"), before.at("old.dem").Bytes) << c.Name << ": the old DEM changed";
+    for (const auto& [name, file] : before) {
+      EXPECT_TRUE(run.Files.count(name) == 1 && run.Files.at(name) == file.Bytes)
+          << c.Name << ": " << name << " changed";
+    }
+  }
+}
+
+// The smallest region a refusal names, at the same place, makes a scene
+// whose camera stands off its target, under the same lens and elevation.
+TEST_F(NumberRangeTest, TheSmallestRegionToldMakesAScene) {
+  const double pixelX = (JacksboroEast - JacksboroWest) / JacksboroColumns;
+  const double pixelY = (JacksboroNorth - JacksboroSouth) / JacksboroRows;
+  for (const std::vector<std::string>& camera : std::vector<std::vector<std::string>>{
+           {}, {"--lens", "1"}, {"--lens", "1", "--camera-elevation", "0"}, {"--camera-elevation", "89"}}) {
+    RunSetup setup;
+    setup.Files = RasterFiles("jacksboro.tif");
+    setup.Arguments = {"jacksboro.tif", "out.dem", "--bounds", "-84.3", "36.6", "-84.29999999", "36.60000001"};
+    setup.Arguments.insert(setup.Arguments.end(), camera.begin(), camera.end());
+    const RunResult refused = RunBinary(TERVOLK_IMPORT_BINARY, setup);
+    ASSERT_EQ(refused.ExitStatus, 1) << refused.Errors;
+    const std::string told = "the smallest region the source allows there is ";
+    const size_t at = refused.Errors.find(told);
+    ASSERT_NE(at, std::string::npos) << refused.Errors;
+    std::istringstream sizes(refused.Errors.substr(at + told.size()));
+    double columns = 0, rows = 0;
+    std::string by;
+    sizes >> columns >> by >> rows;
+    ASSERT_EQ(by, "x");
+    ASSERT_GT(columns, 0.0);
+    ASSERT_GT(rows, 0.0);
+    char east[64], north[64];
+    (void)std::snprintf(east, sizeof east, "%.17g", -84.3 + columns * pixelX);
+    (void)std::snprintf(north, sizeof north, "%.17g", 36.6 + rows * pixelY);
+    setup.Arguments = {"jacksboro.tif", "out.dem", "--bounds", "-84.3", "36.6", east, north};
+    setup.Arguments.insert(setup.Arguments.end(), camera.begin(), camera.end());
+    const RunResult written = RunBinary(TERVOLK_IMPORT_BINARY, setup);
+    ASSERT_EQ(written.ExitStatus, 0) << written.Errors;
+    const ReadDem dem = ReadDemBytes(written.Files.at("out.dem"));
+    ASSERT_EQ(dem.Failure, "");
+    EXPECT_NE(dem.CameraPosition, dem.CameraTarget) << refused.Errors;
   }
 }
 

@@ -73,6 +73,30 @@ TEST(SourceRaster, BoundsAreCutToTheRasterAndSnapToPixelEdges) {
   EXPECT_EQ(Show(region), Show({4.5, 20, 15.5, 20}));
   EXPECT_EQ(RegionFromBounds(raster.Source, {61, 30, 70, 35}, region).Reason,
             "the bounds 61 30 70 35 lie outside the raster");
+  // Touching an edge from outside is outside.
+  EXPECT_EQ(RegionFromBounds(raster.Source, {60, 30, 70, 35}, region).Reason,
+            "the bounds 60 30 70 35 lie outside the raster");
+}
+
+TEST(SourceRaster, BoundsNarrowerThanTheSnapAtACornerAreInside) {
+  const std::array<double, 6> transform = {10, 0.5, 0, 40, 0, -0.25};
+  MemoryRaster raster(&transform);
+  PixelRegion region;
+  // A ten-thousandth of a pixel at the south-east corner, and at the
+  // north-west one: the snap would close both sides.
+  EXPECT_EQ(RegionFromBounds(raster.Source, {59.99995, 27.5, 60, 27.500025}, region).Reason, "");
+  EXPECT_NEAR(region.XOffset, 99.9999, 1e-9);
+  EXPECT_NEAR(region.YOffset, 49.9999, 1e-9);
+  EXPECT_NEAR(region.XSize, 1e-4, 1e-9);
+  EXPECT_NEAR(region.YSize, 1e-4, 1e-9);
+  EXPECT_EQ(RegionFromBounds(raster.Source, {9, 39.999975, 10.00005, 41}, region).Reason, "");
+  EXPECT_EQ(region.XOffset, 0.0);
+  EXPECT_EQ(region.YOffset, 0.0);
+  EXPECT_NEAR(region.XSize, 1e-4, 1e-9);
+  EXPECT_NEAR(region.YSize, 1e-4, 1e-9);
+  // One side the snap closes, the other it keeps snapped.
+  EXPECT_EQ(RegionFromBounds(raster.Source, {59.99995, 30.0000001, 60, 35}, region).Reason, "");
+  EXPECT_EQ(Show(region), Show({99.9999, 20, 0.0001, 20}));
 }
 
 TEST(SourceRaster, RefusesRotationsAndBoundsWithoutGeoreference) {

@@ -40,7 +40,7 @@ TEST(TilesText, RefusesWhatIsNoGrid) {
       {"4x3x2", "takes COLSxROWS (such as 4x3) or auto, not '4x3x2'"},
       {"-1x2", "takes COLSxROWS (such as 4x3) or auto, not '-1x2'"},
       {"+2x2", "takes COLSxROWS (such as 4x3) or auto, not '+2x2'"},
-      {"", "takes COLSxROWS (such as 4x3) or auto, not ''"},
+      {"", "is empty: give COLSxROWS (such as 4x3) or auto"},
       {"0x2", "takes 1 to 4096 tiles a side, not '0x2'"},
       {"2x4097", "takes 1 to 4096 tiles a side, not '2x4097'"},
       {"99999999999x1", "takes COLSxROWS (such as 4x3) or auto, not '99999999999x1'"},

@@ -172,6 +172,17 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"folder.vrt", Vrt(SimpleSource("."))}},
                     "folder.vrt",
                     Fails("folder.vrt: names '.': Is a directory")},
+        // A loop is told once, not once for every level of nesting.
+        RefusedCase{"VrtThatNamesItself",
+                    {{"self.vrt", Vrt(SimpleSource("self.vrt"))}},
+                    "self.vrt",
+                    Fails("self.vrt: names 'self.vrt', which closes a loop: a VRT that names itself, directly or "
+                          "through others, never ends")},
+        RefusedCase{"VrtsThatNameEachOther",
+                    {{"a.vrt", Vrt(SimpleSource("b.vrt"))}, {"b.vrt", Vrt(SimpleSource("./a.vrt"))}},
+                    "a.vrt",
+                    Fails("a.vrt: names 'b.vrt', which names './a.vrt', which closes a loop: a VRT that names "
+                          "itself, directly or through others, never ends")},
         RefusedCase{"ArchiveThatIsAPipe",
                     {},
                     "/vsizip/heights/a.tif",

@@ -305,7 +305,7 @@ TEST(PreviewRun, RefusesWithAMessageAndLeavesNoPicture) {
       {"FieldOfViewNotANumber",
        {"--fov", "wide", "VALLEY.3DS", "P.png"},
        {{"VALLEY.3DS", {sample}}},
-       "tervolk-preview: Could not convert: --fov = wide\nTry 'tervolk-preview --help' for more information.\n"},
+       "tervolk-preview: --fov: takes degrees above 0 and below 180\n"},
       {"UnknownOption",
        {"--bogus", "VALLEY.3DS", "P.png"},
        {{"VALLEY.3DS", {sample}}},
