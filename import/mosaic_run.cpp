@@ -21,6 +21,7 @@
 #include "import/source_check.h"
 #include "import/source_units.h"
 #include "import/source_warnings.h"
+#include "terrain_description/mosaic.h"
 #include "import/terrain_grid.h"
 #include "import/units.h"
 #include "platform/plain_file.h"
@@ -387,8 +388,10 @@ CompanionRun RunMosaic(const ImportOptions& options) {
                           "along the seams"};
     return run;
   }
-  if (options.MaxTiles < 1) {
-    run.Failure = Problem{"--max-tiles", "must be at least 1"};
+  // More tiles than the preview and the export read would be a mosaic no
+  // tool of ours takes.
+  if (options.MaxTiles < 1 || options.MaxTiles > MosaicMostTiles) {
+    run.Failure = Problem{"--max-tiles", "must lie from 1 to " + std::to_string(MosaicMostTiles)};
     return run;
   }
   run.Failure = OutputFolderProblem(options.Output);

@@ -1,6 +1,7 @@
 #include "scene_read/mosaic_scenes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/plain_file.h"
@@ -8,9 +9,6 @@
 #include "scene_read/read_scene.h"
 
 namespace {
-
-constexpr size_t LargestMosaicFile = size_t{512} << 20;
-constexpr size_t LargestDescription = size_t{4} << 20;
 
 std::string TileLabel(const MosaicFileTile& tile) {
   return "tile R" + std::to_string(tile.Row) + "C" + std::to_string(tile.Column);
@@ -49,8 +47,9 @@ Problem ReadTile(const std::string& path, const std::string& folder, const Mosai
   }
   const std::string terrainPath = folder + placed.Tile.Terrain;
   std::vector<uint8_t> bytes;
-  if (const int error = ReadWholeFile(terrainPath, bytes, LargestDescription); error != 0) {
-    return {path, label + ": " + terrainPath + " cannot be read: " + std::strerror(error)};
+  if (const int error = ReadWholeFile(terrainPath, bytes, LargestDescriptionBytes); error != 0) {
+    return {path, label + ": " + terrainPath + " " +
+                      (error == EFBIG ? DescriptionTooLarge() : std::string("cannot be read: ") + std::strerror(error))};
   }
   const DescriptionRead read = ReadDescriptionJson(std::string(bytes.begin(), bytes.end()));
   if (!read.Problem.empty() || !read.Warning.empty()) {
@@ -73,8 +72,8 @@ Problem ReadTile(const std::string& path, const std::string& folder, const Mosai
 Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic) {
   mosaic = MosaicScenes{};
   std::vector<uint8_t> bytes;
-  if (const int error = ReadWholeFile(path, bytes, LargestMosaicFile); error != 0) {
-    return {path, std::string("cannot be read: ") + std::strerror(error)};
+  if (const int error = ReadWholeFile(path, bytes, LargestMosaicDescriptionBytes); error != 0) {
+    return {path, error == EFBIG ? MosaicDescriptionTooLarge() : std::string("cannot be read: ") + std::strerror(error)};
   }
   MosaicFileRead read = ReadMosaicJson(std::string(bytes.begin(), bytes.end()));
   if (!read.Problem.empty()) return {path, read.Problem};

@@ -1,0 +1,54 @@
+#pragma once
+// The checks every JSON file of the companion tools gets (the terrain
+// description, the mosaic's description): its nesting counted in the text
+// before a tree is built, and each field's type and range from one declared
+// table, so that a field added to a file gets the same checks as the rest.
+#include <cstddef>
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+
+using FieldJson = nlohmann::ordered_json;
+
+// Arrays and objects nested deeper than this are not parsed: the import
+// writes five levels at most, and the JSON library copies a tree
+// recursively.
+inline constexpr int DeepestNesting = 64;
+
+// Whether the text nests arrays and objects more than most levels deep,
+// counting '[' and '{' outside strings. The parser judges everything else.
+bool NestedDeeperThan(std::string_view text, int most);
+// The phrase for a text nested deeper than DeepestNesting.
+std::string TooDeepProblem();
+
+enum class FieldType : uint8_t {
+  Object,
+  Text,     // Least and Most bound its length in bytes
+  Number,   // Least and Most bound it
+  Whole,    // a number without a fraction, bounded by Least and Most
+  Objects,  // an array of objects, each checked by the fields "PATH[].KEY"
+};
+
+// One field: Path is its keys from the top joined by '.', "tiles[].row"
+// the "row" of each element of "tiles". Items is 0 for a lone value, else
+// the field is an array of exactly that many values of the type. Range says
+// Least to Most in words, as the messages and the manuals give it.
+struct Field {
+  const char* Path;
+  FieldType Type;
+  size_t Items;
+  double Least, Most;
+  const char* Range;
+};
+
+// Checks the fields in the table's order (an object before its fields) and
+// gives the first problem as a phrase ("\"metres_per_unit\" is 1e-45: it
+// must be at least 1.2e-38"), or "" when every field is there, of its type
+// and in its range.
+std::string CheckFields(const FieldJson& top, std::span<const Field> fields);
+
+// The value at a field's path below an object, nullptr when a key on the
+// way is missing or not an object.
+const FieldJson* FieldValue(const FieldJson& top, std::string_view path);
