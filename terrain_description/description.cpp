@@ -39,8 +39,8 @@ constexpr Field Fields[] = {
     {"heights_metres", FieldType::Number, 2, -Largest, Largest, "finite"},
     {"scene", FieldType::Object, 0, 0, 0, ""},
     // The DEM's spacing fields, 32-bit floats above 0.
-    {"scene.spacing", FieldType::Number, 2, std::numeric_limits<double>::denorm_min(), FLT_MAX,
-     "above 0 and at most 3.4028234663852886e+38"},
+    {"scene.spacing", FieldType::Number, 2, std::numeric_limits<float>::denorm_min(), FLT_MAX,
+     "from 1.4e-45 to 3.4028234663852886e+38"},
     {"scene.heights_sha256", FieldType::Text, 0, 64, 64, "64 bytes long"},
     // A row of 258 runs of one point each is the longest.
     {"points", FieldType::Text, DescribedPoints, 0, 2 * DescribedPoints, "at most 516 bytes long"},

@@ -9,7 +9,6 @@ namespace {
 using Json = FieldJson;
 
 constexpr double Largest = std::numeric_limits<double>::max();
-constexpr double Above0 = std::numeric_limits<double>::denorm_min();
 
 // Every field the import writes, with the range a reader takes. A field
 // that an option sets takes that option's range (--lens, --light-elevation
@@ -26,7 +25,8 @@ constexpr Field Fields[] = {
     {"tile_points", FieldType::Whole, 0, MosaicTileSteps + 2, MosaicTileSteps + 2, "258"},
     {"tile_steps", FieldType::Whole, 0, MosaicTileSteps, MosaicTileSteps, "256"},
     // Every tile's DEM spacing fields, 32-bit floats above 0.
-    {"spacing", FieldType::Number, 2, Above0, FLT_MAX, "above 0 and at most 3.4028234663852886e+38"},
+    {"spacing", FieldType::Number, 2, std::numeric_limits<float>::denorm_min(), FLT_MAX,
+     "from 1.4e-45 to 3.4028234663852886e+38"},
     {"step", FieldType::Number, 2, -Largest, Largest, "finite"},
     {"step_metres", FieldType::Number, 2, -Largest, Largest, "finite"},
     {"metres_per_unit", FieldType::Number, 0, FLT_MIN, Largest, "at least 1.2e-38 and finite"},

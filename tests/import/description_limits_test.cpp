@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "import/tiles.h"
 #include "terrain_description/description.h"
 #include "terrain_description/mosaic.h"
+#include "tests/terrain_description/field_cases.h"
 
 namespace {
 
@@ -66,6 +68,11 @@ TEST(DescriptionLimits, AreTwiceTheLargestMosaicDescription) {
   const size_t one = LargestMosaicJson(1).size(), two = LargestMosaicJson(2).size();
   const size_t largest = one + (two - one) * (MosaicMostTiles - 1);
   EXPECT_EQ(2 * largest, LargestMosaicDescriptionBytes) << "one tile " << one << ", each more " << two - one;
+}
+
+// Every field the import writes is one the readers check.
+TEST(DescriptionLimits, TheReadersDeclareEveryFieldOfTheMosaic) {
+  EXPECT_EQ(UndeclaredFields(LargestMosaicJson(2), MosaicFields()), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/terrain_description/field_cases.h"
+
 namespace {
 
 // Vertex heights (i × 37) mod 2^16 as signed values, whose bytes low first
@@ -140,5 +142,41 @@ INSTANTIATE_TEST_SUITE_P(
         ProblemCase{"RowThatDoesNotAddUp", Replaced("\"points\": [\n  \"o1", "\"points\": [\n  \"o2"),
                     "\"points\": row 0 is not runs of d, h and o that make 258 points", ""}),
     [](const testing::TestParamInfo<ProblemCase>& info) { return info.param.Name; });
+
+// Every field of the table at the ends of its range and beyond, of every
+// wrong type and missing.
+TEST(ReadDescriptionJson, DeclaresEveryFieldTheWriterWrites) {
+  EXPECT_EQ(UndeclaredFields(DescriptionJson(Example()), DescriptionFields()), std::vector<std::string>{});
+}
+
+TEST(ReadDescriptionJson, ChecksEveryFieldsTypeAndRange) {
+  const std::vector<FieldCase> cases = FieldCases(DescriptionJson(Example()), DescriptionFields());
+  EXPECT_GT(cases.size(), 150U);
+  for (const FieldCase& c : cases) {
+    const DescriptionRead read = ReadDescriptionJson(c.Text);
+    EXPECT_EQ(FieldCaseProblem(c, read.Problem), "") << c.Name;
+  }
+}
+
+TEST(ReadDescriptionJson, RefusesNestingDeeperThan64LevelsAndTextsOverTheLimit) {
+  const std::string good = DescriptionJson(Example());
+  const auto problem = [](const std::string& text) { return ReadDescriptionJson(text).Problem; };
+  // The top object is the first level.
+  const auto arrays = [&good](size_t levels) {
+    std::string text = good;
+    return text.replace(text.find("\"source\""), 8,
+                        "\"deep\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + ", \"source\"");
+  };
+  EXPECT_EQ(problem(arrays(64)), "");
+  EXPECT_EQ(problem(arrays(65)), "nests arrays and objects more than 64 levels deep");
+  EXPECT_EQ(problem(arrays(100000)), "nests arrays and objects more than 64 levels deep");
+  // Brackets in a text, after an escaped quote, are not nesting.
+  EXPECT_EQ(problem(Replaced("\"lux.tif\"", "\"\\\"" + std::string(100, '[') + "\"")), "");
+  std::string large = good;
+  large.resize(LargestDescriptionBytes, ' ');
+  EXPECT_EQ(problem(large), "");
+  large += ' ';
+  EXPECT_EQ(problem(large), "is larger than 598638 bytes, twice the largest terrain description tervolk-import writes");
+}
 
 }  // namespace

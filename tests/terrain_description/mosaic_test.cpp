@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/terrain_description/field_cases.h"
+
 namespace {
 
 // Two columns and one row, keys in the import's order. TILES stands for the
@@ -99,7 +101,7 @@ TEST(ReadMosaicJson, RefusesWhatItCannotPlace) {
        "\"tiles\" holds 1 tiles, not the 2 of its columns and rows"},
       {Replaced(Text("1", TwoTiles), "\"columns\": 2", "\"columns\": 0"), "\"columns\" is 0: it must be from 1 to 4096"},
       {Replaced(Text("1", TwoTiles), "\"tile_steps\": 256", "\"tile_steps\": 128"), "\"tile_steps\" is 128: it must be 256"},
-      {Replaced(Text("1", TwoTiles), "[1.5, 2.25]", "[0, 2.25]"), "\"spacing\" holds 0: each must be above 0 and at most 3.4028234663852886e+38"},
+      {Replaced(Text("1", TwoTiles), "[1.5, 2.25]", "[0, 2.25]"), "\"spacing\" holds 0: each must be from 1.4e-45 to 3.4028234663852886e+38"},
       {Replaced(Text("1", TwoTiles), "\"lens\": 35.0", "\"lens\": -1"),
        "\"camera.lens\" is -1: it must be from 1 to 10000"},
       {Replaced(Text("1", TwoTiles), "\"dem\": \"lux_R1C2.DEM\"", "\"dem\": \"../lux_R1C2.DEM\""),
@@ -118,6 +120,69 @@ TEST(ReadMosaicJson, RefusesWhatItCannotPlace) {
     EXPECT_EQ(read.Problem, c.Problem) << c.Text;
     EXPECT_TRUE(read.Mosaic.Tiles.empty()) << c.Text;
   }
+}
+
+// Every field of the table at the ends of its range and beyond, of every
+// wrong type and missing.
+TEST(ReadMosaicJson, ChecksEveryFieldsTypeAndRange) {
+  const std::vector<FieldCase> cases = FieldCases(Text("1", TwoTiles), MosaicFields());
+  EXPECT_GT(cases.size(), 300U);
+  for (const FieldCase& c : cases) {
+    const MosaicFileRead read = ReadMosaicJson(c.Text);
+    EXPECT_EQ(FieldCaseProblem(c, read.Problem), "") << c.Name;
+  }
+}
+
+// The exact messages, at the ends of the ranges of options: the export's
+// --metres-per-unit, the import's --lens and --light-elevation.
+TEST(ReadMosaicJson, RefusesANumberBeyondItsOptionsRange) {
+  const struct {
+    std::string From, To, Problem;
+  } cases[] = {
+      {"\"metres_per_unit\": 48.5", "\"metres_per_unit\": 1.1754943508222875e-38", ""},
+      {"\"metres_per_unit\": 48.5", "\"metres_per_unit\": 1e-45",
+       "\"metres_per_unit\" is 1e-45: it must be at least 1.2e-38 and finite"},
+      {"\"metres_per_unit\": 48.5", "\"metres_per_unit\": 1e-320",
+       "\"metres_per_unit\" is 1e-320: it must be at least 1.2e-38 and finite"},
+      {"\"lens\": 35.0", "\"lens\": 10000", ""},
+      {"\"lens\": 35.0", "\"lens\": 1", ""},
+      {"\"lens\": 35.0", "\"lens\": 0.9999999999999999",
+       "\"camera.lens\" is 0.9999999999999999: it must be from 1 to 10000"},
+      {"\"lens\": 35.0", "\"lens\": 10000.000000000002",
+       "\"camera.lens\" is 10000.000000000002: it must be from 1 to 10000"},
+      {"\"elevation\": 40.0}", "\"elevation\": 90.00000000000001}",
+       "\"light.elevation\" is 90.00000000000001: it must be from -90 to 90"},
+      {"\"vertical_exaggeration\": 1.5", "\"vertical_exaggeration\": 0",
+       "\"vertical_exaggeration\" is 0: it must be at least 1.2e-38 and finite"},
+      {"\"origin\": [384, 0]", "\"origin\": [16777217, 0]",
+       "\"tiles[2].origin\" holds 16777217: each must be from -16777216 to 16777216"},
+      {"\"rows\": 1", "\"rows\": 4097", "\"rows\" is 4097: it must be from 1 to 4096"},
+      {"\"format\"", "\"format\"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string text = c.From == "\"format\"" ? Text("1", TwoTiles) : Replaced(Text("1", TwoTiles), c.From, c.To);
+    EXPECT_EQ(ReadMosaicJson(text).Problem, c.Problem) << c.To;
+  }
+}
+
+TEST(ReadMosaicJson, RefusesNestingDeeperThan64LevelsAndTextsOverTheLimit) {
+  const std::string good = Text("1", TwoTiles);
+  // The top object is the first level.
+  const auto nested = [&good](size_t levels) {
+    return Replaced(good, "\"name\"", "\"deep\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') +
+                                            ", \"name\"");
+  };
+  EXPECT_EQ(ReadMosaicJson(nested(64)).Problem, "");
+  EXPECT_EQ(ReadMosaicJson(nested(65)).Problem, "nests arrays and objects more than 64 levels deep");
+  EXPECT_EQ(ReadMosaicJson(nested(100000)).Problem, "nests arrays and objects more than 64 levels deep");
+  // Brackets in a text are not nesting.
+  EXPECT_EQ(ReadMosaicJson(Replaced(good, "\"lux.tif\"", "\"\\\"" + std::string(100, '[') + "\"")).Problem, "");
+  std::string large = good;
+  large.resize(LargestMosaicDescriptionBytes, ' ');
+  EXPECT_EQ(ReadMosaicJson(large).Problem, "");
+  large += ' ';
+  EXPECT_EQ(ReadMosaicJson(large).Problem,
+            "is larger than 207162428 bytes, twice the largest mosaic description tervolk-import writes");
 }
 
 TEST(TileSceneName, IsTheConvertersUpperCaseName) {
