@@ -1,6 +1,7 @@
 #include "tests/support/unusable_descriptions.h"
 
 #include "terrain_description/description.h"
+#include "terrain_description/fields.h"
 
 std::string ReplacedOnce(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
@@ -33,5 +34,32 @@ std::vector<UnusableDescription> UnusableDescriptions(const std::string& good) {
       {"nested 100000 levels", nested(100000), "nests arrays and objects more than 64 levels deep"},
       {"one byte too large", large,
        "is larger than 598638 bytes, twice the largest terrain description tervolk-import writes"},
+  };
+}
+
+std::vector<UnusableDescription> UnusableMosaics(const std::string& good) {
+  const FieldJson json = FieldJson::parse(good);
+  const auto edited = [&json](const auto& change) {
+    FieldJson copy = json;
+    change(copy);
+    return copy.dump(2) + "\n";
+  };
+  return {
+      {"version a text", edited([](FieldJson& m) { m["version"] = "1"; }),
+       "\"version\" must be a whole number, not a text of 1 bytes"},
+      {"unit below a 32-bit float's least", edited([](FieldJson& m) { m["metres_per_unit"] = 1e-45; }),
+       "\"metres_per_unit\" is 1e-45: it must be at least 1.2e-38 and finite"},
+      {"lens below --lens", edited([](FieldJson& m) { m["camera"]["lens"] = 0.5; }),
+       "\"camera.lens\" is 0.5: it must be from 1 to 10000"},
+      {"a tile's origin far out", edited([](FieldJson& m) { m["tiles"][0]["origin"][0] = 16777217; }),
+       "\"tiles[1].origin\" holds 16777217: each must be from -16777216 to 16777216"},
+      {"a tile's row a number with a fraction", edited([](FieldJson& m) { m["tiles"][1]["row"] = 1.5; }),
+       "\"tiles[2].row\" must be a whole number, not 1.5"},
+      {"nested 65 levels", edited([](FieldJson& m) {
+         FieldJson deep = FieldJson::array();
+         for (int level = 2; level < 65; ++level) deep = FieldJson::array({deep});
+         m["deep"] = deep;
+       }),
+       "nests arrays and objects more than 64 levels deep"},
   };
 }

@@ -10,6 +10,9 @@ struct UnusableDescription {
 };
 std::vector<UnusableDescription> UnusableDescriptions(const std::string& good);
 
+// The same for a mosaic's description, from the import's.
+std::vector<UnusableDescription> UnusableMosaics(const std::string& good);
+
 // The text with its first from replaced by to; "missing: from" when there
 // is none, which no reader takes.
 std::string ReplacedOnce(std::string text, const std::string& from, const std::string& to);
