@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -183,6 +185,34 @@ TEST(ReadMosaicJson, RefusesNestingDeeperThan64LevelsAndTextsOverTheLimit) {
   large += ' ';
   EXPECT_EQ(ReadMosaicJson(large).Problem,
             "is larger than 207162428 bytes, twice the largest mosaic description tervolk-import writes");
+}
+
+// The fuzzers' regression inputs, each with what the readers say of it.
+TEST(DescriptionRegressions, AreRefusedForWhatTheyHold) {
+  const struct {
+    std::string File, Problem;
+  } cases[] = {
+      {"description-source-nested-100000.json", "nests arrays and objects more than 64 levels deep"},
+      {"description-format-number.json", "\"format\" must be a text, not 5"},
+      {"description-format-null.json", "\"format\" must be a text, not null"},
+      {"description-digest-array.json", "\"scene.heights_sha256\" must be a text, not an array of 0"},
+      {"description-unit-1e-45.json", "\"metres_per_unit\" is 1e-45: it must be at least 1.2e-38 and finite"},
+      {"description-exaggeration-1e-320.json",
+       "\"vertical_exaggeration\" is 1e-320: it must be at least 1.2e-38 and finite"},
+      {"mosaic-tiles-nested-100000.json", "nests arrays and objects more than 64 levels deep"},
+      {"mosaic-unit-1e-45.json", "\"metres_per_unit\" is 1e-45: it must be at least 1.2e-38 and finite"},
+      {"mosaic-lens-text.json", "\"camera.lens\" must be a number, not a text of 2 bytes"},
+      {"mosaic-tile-row-fraction.json", "\"tiles[1].row\" must be a whole number, not 1.5"},
+      {"mosaic-good.json", ""},
+  };
+  for (const auto& c : cases) {
+    std::ifstream file(std::string(TERVOLK_SOURCE_DIR) + "/fuzz/description_regressions/" + c.File);
+    ASSERT_TRUE(file) << c.File;
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string problem =
+        c.File.rfind("mosaic", 0) == 0 ? ReadMosaicJson(text).Problem : ReadDescriptionJson(text).Problem;
+    EXPECT_EQ(problem, c.Problem) << c.File;
+  }
 }
 
 TEST(TileSceneName, IsTheConvertersUpperCaseName) {
