@@ -48,14 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!read.Problem.empty() || !read.Warning.empty()) return 0;
   const TerrainDescription& d = read.Description;
   if (text.size() > LargestDescriptionBytes || NestedDeeperThan(text, DeepestNesting)) std::abort();
-  const bool inRange = d.MetresPerUnit >= FLT_MIN && std::isfinite(d.MetresPerUnit) &&
-                       d.VerticalExaggeration >= FLT_MIN && std::isfinite(d.VerticalExaggeration) &&
-                       std::isfinite(d.HeightOffsetMetres) && Finite(d.Origin) && Finite(d.Step) &&
-                       Finite(d.StepMetres) && std::isfinite(d.LowestMetres) && std::isfinite(d.HighestMetres) &&
-                       d.Spacing[0] > 0 && d.Spacing[1] > 0 && std::isfinite(d.Spacing[0]) &&
-                       std::isfinite(d.Spacing[1]) && d.HeightsSha256.size() == 64 &&
-                       d.Points.size() == size_t{DescribedPoints} * DescribedPoints &&
-                       d.Source.size() <= LongestSourceText && d.CoordinateSystem.size() <= LongestCoordinateSystemText;
+  const bool inRange =
+      d.MetresPerUnit >= FLT_MIN && std::isfinite(d.MetresPerUnit) && d.VerticalExaggeration >= FLT_MIN &&
+      std::isfinite(d.VerticalExaggeration) && std::isfinite(d.HeightOffsetMetres) && Finite(d.Origin) &&
+      Finite(d.Step) && Finite(d.StepMetres) && std::isfinite(d.LowestMetres) && std::isfinite(d.HighestMetres) &&
+      d.Spacing[0] > 0 && d.Spacing[1] > 0 && std::isfinite(d.Spacing[0]) && std::isfinite(d.Spacing[1]) &&
+      d.HeightsSha256.size() == 64 && d.Points.size() == size_t{DescribedPoints} * DescribedPoints &&
+      d.Source.size() <= LongestSourceText && d.CoordinateSystem.size() <= LongestCoordinateSystemText;
   if (!inRange) std::abort();
   const DescriptionRead again = ReadDescriptionJson(DescriptionJson(d));
   const TerrainDescription& a = again.Description;

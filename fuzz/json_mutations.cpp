@@ -33,23 +33,16 @@ FieldJson* At(FieldJson& top, const std::string& path, FuzzedDataProvider& bytes
 double Number(const Field& field, FuzzedDataProvider& bytes) {
   const double infinity = std::numeric_limits<double>::infinity();
   switch (bytes.ConsumeIntegralInRange<int>(0, 9)) {
-    case 0:
-      return field.Least;
-    case 1:
-      return field.Most;
-    case 2:
-      return std::nextafter(field.Least, -infinity);
-    case 3:
-      return std::nextafter(field.Most, infinity);
-    case 4:
-      return field.Least - 1;
-    case 5:
-      return field.Most + 1;
+    case 0: return field.Least;
+    case 1: return field.Most;
+    case 2: return std::nextafter(field.Least, -infinity);
+    case 3: return std::nextafter(field.Most, infinity);
+    case 4: return field.Least - 1;
+    case 5: return field.Most + 1;
     case 6:
-      return bytes.PickValueInArray({0.0, -0.0, 1e-45, 1e-320, 1.17549435e-38, -1.0, 1e15, 16777217.0, 4097.0,
-                                     65537.0, 2147483648.0, 9.3e18, 1.8e19, DBL_MAX, -DBL_MAX});
-    default:
-      return bytes.ConsumeFloatingPoint<double>();
+      return bytes.PickValueInArray({0.0, -0.0, 1e-45, 1e-320, 1.17549435e-38, -1.0, 1e15, 16777217.0, 4097.0, 65537.0,
+                                     2147483648.0, 9.3e18, 1.8e19, DBL_MAX, -DBL_MAX});
+    default: return bytes.ConsumeFloatingPoint<double>();
   }
 }
 
@@ -63,26 +56,21 @@ FieldJson Value(const Field& field, FuzzedDataProvider& bytes) {
       if (number == std::trunc(number) && std::fabs(number) < 9e18) return static_cast<long long>(number);
       return number;
     }
-    case 1:
-      return bytes.ConsumeRandomLengthString(600);
+    case 1: return bytes.ConsumeRandomLengthString(600);
     case 2:
-      return std::string(bytes.ConsumeIntegralInRange<size_t>(0, 70000), static_cast<char>(bytes.ConsumeIntegral<uint8_t>() % 96 + 32));
-    case 3:
-      return nullptr;
-    case 4:
-      return bytes.ConsumeBool();
-    case 5:
-      return FieldJson::object();
-    case 6:
-      return FieldJson::array();
+      return std::string(bytes.ConsumeIntegralInRange<size_t>(0, 70000),
+                         static_cast<char>(bytes.ConsumeIntegral<uint8_t>() % 96 + 32));
+    case 3: return nullptr;
+    case 4: return bytes.ConsumeBool();
+    case 5: return FieldJson::object();
+    case 6: return FieldJson::array();
     case 7: {
       FieldJson array = FieldJson::array();
       const size_t count = bytes.ConsumeIntegralInRange<size_t>(0, 4);
       for (size_t i = 0; i < count; ++i) array.push_back(Number(field, bytes));
       return array;
     }
-    default:
-      return bytes.ConsumeIntegral<int64_t>();
+    default: return bytes.ConsumeIntegral<int64_t>();
   }
 }
 
@@ -113,12 +101,12 @@ void Mutate(FieldJson& json, std::span<const Field> fields, FuzzedDataProvider& 
         const std::string path = field.Path;
         const size_t dot = path.rfind('.');
         if (dot != std::string::npos) parent = At(json, path.substr(0, dot), bytes);
-        if (parent != nullptr && parent->is_object()) parent->erase(path.substr(dot == std::string::npos ? 0 : dot + 1));
+        if (parent != nullptr && parent->is_object())
+          parent->erase(path.substr(dot == std::string::npos ? 0 : dot + 1));
         break;
       }
       [[fallthrough]];
-    default:
-      *item = Value(field, bytes);
+    default: *item = Value(field, bytes);
   }
 }
 

@@ -48,8 +48,9 @@ Problem ReadTile(const std::string& path, const std::string& folder, const Mosai
   const std::string terrainPath = folder + placed.Tile.Terrain;
   std::vector<uint8_t> bytes;
   if (const int error = ReadWholeFile(terrainPath, bytes, LargestDescriptionBytes); error != 0) {
-    return {path, label + ": " + terrainPath + " " +
-                      (error == EFBIG ? DescriptionTooLarge() : std::string("cannot be read: ") + std::strerror(error))};
+    return {path,
+            label + ": " + terrainPath + " " +
+                (error == EFBIG ? DescriptionTooLarge() : std::string("cannot be read: ") + std::strerror(error))};
   }
   const DescriptionRead read = ReadDescriptionJson(std::string(bytes.begin(), bytes.end()));
   if (!read.Problem.empty() || !read.Warning.empty()) {
@@ -73,7 +74,8 @@ Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic) {
   mosaic = MosaicScenes{};
   std::vector<uint8_t> bytes;
   if (const int error = ReadWholeFile(path, bytes, LargestMosaicDescriptionBytes); error != 0) {
-    return {path, error == EFBIG ? MosaicDescriptionTooLarge() : std::string("cannot be read: ") + std::strerror(error)};
+    return {path,
+            error == EFBIG ? MosaicDescriptionTooLarge() : std::string("cannot be read: ") + std::strerror(error)};
   }
   MosaicFileRead read = ReadMosaicJson(std::string(bytes.begin(), bytes.end()));
   if (!read.Problem.empty()) return {path, read.Problem};

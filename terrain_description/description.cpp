@@ -110,7 +110,7 @@ std::string SceneHeightsSha256(const std::vector<int16_t>& heights) {
   std::string hex;
   for (unsigned int i = 0; i < length; ++i) {
     char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    (void)std::snprintf(pair, sizeof pair, "%02x", digest[i]);
     hex += pair;
   }
   return hex;

@@ -5,12 +5,9 @@ namespace {
 std::string Wanted(const Field& field) {
   const std::string items = std::to_string(field.Items);
   switch (field.Type) {
-    case FieldType::Object:
-      return "an object";
-    case FieldType::Objects:
-      return "an array of objects";
-    case FieldType::Text:
-      return field.Items == 0 ? "a text" : "an array of " + items + " texts";
+    case FieldType::Object: return "an object";
+    case FieldType::Objects: return "an array of objects";
+    case FieldType::Text: return field.Items == 0 ? "a text" : "an array of " + items + " texts";
     case FieldType::Number:
       if (field.Items == 0) return "a number";
       return field.Items == 2 ? "a pair of numbers" : "an array of " + items + " numbers";
@@ -32,16 +29,11 @@ std::string Shown(const FieldJson& value) {
 
 bool OfType(const FieldJson& value, FieldType type) {
   switch (type) {
-    case FieldType::Object:
-      return value.is_object();
-    case FieldType::Objects:
-      return value.is_array();
-    case FieldType::Text:
-      return value.is_string();
-    case FieldType::Number:
-      return value.is_number();
-    case FieldType::Whole:
-      return value.is_number_integer();
+    case FieldType::Object: return value.is_object();
+    case FieldType::Objects: return value.is_array();
+    case FieldType::Text: return value.is_string();
+    case FieldType::Number: return value.is_number();
+    case FieldType::Whole: return value.is_number_integer();
   }
   return false;
 }
@@ -54,14 +46,22 @@ double Measure(const FieldJson& value) {
   return value.get<double>();
 }
 
+// "\"grid.origin\" must be a pair of numbers, not null".
+std::string WrongType(const std::string& shown, const Field& field, const FieldJson& value) {
+  std::string problem = "\"" + shown + "\" must be ";
+  problem += Wanted(field);
+  problem += ", not ";
+  problem += Shown(value);
+  return problem;
+}
+
 std::string CheckValue(const FieldJson& value, const Field& field, const std::string& shown) {
   const std::string name = "\"" + shown + "\"";
-  const std::string wanted = Wanted(field);
   const bool array = field.Items > 0;
-  if (array && !(value.is_array() && value.size() == field.Items)) return name + " must be " + wanted + ", not " + Shown(value);
+  if (array && !(value.is_array() && value.size() == field.Items)) return WrongType(shown, field, value);
   for (size_t i = 0; i < (array ? field.Items : 1); ++i) {
     const FieldJson& item = array ? value[i] : value;
-    if (!OfType(item, field.Type)) return name + " must be " + wanted + ", not " + Shown(item);
+    if (!OfType(item, field.Type)) return WrongType(shown, field, item);
     if (field.Type == FieldType::Object) continue;
     const double measure = Measure(item);
     if (!(measure >= field.Least && measure <= field.Most)) {

@@ -139,11 +139,11 @@ std::string ReadFields(const Json& json, MosaicFile& m) {
   for (size_t t = 0; t < count; ++t) {
     MosaicFileTile& tile = m.Tiles[t];
     const std::string shown = "tiles[" + std::to_string(t + 1) + "]";
-    if (const std::string problem = ReadTile(tiles[t], shown, m, tile); !problem.empty()) return problem;
+    if (std::string problem = ReadTile(tiles[t], shown, m, tile); !problem.empty()) return problem;
     const auto wanted = static_cast<int>(t);
     if ((tile.Row - 1) * m.Columns + (tile.Column - 1) != wanted) {
-      return "\"" + shown + "\" is row " + std::to_string(tile.Row) + " column " +
-             std::to_string(tile.Column) + ", not row " + std::to_string(wanted / m.Columns + 1) + " column " +
+      return "\"" + shown + "\" is row " + std::to_string(tile.Row) + " column " + std::to_string(tile.Column) +
+             ", not row " + std::to_string(wanted / m.Columns + 1) + " column " +
              std::to_string(wanted % m.Columns + 1);
     }
   }

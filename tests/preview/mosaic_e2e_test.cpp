@@ -180,8 +180,9 @@ TEST_F(PreviewMosaicTest, RefusesADescriptionThatIsNoneAndWritesNothing) {
   }
   for (const UnusableDescription& u : UnusableDescriptions(made.at("jb_R1C1.terrain.json").Bytes)) {
     const std::string separator = u.Problem.rfind("is larger", 0) == 0 ? " " : ": ";
-    cases.push_back({"tile R1C1: " + u.Name, "jb_R1C1.terrain.json", u.Text,
-                     "tervolk-preview: jb.mosaic.json: tile R1C1: jb_R1C1.terrain.json" + separator + u.Problem + "\n"});
+    cases.push_back(
+        {"tile R1C1: " + u.Name, "jb_R1C1.terrain.json", u.Text,
+         "tervolk-preview: jb.mosaic.json: tile R1C1: jb_R1C1.terrain.json" + separator + u.Problem + "\n"});
   }
   for (const Case& c : cases) {
     auto files = made;

@@ -33,7 +33,8 @@ TEST_F(DescriptionSizeTest, AMosaicDescriptionOverItsLimitIsRefusedByItsSize) {
   MosaicScenes mosaic;
   const Problem problem = ReadMosaicScenes("big.mosaic.json", mosaic);
   EXPECT_EQ(problem.Subject, "big.mosaic.json");
-  EXPECT_EQ(problem.Reason, "is larger than 207162428 bytes, twice the largest mosaic description tervolk-import writes");
+  EXPECT_EQ(problem.Reason,
+            "is larger than 207162428 bytes, twice the largest mosaic description tervolk-import writes");
 }
 
 TEST_F(DescriptionSizeTest, ATerrainDescriptionIsReadUpToItsLimit) {
@@ -48,7 +49,8 @@ TEST_F(DescriptionSizeTest, ATerrainDescriptionIsReadUpToItsLimit) {
   const SceneTerrain named = FindSceneTerrain(scene, "LUX.3DS", "LUX.terrain.json");
   EXPECT_TRUE(named.Warnings.empty());
   EXPECT_EQ(named.Failure.Subject, "LUX.terrain.json");
-  EXPECT_EQ(named.Failure.Reason, "is larger than 598638 bytes, twice the largest terrain description tervolk-import writes");
+  EXPECT_EQ(named.Failure.Reason,
+            "is larger than 598638 bytes, twice the largest terrain description tervolk-import writes");
 }
 
 }  // namespace

@@ -124,8 +124,9 @@ TEST_F(SceneTerrainTest, WarnsAndGoesOnWithoutADescriptionThatDoesNotFit) {
   other.HeightsSha256[0] = other.HeightsSha256[0] == '0' ? '1' : '0';
   const std::string good = DescriptionJson(DescriptionOf(scene, 30, 30));
   Write("b.dem", "");
-  const std::string deep = "{\"format\": \"tervolk terrain description\", \"version\": 1, \"source\": " +
-                           std::string(100000, '[') + std::string(100000, ']') + "}";
+  const std::string deep =
+      "{\"format\": \"tervolk terrain description\", \"version\": 1, \"source\": " + std::string(100000, '[') +
+      std::string(100000, ']') + "}";
   const struct {
     std::string Name, Text, Problem;
     bool Refused;  // when named

@@ -116,7 +116,8 @@ std::vector<FieldCase> FieldCases(const std::string& good, std::span<const Field
                                              (field.Type == FieldType::Object && other.is_object()) ||
                                              (field.Type == FieldType::Objects && other.is_array()));
       if (fits) continue;
-      add("as " + other.dump(), [&other](FieldJson&, FieldJson& value) { value = other; }, true, field.Range);
+      add(
+          "as " + other.dump(), [&other](FieldJson&, FieldJson& value) { value = other; }, true, field.Range);
     }
     if (field.Type == FieldType::Number || field.Type == FieldType::Whole) {
       const double infinity = std::numeric_limits<double>::infinity();
@@ -124,18 +125,21 @@ std::vector<FieldCase> FieldCases(const std::string& good, std::span<const Field
       const double below = whole ? field.Least - 1 : std::nextafter(field.Least, -infinity);
       const double above = whole ? field.Most + 1 : std::nextafter(field.Most, infinity);
       for (const double inside : {field.Least, field.Most}) {
-        add("at " + FieldJson(inside).dump(),
+        add(
+            "at " + FieldJson(inside).dump(),
             [&](FieldJson&, FieldJson& value) { item(value) = NumberOf(field, inside); }, false, field.Range);
       }
       for (const double outside : {below, above}) {
         if (!std::isfinite(outside)) continue;  // JSON holds no infinity
-        add("at " + FieldJson(outside).dump(),
+        add(
+            "at " + FieldJson(outside).dump(),
             [&](FieldJson&, FieldJson& value) { item(value) = NumberOf(field, outside); }, true, field.Range);
       }
     }
     if (field.Type == FieldType::Text) {
       const auto length = [&](size_t bytes, bool refused) {
-        add("of " + std::to_string(bytes) + " bytes",
+        add(
+            "of " + std::to_string(bytes) + " bytes",
             [&](FieldJson&, FieldJson& value) { item(value) = std::string(bytes, 'a'); }, refused, field.Range);
       };
       length(static_cast<size_t>(field.Least), false);

@@ -101,9 +101,12 @@ TEST(ReadMosaicJson, RefusesWhatItCannotPlace) {
       {Text("1", "[]"), "\"tiles\" is an array of 0: it must be an array of 1 to 65536 tiles"},
       {Text("1", TwoTiles.substr(0, TwoTiles.find("},\n  {") + 1) + "\n]"),
        "\"tiles\" holds 1 tiles, not the 2 of its columns and rows"},
-      {Replaced(Text("1", TwoTiles), "\"columns\": 2", "\"columns\": 0"), "\"columns\" is 0: it must be from 1 to 4096"},
-      {Replaced(Text("1", TwoTiles), "\"tile_steps\": 256", "\"tile_steps\": 128"), "\"tile_steps\" is 128: it must be 256"},
-      {Replaced(Text("1", TwoTiles), "[1.5, 2.25]", "[0, 2.25]"), "\"spacing\" holds 0: each must be from 1.4e-45 to 3.4028234663852886e+38"},
+      {Replaced(Text("1", TwoTiles), "\"columns\": 2", "\"columns\": 0"),
+       "\"columns\" is 0: it must be from 1 to 4096"},
+      {Replaced(Text("1", TwoTiles), "\"tile_steps\": 256", "\"tile_steps\": 128"),
+       "\"tile_steps\" is 128: it must be 256"},
+      {Replaced(Text("1", TwoTiles), "[1.5, 2.25]", "[0, 2.25]"),
+       "\"spacing\" holds 0: each must be from 1.4e-45 to 3.4028234663852886e+38"},
       {Replaced(Text("1", TwoTiles), "\"lens\": 35.0", "\"lens\": -1"),
        "\"camera.lens\" is -1: it must be from 1 to 10000"},
       {Replaced(Text("1", TwoTiles), "\"dem\": \"lux_R1C2.DEM\"", "\"dem\": \"../lux_R1C2.DEM\""),
@@ -171,8 +174,8 @@ TEST(ReadMosaicJson, RefusesNestingDeeperThan64LevelsAndTextsOverTheLimit) {
   const std::string good = Text("1", TwoTiles);
   // The top object is the first level.
   const auto nested = [&good](size_t levels) {
-    return Replaced(good, "\"name\"", "\"deep\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') +
-                                            ", \"name\"");
+    return Replaced(good, "\"name\"",
+                    "\"deep\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + ", \"name\"");
   };
   EXPECT_EQ(ReadMosaicJson(nested(64)).Problem, "");
   EXPECT_EQ(ReadMosaicJson(nested(65)).Problem, "nests arrays and objects more than 64 levels deep");
