@@ -359,6 +359,7 @@ Problem ImportTerrain(const ImportOptions& options, ImportSummary& summary, std:
   if (Problem problem = OpenSourceRaster(options.Source, options.Band, options.TrustSource, open.Raster);
       Failed(problem))
     return problem;
+  if (Problem problem = DescribableSource(options.Source, source); Failed(problem)) return problem;
   Framing framing;
   if (Problem problem = FrameSource(options, source, framing, summary); Failed(problem)) return problem;
   summary.SourceWarnings = BandWarnings(source, options.HeightScale != 1.0);

@@ -402,6 +402,8 @@ CompanionRun RunMosaic(const ImportOptions& options) {
   const SourceRaster& source = open.Raster;
   run.Failure = OpenSourceRaster(options.Source, options.Band, options.TrustSource, open.Raster);
   if (Failed(run.Failure)) return run;
+  run.Failure = DescribableSource(options.Source, source);
+  if (Failed(run.Failure)) return run;
   MosaicFrame frame;
   run.Failure = FrameMosaic(options, source, frame);
   if (Failed(run.Failure)) return run;
