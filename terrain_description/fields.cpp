@@ -21,7 +21,10 @@ std::string Wanted(const Field& field) {
 // What a value is, as a message shows it: a number or true, false and null
 // as written, else its kind.
 std::string Shown(const FieldJson& value) {
-  if (value.is_string()) return "a text of " + std::to_string(value.get_ref<const std::string&>().size()) + " bytes";
+  if (value.is_string()) {
+    const size_t bytes = value.get_ref<const std::string&>().size();
+    return "a text of " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  }
   if (value.is_array()) return "an array of " + std::to_string(value.size());
   if (value.is_object()) return "an object";
   return value.dump();

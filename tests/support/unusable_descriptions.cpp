@@ -29,7 +29,7 @@ std::vector<UnusableDescription> UnusableDescriptions(const std::string& good) {
       {"unit below a 32-bit float's least", ReplacedOnce(good, unitField, "\"metres_per_unit\": 1e-45"),
        "\"metres_per_unit\" is 1e-45: it must be at least 1.2e-38 and finite"},
       {"unit a text", ReplacedOnce(good, unitField, "\"metres_per_unit\": \"2\""),
-       "\"metres_per_unit\" must be a number, not a text of 1 bytes"},
+       "\"metres_per_unit\" must be a number, not a text of 1 byte"},
       {"nested 65 levels", nested(65), "nests arrays and objects more than 64 levels deep"},
       {"nested 100000 levels", nested(100000), "nests arrays and objects more than 64 levels deep"},
       {"one byte too large", large,
@@ -46,7 +46,7 @@ std::vector<UnusableDescription> UnusableMosaics(const std::string& good) {
   };
   return {
       {"version a text", edited([](FieldJson& m) { m["version"] = "1"; }),
-       "\"version\" must be a whole number, not a text of 1 bytes"},
+       "\"version\" must be a whole number, not a text of 1 byte"},
       {"unit below a 32-bit float's least", edited([](FieldJson& m) { m["metres_per_unit"] = 1e-45; }),
        "\"metres_per_unit\" is 1e-45: it must be at least 1.2e-38 and finite"},
       {"lens below --lens", edited([](FieldJson& m) { m["camera"]["lens"] = 0.5; }),
