@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!read.Problem.empty() && !read.Warning.empty()) std::abort();
   if (!read.Problem.empty() || !read.Warning.empty()) return 0;
   const TerrainDescription& d = read.Description;
-  if (text.size() > LargestDescriptionBytes || NestedDeeperThan(text, DeepestNesting)) std::abort();
+  if (text.size() > LargestDescriptionBytes || ShapeOfJson(text).Depth > DeepestNesting) std::abort();
   const bool inRange =
       d.MetresPerUnit >= FLT_MIN && std::isfinite(d.MetresPerUnit) && d.VerticalExaggeration >= FLT_MIN &&
       std::isfinite(d.VerticalExaggeration) && std::isfinite(d.HeightOffsetMetres) && Finite(d.Origin) &&

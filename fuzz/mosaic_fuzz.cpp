@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const MosaicFileRead read = ReadMosaicJson(text);
   if (!read.Problem.empty()) return 0;
   const MosaicFile& m = read.Mosaic;
-  if (text.size() > LargestMosaicDescriptionBytes || NestedDeeperThan(text, DeepestNesting)) std::abort();
+  if (text.size() > LargestMosaicDescriptionBytes || ShapeOfJson(text).Depth > DeepestNesting) std::abort();
   bool inRange = Within(m.MetresPerUnit, FLT_MIN, DBL_MAX) && Within(m.VerticalExaggeration, FLT_MIN, DBL_MAX) &&
                  Within(m.Lens, 1, 10000) && Within(m.LightElevation, -90, 90) && Within(m.LightAzimuth, 0, 360) &&
                  std::isfinite(m.HeightOffsetMetres) && Within(m.Spacing[0], 0, FLT_MAX) && m.Spacing[0] > 0 &&

@@ -192,8 +192,14 @@ DescriptionRead ReadDescriptionJson(const std::string& text) {
     read.Problem = DescriptionTooLarge();
     return read;
   }
-  if (NestedDeeperThan(text, DeepestNesting)) {
+  const JsonShape shape = ShapeOfJson(text);
+  if (shape.Depth > DeepestNesting) {
     read.Problem = TooDeepProblem();
+    return read;
+  }
+  if (shape.Values > MostDescriptionValues) {
+    read.Problem = "holds more than " + std::to_string(MostDescriptionValues) +
+                   " JSON values, twice as many as the largest terrain description tervolk-import writes";
     return read;
   }
   const Json json = Json::parse(text, nullptr, false);

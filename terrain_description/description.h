@@ -26,6 +26,9 @@ inline constexpr size_t LongestCoordinateSystemText = 65536;
 // at the 24 characters of the longest double, and every row of points 258
 // runs of one point ("d1h1d1...", 516 bytes): 299319 bytes.
 inline constexpr size_t LargestDescriptionBytes = 598638;
+// And twice the values it holds as ShapeOfJson counts them, 288, so that
+// no text within the size makes a tree of many small values.
+inline constexpr size_t MostDescriptionValues = 576;
 
 // What the source said at a DEM point: 'd' data, 'h' a hole filled from its
 // rim, 'o' outside the data.

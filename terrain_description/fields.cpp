@@ -85,7 +85,8 @@ bool IsElementField(const Field& field) { return std::string_view(field.Path).fi
 
 }  // namespace
 
-bool NestedDeeperThan(std::string_view text, int most) {
+JsonShape ShapeOfJson(std::string_view text) {
+  JsonShape shape;
   int depth = 0;
   bool inString = false;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -99,12 +100,15 @@ bool NestedDeeperThan(std::string_view text, int most) {
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > most) return true;
+      if (++depth > shape.Depth) shape.Depth = depth;
+      ++shape.Values;
     } else if (c == ']' || c == '}') {
       --depth;
+    } else if (c == ',') {
+      ++shape.Values;
     }
   }
-  return false;
+  return shape;
 }
 
 std::string TooDeepProblem() {

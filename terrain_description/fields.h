@@ -17,9 +17,15 @@ using FieldJson = nlohmann::ordered_json;
 // recursively.
 inline constexpr int DeepestNesting = 64;
 
-// Whether the text nests arrays and objects more than most levels deep,
-// counting '[' and '{' outside strings. The parser judges everything else.
-bool NestedDeeperThan(std::string_view text, int most);
+// What a JSON text holds, counted in one pass outside its strings before a
+// tree is built: how deep its arrays and objects nest (the top one level
+// 1), and its values, each '[', '{' and ',' starting one, for each of which
+// the tree takes memory. The parser judges everything else.
+struct JsonShape {
+  int Depth = 0;
+  size_t Values = 1;
+};
+JsonShape ShapeOfJson(std::string_view text);
 // The phrase for a text nested deeper than DeepestNesting.
 std::string TooDeepProblem();
 

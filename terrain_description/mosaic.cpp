@@ -163,8 +163,15 @@ MosaicFileRead ReadMosaicJson(const std::string& text) {
     read.Problem = MosaicDescriptionTooLarge();
     return read;
   }
-  if (NestedDeeperThan(text, DeepestNesting)) {
+  const JsonShape shape = ShapeOfJson(text);
+  if (shape.Depth > DeepestNesting) {
     read.Problem = TooDeepProblem();
+    return read;
+  }
+  // Bytes alone do not bound the tree: 200 MB of "0," would take 5 GB.
+  if (shape.Values > MostMosaicDescriptionValues) {
+    read.Problem = "holds more than " + std::to_string(MostMosaicDescriptionValues) +
+                   " JSON values, twice as many as the largest mosaic description tervolk-import writes";
     return read;
   }
   const Json json = Json::parse(text, nullptr, false);

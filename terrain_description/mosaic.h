@@ -26,6 +26,10 @@ inline constexpr size_t LongestTileName = 255;
 // a '"' or '\' that JSON escapes, every number at its longest: 166984
 // bytes and 1578 for each tile, 103581214 bytes in all.
 inline constexpr size_t LargestMosaicDescriptionBytes = 207162428;
+// And twice the values it holds as ShapeOfJson counts them, 64 and 23 a
+// tile: 207 MB of "0," would make a tree of 5 GB, this many one of some
+// 150 MB.
+inline constexpr size_t MostMosaicDescriptionValues = 3014738;
 
 struct MosaicFileTile {
   int Row = 1, Column = 1;          // row 1 the north, column 1 the west

@@ -31,6 +31,7 @@ TEST(DescriptionLimits, AreTwiceTheLargestTerrainDescription) {
   for (size_t i = 0; i < d.Points.size(); ++i) d.Points[i] = i % 2 == 0 ? PointKind::Data : PointKind::Hole;
   const std::string text = DescriptionJson(d);
   EXPECT_EQ(2 * text.size(), LargestDescriptionBytes);
+  EXPECT_EQ(2 * ShapeOfJson(text).Values, MostDescriptionValues);
   // The texts take each byte escaped.
   EXPECT_NE(text.find(R"("source": "\"\")"), std::string::npos);
 }
@@ -68,6 +69,10 @@ TEST(DescriptionLimits, AreTwiceTheLargestMosaicDescription) {
   const size_t one = LargestMosaicJson(1).size(), two = LargestMosaicJson(2).size();
   const size_t largest = one + (two - one) * (MosaicMostTiles - 1);
   EXPECT_EQ(2 * largest, LargestMosaicDescriptionBytes) << "one tile " << one << ", each more " << two - one;
+  const size_t oneValues = ShapeOfJson(LargestMosaicJson(1)).Values;
+  const size_t twoValues = ShapeOfJson(LargestMosaicJson(2)).Values;
+  EXPECT_EQ(2 * (oneValues + (twoValues - oneValues) * (MosaicMostTiles - 1)), MostMosaicDescriptionValues)
+      << "one tile " << oneValues << ", each more " << twoValues - oneValues;
 }
 
 // Every field the import writes is one the readers check.

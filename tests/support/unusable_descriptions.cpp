@@ -2,6 +2,7 @@
 
 #include "terrain_description/description.h"
 #include "terrain_description/fields.h"
+#include "terrain_description/mosaic.h"
 
 std::string ReplacedOnce(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
@@ -61,5 +62,9 @@ std::vector<UnusableDescription> UnusableMosaics(const std::string& good) {
          m["deep"] = deep;
        }),
        "nests arrays and objects more than 64 levels deep"},
+      // Well within the size, but a tree of many small values.
+      {"more values than the limit",
+       edited([](FieldJson& m) { m["padding"] = std::vector<int>(MostMosaicDescriptionValues, 0); }),
+       "holds more than 3014738 JSON values, twice as many as the largest mosaic description tervolk-import writes"},
   };
 }

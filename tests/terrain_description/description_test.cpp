@@ -172,6 +172,18 @@ TEST(ReadDescriptionJson, RefusesNestingDeeperThan64LevelsAndTextsOverTheLimit) 
   EXPECT_EQ(problem(arrays(100000)), "nests arrays and objects more than 64 levels deep");
   // Brackets in a text, after an escaped quote, are not nesting.
   EXPECT_EQ(problem(Replaced("\"lux.tif\"", "\"\\\"" + std::string(100, '[') + "\"")), "");
+  // As many values as the limit, an unknown field's zeros the last of them;
+  // then one more.
+  const auto values = [&good](size_t count) {
+    std::string zeros = "0";
+    for (size_t i = ShapeOfJson(good).Values + 2; i < count; ++i) zeros += ",0";
+    std::string text = good;
+    return text.replace(text.find("\"source\""), 8, "\"padding\": [" + zeros + "], \"source\"");
+  };
+  EXPECT_EQ(ShapeOfJson(values(MostDescriptionValues)).Values, MostDescriptionValues);
+  EXPECT_EQ(problem(values(MostDescriptionValues)), "");
+  EXPECT_EQ(problem(values(MostDescriptionValues + 1)),
+            "holds more than 576 JSON values, twice as many as the largest terrain description tervolk-import writes");
   std::string large = good;
   large.resize(LargestDescriptionBytes, ' ');
   EXPECT_EQ(problem(large), "");

@@ -182,6 +182,16 @@ TEST(ReadMosaicJson, RefusesNestingDeeperThan64LevelsAndTextsOverTheLimit) {
   EXPECT_EQ(ReadMosaicJson(nested(100000)).Problem, "nests arrays and objects more than 64 levels deep");
   // Brackets in a text are not nesting.
   EXPECT_EQ(ReadMosaicJson(Replaced(good, "\"lux.tif\"", "\"\\\"" + std::string(100, '[') + "\"")).Problem, "");
+  const auto values = [&good](size_t count) {
+    std::string zeros = "0";
+    for (size_t i = ShapeOfJson(good).Values + 2; i < count; ++i) zeros += ",0";
+    return Replaced(good, "\"name\"", "\"padding\": [" + zeros + "], \"name\"");
+  };
+  EXPECT_EQ(ShapeOfJson(values(MostMosaicDescriptionValues)).Values, MostMosaicDescriptionValues);
+  EXPECT_EQ(ReadMosaicJson(values(MostMosaicDescriptionValues)).Problem, "");
+  EXPECT_EQ(ReadMosaicJson(values(MostMosaicDescriptionValues + 1)).Problem,
+            "holds more than 3014738 JSON values, twice as many as the largest mosaic description tervolk-import "
+            "writes");
   std::string large = good;
   large.resize(LargestMosaicDescriptionBytes, ' ');
   EXPECT_EQ(ReadMosaicJson(large).Problem, "");
