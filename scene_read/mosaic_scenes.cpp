@@ -52,7 +52,7 @@ Problem ReadTile(const std::string& path, const std::string& folder, const Mosai
             label + ": " + terrainPath + " " +
                 (error == EFBIG ? DescriptionTooLarge() : std::string("cannot be read: ") + std::strerror(error))};
   }
-  const DescriptionRead read = ReadDescriptionJson(std::string(bytes.begin(), bytes.end()));
+  const DescriptionRead read = ReadDescriptionJson(BytesText(bytes));
   if (!read.Problem.empty() || !read.Warning.empty()) {
     return {path, label + ": " + terrainPath + ": " + (read.Problem.empty() ? read.Warning : read.Problem)};
   }
@@ -77,7 +77,7 @@ Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic) {
     return {path,
             error == EFBIG ? MosaicDescriptionTooLarge() : std::string("cannot be read: ") + std::strerror(error)};
   }
-  MosaicFileRead read = ReadMosaicJson(std::string(bytes.begin(), bytes.end()));
+  MosaicFileRead read = ReadMosaicJson(BytesText(bytes));
   if (!read.Problem.empty()) return {path, read.Problem};
   const size_t slash = path.find_last_of('/');
   // The tiles' files are named as the description was, its folder before them.

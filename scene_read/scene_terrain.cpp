@@ -98,7 +98,7 @@ SceneTerrain FindSceneTerrain(const Scene& scene, const std::string& scenePath, 
     }
     return terrain;
   }
-  const DescriptionRead read = ReadDescriptionJson(std::string(bytes.begin(), bytes.end()));
+  const DescriptionRead read = ReadDescriptionJson(BytesText(bytes));
   if (!read.Problem.empty()) {
     unusable(read.Problem);
     return terrain;

@@ -186,7 +186,7 @@ std::string DescriptionTooLarge() {
          " bytes, twice the largest terrain description tervolk-import writes";
 }
 
-DescriptionRead ReadDescriptionJson(const std::string& text) {
+DescriptionRead ReadDescriptionJson(std::string_view text) {
   DescriptionRead read;
   if (text.size() > LargestDescriptionBytes) {
     read.Problem = DescriptionTooLarge();
@@ -202,7 +202,7 @@ DescriptionRead ReadDescriptionJson(const std::string& text) {
                    " JSON values, twice as many as the largest terrain description tervolk-import writes";
     return read;
   }
-  const Json json = Json::parse(text, nullptr, false);
+  const Json json = Json::parse(text.begin(), text.end(), nullptr, false);
   if (json.is_discarded() || !json.is_object()) {
     read.Problem = "not a JSON object";
     return read;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terrain_description/fields.h"
@@ -70,7 +71,7 @@ struct DescriptionRead {
   TerrainDescription Description;
   std::string Problem, Warning;
 };
-[[nodiscard]] DescriptionRead ReadDescriptionJson(const std::string& text);
+[[nodiscard]] DescriptionRead ReadDescriptionJson(std::string_view text);
 
 // The phrase for a description larger than LargestDescriptionBytes.
 std::string DescriptionTooLarge();

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using FieldJson = nlohmann::ordered_json;
 
@@ -28,6 +29,11 @@ struct JsonShape {
 JsonShape ShapeOfJson(std::string_view text);
 // The phrase for a text nested deeper than DeepestNesting.
 std::string TooDeepProblem();
+
+// A file's bytes as the text the readers take, without a copy.
+inline std::string_view BytesText(const std::vector<uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 enum class FieldType : uint8_t {
   Object,

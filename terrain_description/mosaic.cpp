@@ -157,7 +157,7 @@ std::string MosaicDescriptionTooLarge() {
          " bytes, twice the largest mosaic description tervolk-import writes";
 }
 
-MosaicFileRead ReadMosaicJson(const std::string& text) {
+MosaicFileRead ReadMosaicJson(std::string_view text) {
   MosaicFileRead read;
   if (text.size() > LargestMosaicDescriptionBytes) {
     read.Problem = MosaicDescriptionTooLarge();
@@ -174,7 +174,7 @@ MosaicFileRead ReadMosaicJson(const std::string& text) {
                    " JSON values, twice as many as the largest mosaic description tervolk-import writes";
     return read;
   }
-  const Json json = Json::parse(text, nullptr, false);
+  const Json json = Json::parse(text.begin(), text.end(), nullptr, false);
   if (json.is_discarded() || !json.is_object()) {
     read.Problem = "not a JSON object";
     return read;

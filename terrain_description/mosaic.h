@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terrain_description/description.h"
@@ -60,7 +61,7 @@ struct MosaicFileRead {
   MosaicFile Mosaic;
   std::string Problem;
 };
-[[nodiscard]] MosaicFileRead ReadMosaicJson(const std::string& text);
+[[nodiscard]] MosaicFileRead ReadMosaicJson(std::string_view text);
 
 // The phrase for a mosaic description larger than
 // LargestMosaicDescriptionBytes.
