@@ -1,8 +1,9 @@
 #pragma once
 // The checks every JSON file of the companion tools gets (the terrain
-// description, the mosaic's description): its nesting counted in the text
-// before a tree is built, and each field's type and range from one declared
-// table, so that a field added to a file gets the same checks as the rest.
+// description, the mosaic's description): its nesting and its values
+// counted in the text before a tree is built, and each field's type and
+// range from one declared table, so that a field added to a file gets the
+// same checks as the rest.
 #include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
