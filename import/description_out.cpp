@@ -2,8 +2,11 @@
 
 #include <cassert>
 #include <cmath>
+#include <gdal.h>
 
+#include "companion_cli/messages.h"
 #include "import/terrain_grid.h"
+#include "terrain_description/description.h"
 
 GridPlacement PlaceGrid(const SourceRaster& source, const PixelRegion& region, const Orientation& orientation) {
   const std::array<double, 6>& g = source.GeoTransform;
@@ -41,4 +44,21 @@ std::vector<int16_t> SceneHeights(const std::vector<int16_t>& demHeights) {
     }
   }
   return heights;
+}
+
+Problem DescribableSource(const std::string& sourceName, const SourceRaster& source) {
+  const size_t name = PrintableText(sourceName).size();
+  if (name > LongestSourceText) {
+    return Problem{sourceName, "its name takes " + std::to_string(name) +
+                                   " bytes as a terrain description writes it, more than the " +
+                                   std::to_string(LongestSourceText) + " the preview and the export read"};
+  }
+  const char* wkt = GDALGetProjectionRef(source.Dataset);
+  const size_t system = PrintableText(wkt != nullptr ? wkt : "").size();
+  if (system > LongestCoordinateSystemText) {
+    return Problem{sourceName, "its coordinate system takes " + std::to_string(system) +
+                                   " bytes of WKT, more than the " + std::to_string(LongestCoordinateSystemText) +
+                                   " a terrain description holds for the preview and the export"};
+  }
+  return {};
 }

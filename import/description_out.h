@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "import/source_raster.h"
+#include "platform/problem.h"
 
 // Grid point (0, 0), the centre of the south-west cell of the region, and
 // the step to the next point east and north, in the source's coordinates:
@@ -32,3 +33,9 @@ DescriptionPath DescriptionPathFor(const std::string& demPath);
 // The heights of the DEM's even rows and columns, 129 x 129 in vertex order:
 // the heights the converter gives the scene's vertices.
 std::vector<int16_t> SceneHeights(const std::vector<int16_t>& demHeights);
+
+// Refused when the source's name or its coordinate system, as a description
+// holds them (a byte that is not UTF-8 or a control character as \xHH),
+// is longer than the preview and the export take: no description the
+// import writes is one they refuse.
+Problem DescribableSource(const std::string& sourceName, const SourceRaster& source);

@@ -382,6 +382,7 @@ Problem ImportTerrain(const ImportOptions& options, const std::vector<std::strin
   if (Problem problem = OpenSourceRaster(options.Source, options.Band, options.TrustSource, open.Raster);
       Failed(problem))
     return problem;
+  if (Problem problem = DescribableSource(options.Source, source); Failed(problem)) return problem;
   for (const std::string& output : outputs) {
     if (Problem problem = OutputAmongInputs(output, source.Files); Failed(problem)) return problem;
   }

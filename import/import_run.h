@@ -58,7 +58,7 @@ inline constexpr char AzimuthRange[] = "must be finite";
 inline constexpr char CameraElevationRange[] = "must lie from -89 to 89 degrees";
 inline constexpr char LensRange[] = "must lie from 1 to 10000 mm";
 inline constexpr char LightElevationRange[] = "must lie from 0 to 90 degrees";
-inline constexpr char MaxTilesRange[] = "must be at least 1";
+inline constexpr char MaxTilesRange[] = "must lie from 1 to 65536";
 inline constexpr char WindowRange[] = "takes XOFF YOFF XSIZE YSIZE in whole pixels";
 inline constexpr char BoundsRange[] = "takes WEST SOUTH EAST NORTH as numbers";
 

@@ -24,6 +24,7 @@
 #include "import/source_check.h"
 #include "import/source_units.h"
 #include "import/source_warnings.h"
+#include "terrain_description/mosaic.h"
 #include "import/terrain_grid.h"
 #include "import/units.h"
 #include "platform/plain_file.h"
@@ -472,7 +473,10 @@ CompanionRun MosaicRun(const ImportOptions& options) {
                           "along the seams"};
     return run;
   }
-  if (options.MaxTiles < 1) {
+  // More tiles than the preview and the export read would be a mosaic no
+  // tool of ours takes.
+  static_assert(MosaicMostTiles == 65536, "MaxTilesRange names the most tiles");
+  if (options.MaxTiles < 1 || options.MaxTiles > MosaicMostTiles) {
     run.Failure = Problem{"--max-tiles", MaxTilesRange};
     return run;
   }
@@ -486,6 +490,8 @@ CompanionRun MosaicRun(const ImportOptions& options) {
   OpenSource open;
   const SourceRaster& source = open.Raster;
   run.Failure = OpenSourceRaster(options.Source, options.Band, options.TrustSource, open.Raster);
+  if (Failed(run.Failure)) return run;
+  run.Failure = DescribableSource(options.Source, source);
   if (Failed(run.Failure)) return run;
   MosaicFrame frame;
   run.Failure = FrameMosaic(options, source, frame);

@@ -1,6 +1,7 @@
 #include "scene_read/mosaic_scenes.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "platform/plain_file.h"
@@ -9,9 +10,6 @@
 #include "scene_read/tile_fields.h"
 
 namespace {
-
-constexpr size_t LargestMosaicFile = size_t{512} << 20;
-constexpr size_t LargestDescription = size_t{4} << 20;
 
 std::string TileLabel(const MosaicFileTile& tile) {
   return "tile R" + std::to_string(tile.Row) + "C" + std::to_string(tile.Column);
@@ -50,11 +48,13 @@ Problem ReadTile(const std::string& path, const std::string& folder, const Mosai
   }
   const std::string terrainPath = folder + placed.Tile.Terrain;
   std::vector<uint8_t> bytes;
-  if (const int error = ReadWholeFile(terrainPath, bytes, LargestDescription); error != 0) {
-    return {path, label + ": " + terrainPath + " cannot be read: " +
-                      ReadWholeFileProblem(terrainPath, error, LargestDescription, "a terrain description")};
+  if (const int error = ReadWholeFile(terrainPath, bytes, LargestDescriptionBytes); error != 0) {
+    return {path, label + ": " + terrainPath + " " +
+                      (error == EFBIG ? DescriptionTooLarge()
+                                      : "cannot be read: " + ReadWholeFileProblem(terrainPath, error, LargestDescriptionBytes,
+                                                                                  "a terrain description"))};
   }
-  const DescriptionRead read = ReadDescriptionJson(std::string(bytes.begin(), bytes.end()));
+  const DescriptionRead read = ReadDescriptionJson(BytesText(bytes));
   if (!read.Problem.empty() || !read.Warning.empty()) {
     return {path, label + ": " + terrainPath + ": " + (read.Problem.empty() ? read.Warning : read.Problem)};
   }
@@ -83,10 +83,12 @@ Problem ReadTile(const std::string& path, const std::string& folder, const Mosai
 Problem ReadMosaicScenes(const std::string& path, MosaicScenes& mosaic) {
   mosaic = MosaicScenes{};
   std::vector<uint8_t> bytes;
-  if (const int error = ReadWholeFile(path, bytes, LargestMosaicFile); error != 0) {
-    return {path, "cannot be read: " + ReadWholeFileProblem(path, error, LargestMosaicFile, "a mosaic description")};
+  if (const int error = ReadWholeFile(path, bytes, LargestMosaicDescriptionBytes); error != 0) {
+    return {path, error == EFBIG ? MosaicDescriptionTooLarge()
+                                 : "cannot be read: " + ReadWholeFileProblem(path, error, LargestMosaicDescriptionBytes,
+                                                                             "a mosaic description")};
   }
-  MosaicFileRead read = ReadMosaicJson(std::string(bytes.begin(), bytes.end()));
+  MosaicFileRead read = ReadMosaicJson(BytesText(bytes));
   if (!read.Problem.empty()) return {path, read.Problem};
   const size_t slash = path.find_last_of('/');
   // The tiles' files are named as the description was, its folder before them.

@@ -1,5 +1,6 @@
 #include "scene_read/scene_terrain.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 
@@ -8,8 +9,6 @@
 
 namespace {
 
-constexpr size_t LargestDescription = size_t{4} << 20;
-const std::string Kind = "a terrain description";
 constexpr size_t Side = FingerprintPoints;
 
 bool WholeHeight(double z) { return z == std::trunc(z) && z >= INT16_MIN && z <= INT16_MAX; }
@@ -19,6 +18,24 @@ bool WholeHeight(double z) { return z == std::trunc(z) && z >= INT16_MIN && z <=
 bool SpacingOf(double coordinate, float& spacing) {
   spacing = static_cast<float>(coordinate / 2);
   return static_cast<double>(spacing) * 2 == coordinate;
+}
+
+// The DEM a description was imported with: NAME.DEM beside it for
+// NAME.terrain.json (as found there, ignoring case), else the scene's NAME.
+std::string DemOfDescription(const std::string& descriptionPath, const std::string& scenePath) {
+  const size_t slash = descriptionPath.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "" : descriptionPath.substr(0, slash + 1);
+  const std::string name = descriptionPath.substr(folder.size());
+  const std::string ending = ".terrain.json";
+  std::string stem;
+  if (name.size() > ending.size() && SameIgnoringCase(name.substr(name.size() - ending.size()), ending)) {
+    stem = name.substr(0, name.size() - ending.size());
+  } else {
+    const std::string scene = scenePath.substr(scenePath.find_last_of('/') + 1);
+    stem = scene.substr(0, scene.find('.'));
+  }
+  const std::string found = FileBesideIgnoringCase(folder.empty() ? "." : folder, stem + ".DEM");
+  return folder + (found.empty() ? stem + ".DEM" : found);
 }
 
 }  // namespace
@@ -61,24 +78,40 @@ SceneTerrain FindSceneTerrain(const Scene& scene, const std::string& scenePath, 
   SceneTerrain terrain;
   terrain.Path = named.empty() ? DescriptionBeside(scenePath) : named;
   if (terrain.Path.empty()) return terrain;
-  std::vector<uint8_t> bytes;
-  if (const int error = ReadWholeFile(terrain.Path, bytes, LargestDescription); error != 0) {
+  // A named description that is not one stops the run, as a mistyped name
+  // would; one found beside the scene is only passed over.
+  const auto unusable = [&terrain, &named](const std::string& problem) {
     if (!named.empty()) {
-      terrain.Failure = Problem{named, "cannot read: " + ReadWholeFileProblem(named, error, LargestDescription, Kind)};
+      terrain.Failure = Problem{named, problem};
+    } else {
+      terrain.Warnings.push_back(problem + "; not used");
+    }
+  };
+  std::vector<uint8_t> bytes;
+  if (const int error = ReadWholeFile(terrain.Path, bytes, LargestDescriptionBytes); error != 0) {
+    if (error == EFBIG) {
+      unusable(DescriptionTooLarge());
+    } else if (!named.empty()) {
+      terrain.Failure = Problem{named, "cannot read: " + ReadWholeFileProblem(named, error, LargestDescriptionBytes, "a terrain description")};
     } else {
       terrain.Warnings.push_back(
-          "cannot be read: " + ReadWholeFileProblem(terrain.Path, error, LargestDescription, Kind) + "; not used");
+          "cannot be read: " + ReadWholeFileProblem(terrain.Path, error, LargestDescriptionBytes, "a terrain description") + "; not used");
     }
     return terrain;
   }
-  const DescriptionRead read = ReadDescriptionJson(std::string(bytes.begin(), bytes.end()));
-  if (!read.Warning.empty() || !read.Problem.empty()) {
-    terrain.Warnings.push_back((read.Warning.empty() ? read.Problem : read.Warning) + "; not used");
+  const DescriptionRead read = ReadDescriptionJson(BytesText(bytes));
+  if (!read.Problem.empty()) {
+    unusable(read.Problem);
+    return terrain;
+  }
+  if (!read.Warning.empty()) {
+    terrain.Warnings.push_back(read.Warning + "; not used");
     return terrain;
   }
   terrain.Mesh = FindTerrainMesh(scene);
   if (!terrain.Mesh || !DescribesScene(read.Description, terrain.Mesh->Spacing, terrain.Mesh->Heights)) {
-    terrain.Warnings.push_back("describes another scene (its fingerprint does not match); not used");
+    terrain.Warnings.push_back("describes another scene (its fingerprint does not match); not used (convert " +
+                               DemOfDescription(terrain.Path, scenePath) + " again, or give --no-terrain)");
     terrain.Mesh.reset();
     return terrain;
   }

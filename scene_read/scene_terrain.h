@@ -39,9 +39,11 @@ struct SceneTerrain {
 };
 
 // Named is the user's --terrain FILE, or empty to look beside the scene. A
-// description that cannot be read, is of an unknown version or does not
-// match the scene is not used, with a warning; a named file that cannot be
-// read is a failure.
+// description that cannot be read or is not one (too large, nested too
+// deep, a field missing, of the wrong type or out of its range), of an
+// unknown version or that does not match the scene is not used, with a
+// warning; a named file that cannot be read or is not a description is a
+// failure.
 SceneTerrain FindSceneTerrain(const Scene& scene, const std::string& scenePath, const std::string& named);
 
 // The kind of the DEM point a vertex of the terrain mesh stands on: vertex

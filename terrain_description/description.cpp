@@ -2,38 +2,51 @@
 
 #include <openssl/evp.h>
 
-#include <cmath>
+#include <cfloat>
 #include <cstdio>
+#include <limits>
 #include <new>
 #include <nlohmann/json.hpp>
+#include <span>
+
+#include "terrain_description/fields.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
+using Json = FieldJson;
 
 constexpr char Letters[] = {'d', 'h', 'o'};
+constexpr double Largest = std::numeric_limits<double>::max();
 
 Json Pair(const std::array<double, 2>& values) { return Json::array({values[0], values[1]}); }
 
-bool ReadPair(const Json& value, std::array<double, 2>& pair) {
-  if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return false;
-  pair = {value[0].get<double>(), value[1].get<double>()};
-  return std::isfinite(pair[0]) && std::isfinite(pair[1]);
-}
-
-bool ReadNumber(const Json& object, const char* key, double& number) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_number()) return false;
-  number = found->get<double>();
-  return std::isfinite(number);
-}
-
-bool ReadText(const Json& object, const char* key, std::string& text) {
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_string()) return false;
-  text = found->get<std::string>();
-  return true;
-}
+// Every field the import writes, with the range a reader takes. A field
+// that an option of the preview or the export sets too takes that option's
+// range; the others what the import can write. "format" and "version" come
+// first: they are read before the rest.
+constexpr Field Fields[] = {
+    {"format", FieldType::Text, 0, 0, 64, "at most 64 bytes long"},
+    {"version", FieldType::Whole, 0, 0, 2147483647, "from 0 to 2147483647"},
+    {"source", FieldType::Text, 0, 0, LongestSourceText, "at most 16384 bytes long"},
+    {"coordinate_system", FieldType::Text, 0, 0, LongestCoordinateSystemText, "at most 65536 bytes long"},
+    {"grid", FieldType::Object, 0, 0, 0, ""},
+    {"grid.points", FieldType::Whole, 2, DescribedPoints, DescribedPoints, "258"},
+    {"grid.origin", FieldType::Number, 2, -Largest, Largest, "finite"},
+    {"grid.step", FieldType::Number, 2, -Largest, Largest, "finite"},
+    {"grid.step_metres", FieldType::Number, 2, -Largest, Largest, "finite"},
+    // --metres-per-unit and --vertical-exaggeration of the export.
+    {"metres_per_unit", FieldType::Number, 0, FLT_MIN, Largest, "at least 1.2e-38 and finite"},
+    {"height_offset_metres", FieldType::Number, 0, -Largest, Largest, "finite"},
+    {"vertical_exaggeration", FieldType::Number, 0, FLT_MIN, Largest, "at least 1.2e-38 and finite"},
+    {"heights_metres", FieldType::Number, 2, -Largest, Largest, "finite"},
+    {"scene", FieldType::Object, 0, 0, 0, ""},
+    // The DEM's spacing fields, 32-bit floats above 0.
+    {"scene.spacing", FieldType::Number, 2, std::numeric_limits<float>::denorm_min(), FLT_MAX,
+     "from 1.4e-45 to 3.4028234663852886e+38"},
+    {"scene.heights_sha256", FieldType::Text, 0, 64, 64, "64 bytes long"},
+    // A row of 258 runs of one point each is the longest.
+    {"points", FieldType::Text, DescribedPoints, 0, 2 * DescribedPoints, "at most 516 bytes long"},
+};
 
 bool IsHexDigest(const std::string& text) {
   if (text.size() != 64) return false;
@@ -43,49 +56,38 @@ bool IsHexDigest(const std::string& text) {
   return true;
 }
 
-// The body of ReadDescriptionJson once the text parsed as JSON.
+// The body of ReadDescriptionJson once every field is checked.
 std::string ReadFields(const Json& json, TerrainDescription& d) {
-  if (!ReadText(json, "source", d.Source)) return "no \"source\" text";
-  if (!ReadText(json, "coordinate_system", d.CoordinateSystem)) return "no \"coordinate_system\" text";
-  const auto grid = json.find("grid");
-  if (grid == json.end() || !grid->is_object()) return "no \"grid\" object";
-  if (!ReadPair(grid->value("origin", Json()), d.Origin)) return "\"grid\": no \"origin\" pair of numbers";
-  if (!ReadPair(grid->value("step", Json()), d.Step)) return "\"grid\": no \"step\" pair of numbers";
-  if (!ReadPair(grid->value("step_metres", Json()), d.StepMetres)) {
-    return "\"grid\": no \"step_metres\" pair of numbers";
-  }
-  if (!ReadNumber(json, "metres_per_unit", d.MetresPerUnit) || !(d.MetresPerUnit > 0)) {
-    return "no positive \"metres_per_unit\"";
-  }
-  if (!ReadNumber(json, "height_offset_metres", d.HeightOffsetMetres)) return "no \"height_offset_metres\" number";
-  if (!ReadNumber(json, "vertical_exaggeration", d.VerticalExaggeration) || !(d.VerticalExaggeration > 0)) {
-    return "no positive \"vertical_exaggeration\"";
-  }
-  std::array<double, 2> heights{};
-  if (!ReadPair(json.value("heights_metres", Json()), heights)) return "no \"heights_metres\" pair of numbers";
+  const auto pair = [&json](const char* path) {
+    const Json& value = *FieldValue(json, path);
+    return std::array<double, 2>{value[0].get<double>(), value[1].get<double>()};
+  };
+  const auto number = [&json](const char* path) { return FieldValue(json, path)->get<double>(); };
+  const auto text = [&json](const char* path) { return FieldValue(json, path)->get<std::string>(); };
+  d.Source = text("source");
+  d.CoordinateSystem = text("coordinate_system");
+  d.Origin = pair("grid.origin");
+  d.Step = pair("grid.step");
+  d.StepMetres = pair("grid.step_metres");
+  d.MetresPerUnit = number("metres_per_unit");
+  d.HeightOffsetMetres = number("height_offset_metres");
+  d.VerticalExaggeration = number("vertical_exaggeration");
+  const std::array<double, 2> heights = pair("heights_metres");
   d.LowestMetres = heights[0];
   d.HighestMetres = heights[1];
-  const auto scene = json.find("scene");
-  if (scene == json.end() || !scene->is_object()) return "no \"scene\" object";
-  std::array<double, 2> spacing{};
-  if (!ReadPair(scene->value("spacing", Json()), spacing)) return "\"scene\": no \"spacing\" pair of numbers";
+  const std::array<double, 2> spacing = pair("scene.spacing");
   d.Spacing = {static_cast<float>(spacing[0]), static_cast<float>(spacing[1])};
   if (static_cast<double>(d.Spacing[0]) != spacing[0] || static_cast<double>(d.Spacing[1]) != spacing[1]) {
-    return "\"scene\": a \"spacing\" that is not a 32-bit float";
+    return "\"scene.spacing\" is not a pair of 32-bit floats";
   }
-  if (!ReadText(*scene, "heights_sha256", d.HeightsSha256) || !IsHexDigest(d.HeightsSha256)) {
-    return "\"scene\": no \"heights_sha256\" of 64 lower-case hexadecimal digits";
-  }
-  const auto points = json.find("points");
-  if (points == json.end() || !points->is_array() || points->size() != DescribedPoints) {
-    return "no \"points\" array of " + std::to_string(DescribedPoints) + " rows";
-  }
+  d.HeightsSha256 = text("scene.heights_sha256");
+  if (!IsHexDigest(d.HeightsSha256)) return "\"scene.heights_sha256\" is not 64 lower-case hexadecimal digits";
+  const Json& points = *FieldValue(json, "points");
   d.Points.clear();
   d.Points.reserve(size_t{DescribedPoints} * DescribedPoints);
   std::vector<PointKind> row;
-  for (size_t r = 0; r < points->size(); ++r) {
-    const Json& text = (*points)[r];
-    if (!text.is_string() || !ReadRunLengthRow(text.get<std::string>(), DescribedPoints, row)) {
+  for (size_t r = 0; r < points.size(); ++r) {
+    if (!ReadRunLengthRow(points[r].get<std::string>(), DescribedPoints, row)) {
       return "\"points\": row " + std::to_string(r) + " is not runs of d, h and o that make " +
              std::to_string(DescribedPoints) + " points";
     }
@@ -111,7 +113,7 @@ std::string SceneHeightsSha256(const std::vector<int16_t>& heights) {
   std::string hex;
   for (unsigned int i = 0; i < length; ++i) {
     char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+    (void)std::snprintf(pair, sizeof pair, "%02x", digest[i]);
     hex += pair;
   }
   return hex;
@@ -182,30 +184,57 @@ std::string DescriptionJson(const TerrainDescription& d) {
   return text + "\n";
 }
 
-DescriptionRead ReadDescriptionJson(const std::string& text) {
+std::string DescriptionTooLarge() {
+  return "is larger than " + std::to_string(LargestDescriptionBytes) +
+         " bytes, twice the largest terrain description tervolk-import writes";
+}
+
+DescriptionRead ReadDescriptionJson(std::string_view text) {
   DescriptionRead read;
-  const Json json = Json::parse(text, nullptr, false);
+  if (text.size() > LargestDescriptionBytes) {
+    read.Problem = DescriptionTooLarge();
+    return read;
+  }
+  const JsonShape shape = ShapeOfJson(text);
+  if (shape.Depth > DeepestNesting) {
+    read.Problem = TooDeepProblem();
+    return read;
+  }
+  if (shape.Values > MostDescriptionValues) {
+    read.Problem = "holds more than " + std::to_string(MostDescriptionValues) +
+                   " JSON values, twice as many as the largest terrain description tervolk-import writes";
+    return read;
+  }
+  const Json json = Json::parse(text.begin(), text.end(), nullptr, false);
   if (json.is_discarded() || !json.is_object()) {
     read.Problem = "not a JSON object";
     return read;
   }
-  if (json.value("format", std::string()) != "tervolk terrain description") {
+  const std::span<const Field> fields(Fields);
+  if (std::string problem = CheckFields(json, fields.first(1)); !problem.empty()) {
+    read.Problem = problem;
+    return read;
+  }
+  if (json["format"].get<std::string>() != "tervolk terrain description") {
     read.Problem = "not a tervolk terrain description (its \"format\" is not \"tervolk terrain description\")";
     return read;
   }
-  const auto version = json.find("version");
-  if (version == json.end() || !version->is_number_integer()) {
-    read.Problem = "no whole \"version\" number";
+  if (std::string problem = CheckFields(json, fields.subspan(1, 1)); !problem.empty()) {
+    read.Problem = problem;
     return read;
   }
-  if (version->get<long long>() != DescriptionVersion) {
-    read.Warning = "version " + std::to_string(version->get<long long>()) + " is not known (this program reads " +
+  const auto version = json["version"].get<long long>();
+  if (version != DescriptionVersion) {
+    read.Warning = "version " + std::to_string(version) + " is not known (this program reads " +
                    std::to_string(DescriptionVersion) + ")";
     return read;
   }
-  read.Problem = ReadFields(json, read.Description);
+  read.Problem = CheckFields(json, fields.subspan(2));
+  if (read.Problem.empty()) read.Problem = ReadFields(json, read.Description);
   return read;
 }
+
+std::span<const Field> DescriptionFields() { return Fields; }
 
 bool DescribesScene(const TerrainDescription& description, const std::array<float, 2>& spacing,
                     const std::vector<int16_t>& heights) {

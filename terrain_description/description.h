@@ -6,12 +6,30 @@
 // belongs to one scene, known by its fingerprint.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "terrain_description/fields.h"
 
 inline constexpr int DescriptionVersion = 1;
 inline constexpr int DescribedPoints = 258;    // the DEM's grid side
 inline constexpr int FingerprintPoints = 129;  // the scene's vertices a side
+// The longest texts a description holds: the source's name as the messages
+// show it (4096 bytes, the longest path the system opens, each byte shown
+// as \xHH at worst) and its coordinate system's WKT (GDAL's run to a few
+// thousand bytes).
+inline constexpr size_t LongestSourceText = 16384;
+inline constexpr size_t LongestCoordinateSystemText = 65536;
+// Twice the largest description tervolk-import writes: the texts above at
+// their longest, every byte a '"' or '\' that JSON escapes, every number
+// at the 24 characters of the longest double, and every row of points 258
+// runs of one point ("d1h1d1...", 516 bytes): 299319 bytes.
+inline constexpr size_t LargestDescriptionBytes = 598638;
+// And twice the values it holds as ShapeOfJson counts them, 288, so that
+// no text within the size makes a tree of many small values.
+inline constexpr size_t MostDescriptionValues = 576;
 
 // What the source said at a DEM point: 'd' data, 'h' a hole filled from its
 // rim, 'o' outside the data.
@@ -54,7 +72,13 @@ struct DescriptionRead {
   TerrainDescription Description;
   std::string Problem, Warning;
 };
-[[nodiscard]] DescriptionRead ReadDescriptionJson(const std::string& text);
+[[nodiscard]] DescriptionRead ReadDescriptionJson(std::string_view text);
+
+// The phrase for a description larger than LargestDescriptionBytes.
+std::string DescriptionTooLarge();
+
+// The fields a description holds, in the order they are checked.
+std::span<const Field> DescriptionFields();
 
 // One row's points as run-length text: each run its letter, then its
 // length, "o12d240o6".

@@ -5,14 +5,32 @@
 // light of the whole.
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "terrain_description/description.h"
+#include "terrain_description/fields.h"
 
 inline constexpr int MosaicFileVersion = 1;
 inline constexpr int MosaicTileSteps = 256;  // grid steps a tile's scene spans
-// More tiles than this a side, or in all, are not read.
+// More tiles than this a side, or in all, are not read; --max-tiles of
+// tervolk-import goes to MosaicMostTiles (256 x 256 tiles: 30 GB of
+// scenes, far more than the preview and the export hold at once).
 inline constexpr int MosaicMostTilesASide = 4096;
-inline constexpr long MosaicMostTiles = 1L << 20;
+inline constexpr long MosaicMostTiles = 65536;
+// The longest file name of a tile's DEM, the longest the converter takes.
+inline constexpr size_t LongestTileName = 255;
+// Twice the largest mosaic description tervolk-import writes: 65536 tiles,
+// the texts at their longest (the names of 255 bytes), every byte of them
+// a '"' or '\' that JSON escapes, every number at its longest: 166984
+// bytes and 1578 for each tile, 103581214 bytes in all.
+inline constexpr size_t LargestMosaicDescriptionBytes = 207162428;
+// And twice the values it holds as ShapeOfJson counts them, 64 and 23 a
+// tile: 207 MB of "0," would make a tree of 5 GB, this many one of some
+// 150 MB.
+inline constexpr size_t MostMosaicDescriptionValues = 3014738;
 
 struct MosaicFileTile {
   int Row = 1, Column = 1;          // row 1 the north, column 1 the west
@@ -43,7 +61,14 @@ struct MosaicFileRead {
   MosaicFile Mosaic;
   std::string Problem;
 };
-[[nodiscard]] MosaicFileRead ReadMosaicJson(const std::string& text);
+[[nodiscard]] MosaicFileRead ReadMosaicJson(std::string_view text);
+
+// The phrase for a mosaic description larger than
+// LargestMosaicDescriptionBytes.
+std::string MosaicDescriptionTooLarge();
+
+// The fields a mosaic description holds, in the order they are checked.
+std::span<const Field> MosaicFields();
 
 // The converter's name for a tile's scene: the DEM's name up to its first
 // '.', in upper case, then ".3DS" ("lux_R1C1.DEM" -> "LUX_R1C1.3DS").

@@ -22,6 +22,7 @@
 #include "tests/export/surface_model.h"
 #include "tests/scene_read/converted_mosaic.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/unusable_descriptions.h"
 
 namespace {
 
@@ -398,6 +399,35 @@ TEST_F(ExportMosaicTest, RefusesWhatItCannotWriteAndWritesNothing) {
     EXPECT_EQ(run.Files.size(), files.size()) << c.Errors;
     EXPECT_EQ(run.Files.at("OLD.glb"), "the old glb");
     EXPECT_EQ(run.Files.at("OLD.stl"), "the old stl");
+  }
+}
+
+// A mosaic's description, or a tile's, that is none stops the run, naming
+// the file and the field, before anything is written: every file as it was.
+TEST_F(ExportMosaicTest, RefusesADescriptionThatIsNoneAndWritesNothing) {
+  const auto made = FolderFiles(TwoByTwoMosaic().Folder);
+  struct Case {
+    std::string Name, File, Text, Errors;
+  };
+  std::vector<Case> cases;
+  for (const UnusableDescription& u : UnusableMosaics(made.at("jb.mosaic.json").Bytes)) {
+    cases.push_back({u.Name, "jb.mosaic.json", u.Text, "tervolk-export: jb.mosaic.json: " + u.Problem + "\n"});
+  }
+  for (const UnusableDescription& u : UnusableDescriptions(made.at("jb_R1C1.terrain.json").Bytes)) {
+    const std::string separator = u.Problem.rfind("is larger", 0) == 0 ? " " : ": ";
+    cases.push_back({"tile R1C1: " + u.Name, "jb_R1C1.terrain.json", u.Text,
+                     "tervolk-export: jb.mosaic.json: tile R1C1: jb_R1C1.terrain.json" + separator + u.Problem + "\n"});
+  }
+  for (const Case& c : cases) {
+    auto files = made;
+    files[c.File].Bytes = c.Text;
+    files["OLD.glb"].Bytes = "the old output";
+    const RunResult run = Export(files, {"jb.mosaic.json", "OLD.glb"});
+    EXPECT_EQ(run.ExitStatus, 1) << c.Name;
+    EXPECT_EQ(run.Output, "") << c.Name;
+    EXPECT_EQ(run.Errors, c.Errors) << c.Name;
+    ASSERT_EQ(run.Files.size(), files.size()) << c.Name;
+    for (const auto& [path, file] : files) EXPECT_TRUE(run.Files.at(path) == file.Bytes) << c.Name << ": " << path;
   }
 }
 

@@ -28,6 +28,7 @@
 #include "tests/export/surface_model.h"
 #include "tests/support/converted_sample.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/unusable_descriptions.h"
 
 namespace {
 
@@ -231,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {},
                    {{"VALLEY.terrain.json", DescriptionText(2, 1, false)}},
                    "tervolk-export: VALLEY.terrain.json: warning: describes another scene (its fingerprint does not "
-                   "match); not used\n"},
+                   "match); not used (convert VALLEY.DEM again, or give --no-terrain)\n"},
         UnusedCase{"Ignored", {"--no-terrain"}, {{"valley.terrain.json", DescriptionText(2, 1)}}, ""},
         UnusedCase{"BesideAndUnreadable",
                    {},
@@ -249,6 +250,30 @@ TEST_F(ExportTerrain, ANamedDescriptionThatCannotBeReadIsRefused) {
   EXPECT_EQ(result.Output, "");
   EXPECT_EQ(result.Errors, "tervolk-export: none.json: cannot read: No such file or directory\n");
   EXPECT_EQ(result.Files.count("valley.glb"), 0u);
+}
+
+// What is no description: beside the scene passed over with a warning, the
+// scene exported whole; named, the run stops before anything is written,
+// every file as it was.
+TEST_F(ExportTerrain, WhatIsNoDescriptionIsPassedOverBesideAndRefusedNamed) {
+  const RunResult alone = Export({}, "valley.glb", {});
+  const std::string whole = Written(alone, "valley.glb");
+  for (const UnusableDescription& u : UnusableDescriptions(DescriptionText(2, 1))) {
+    const RunResult beside = Export({}, "valley.glb", {{"valley.terrain.json", u.Text}});
+    EXPECT_EQ(beside.ExitStatus, 0) << u.Name;
+    EXPECT_EQ(beside.Errors, "tervolk-export: valley.terrain.json: warning: " + u.Problem + "; not used\n") << u.Name;
+    EXPECT_EQ(beside.Output, alone.Output) << u.Name;
+    EXPECT_TRUE(Written(beside, "valley.glb") == whole) << u.Name << ": not the scene exported whole";
+
+    const std::map<std::string, std::string> files = {{"bad.json", u.Text}, {"valley.glb", "the old export"}};
+    const RunResult named = Export({"--terrain", "bad.json"}, "valley.glb", files);
+    EXPECT_EQ(named.ExitStatus, 1) << u.Name;
+    EXPECT_EQ(named.Errors, "tervolk-export: bad.json: " + u.Problem + "\n") << u.Name;
+    EXPECT_EQ(named.Output, "") << u.Name;
+    ASSERT_EQ(named.Files.size(), files.size() + 1) << u.Name;
+    for (const auto& [path, bytes] : files) EXPECT_TRUE(named.Files.at(path) == bytes) << u.Name << ": " << path;
+    EXPECT_TRUE(named.Files.at("VALLEY.3DS") == ConvertedSample().Bytes) << u.Name;
+  }
 }
 
 TEST_F(ExportTerrain, NoTerrainAndTerrainTogetherAreRefused) {

@@ -361,6 +361,9 @@ TEST_F(MosaicTest, NamesTheConverterCannotTakeAreRefused) {
        "tervolk-import: --tile: 3,1 lies outside the 2x2 tiles (COLSxROWS) of the mosaic\n"},
       {{"out/jb", "--tile", "1,1"}, "tervolk-import: --tile: needs --tiles\n"},
       {{"out/jb", "--max-tiles", "4"}, "tervolk-import: --max-tiles: needs --tiles\n"},
+      // The most tiles the preview and the export read.
+      {{"out/jb", "--tiles", "2x2", "--max-tiles", "65537"}, "tervolk-import: --max-tiles: must lie from 1 to 65536\n"},
+      {{"out/jb", "--tiles", "2x2", "--max-tiles", "0"}, "tervolk-import: --max-tiles: must lie from 1 to 65536\n"},
       {{"nowhere/jb", "--tiles", "2x2"}, "tervolk-import: nowhere/jb: cannot write: No such file or directory\n"},
       {{"out/jb", "--tiles", "2x2", "--outside", "fill"},
        "tervolk-import: --outside: fill cannot be given with --tiles: a fill made in each tile would differ along "

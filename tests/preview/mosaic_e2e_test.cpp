@@ -11,6 +11,7 @@
 #include "tests/scene_read/converted_mosaic.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/unusable_descriptions.h"
 
 namespace {
 
@@ -211,6 +212,36 @@ TEST_F(PreviewMosaicTest, RefusesAMissingTileAndWritesNothing) {
               "tervolk-preview: jb.mosaic.json: tile R1C2: no scene JB_R1C2.3DS beside it (convert jb_R1C2.DEM with "
               "tervolk)\n");
     EXPECT_EQ(run.Files.count("M.png"), 0U);
+  }
+}
+
+// A mosaic's description, or a tile's, that is none stops the run, naming
+// the file and the field, before anything is written: every file as it was.
+TEST_F(PreviewMosaicTest, RefusesADescriptionThatIsNoneAndWritesNothing) {
+  const auto made = FolderFiles(TwoByTwoMosaic().Folder);
+  struct Case {
+    std::string Name, File, Text, Errors;
+  };
+  std::vector<Case> cases;
+  for (const UnusableDescription& u : UnusableMosaics(made.at("jb.mosaic.json").Bytes)) {
+    cases.push_back({u.Name, "jb.mosaic.json", u.Text, "tervolk-preview: jb.mosaic.json: " + u.Problem + "\n"});
+  }
+  for (const UnusableDescription& u : UnusableDescriptions(made.at("jb_R1C1.terrain.json").Bytes)) {
+    const std::string separator = u.Problem.rfind("is larger", 0) == 0 ? " " : ": ";
+    cases.push_back(
+        {"tile R1C1: " + u.Name, "jb_R1C1.terrain.json", u.Text,
+         "tervolk-preview: jb.mosaic.json: tile R1C1: jb_R1C1.terrain.json" + separator + u.Problem + "\n"});
+  }
+  for (const Case& c : cases) {
+    auto files = made;
+    files[c.File].Bytes = c.Text;
+    files["OLD.png"].Bytes = "the old output";
+    const RunResult run = Preview(files, {"jb.mosaic.json", "OLD.png"});
+    EXPECT_EQ(run.ExitStatus, 1) << c.Name;
+    EXPECT_EQ(run.Output, "") << c.Name;
+    EXPECT_EQ(run.Errors, c.Errors) << c.Name;
+    ASSERT_EQ(run.Files.size(), files.size()) << c.Name;
+    for (const auto& [path, file] : files) EXPECT_TRUE(run.Files.at(path) == file.Bytes) << c.Name << ": " << path;
   }
 }
 

@@ -20,6 +20,7 @@
 #include "tests/import/real_rasters.h"
 #include "tests/support/png_read.h"
 #include "tests/support/run_binary.h"
+#include "tests/support/unusable_descriptions.h"
 
 namespace {
 
@@ -474,7 +475,7 @@ TEST(PreviewTerrain, ADescriptionThatIsNotUsedIsAWarningAndTheSceneIsDrawnWhole)
        {"OUT.3DS", "p.png"},
        {{"OUT.terrain.json", {DescriptionJson(other)}}},
        "tervolk-preview: OUT.terrain.json: warning: describes another scene (its fingerprint does not match); not "
-       "used\n"},
+       "used (convert OUT.DEM again, or give --no-terrain)\n"},
       {"a newer version",
        {"OUT.3DS", "p.png"},
        {{"Out.Terrain.Json", {newer}}},
@@ -493,6 +494,25 @@ TEST(PreviewTerrain, ADescriptionThatIsNotUsedIsAWarningAndTheSceneIsDrawnWhole)
     EXPECT_EQ(run.Errors, c.Warning + note) << c.Name;
     EXPECT_EQ(run.Output, alone.Output) << c.Name;
     EXPECT_TRUE(run.Files.at("p.png") == wholePicture) << c.Name << ": not the scene drawn whole";
+  }
+  // What is no description: beside the scene passed over with a warning;
+  // named, the run stops before anything is written, every file as it was.
+  for (const UnusableDescription& u : UnusableDescriptions(good)) {
+    const RunResult beside =
+        Preview(With(small, {"OUT.3DS", "p.png"}), {{"OUT.3DS", {outline.Scene}}, {"OUT.terrain.json", {u.Text}}});
+    ASSERT_EQ(beside.ExitStatus, 0) << u.Name << ": " << beside.Errors;
+    EXPECT_EQ(beside.Errors, "tervolk-preview: OUT.terrain.json: warning: " + u.Problem + "; not used\n" + note)
+        << u.Name;
+    EXPECT_TRUE(beside.Files.at("p.png") == wholePicture) << u.Name << ": not the scene drawn whole";
+
+    const std::map<std::string, RunFile> files = {
+        {"OUT.3DS", {outline.Scene}}, {"bad.json", {u.Text}}, {"p.png", {"the old picture"}}};
+    const RunResult named = Preview(With(small, {"--terrain", "bad.json", "OUT.3DS", "p.png"}), files);
+    EXPECT_EQ(named.ExitStatus, 1) << u.Name;
+    EXPECT_EQ(named.Errors, "tervolk-preview: bad.json: " + u.Problem + "\n") << u.Name;
+    EXPECT_EQ(named.Output, "") << u.Name;
+    ASSERT_EQ(named.Files.size(), files.size()) << u.Name;
+    for (const auto& [path, file] : files) EXPECT_TRUE(named.Files.at(path) == file.Bytes) << u.Name << ": " << path;
   }
 
   // A named description that is not there stops the run: going on would

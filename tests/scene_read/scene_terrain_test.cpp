@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/support/fresh_directory.h"
 
@@ -106,28 +107,71 @@ TEST_F(SceneTerrainTest, PrefersTheExactNameThenTheFirstInByteOrder) {
   EXPECT_EQ(DescriptionBeside("nowhere/LUX.3DS"), "");
 }
 
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// Beside the scene, a description that does not fit is passed over with a
+// warning. Named, one of another scene or version is too, but one that is
+// no description stops the run, naming the file: a mistyped name or a
+// damaged file is not passed over.
 TEST_F(SceneTerrainTest, WarnsAndGoesOnWithoutADescriptionThatDoesNotFit) {
   const Scene scene = TerrainScene(30, 30);
   TerrainDescription other = DescriptionOf(scene, 30, 30);
   other.HeightsSha256[0] = other.HeightsSha256[0] == '0' ? '1' : '0';
-  Write("a.terrain.json", DescriptionJson(other));
-  Write("b.terrain.json", DescriptionJson(DescriptionOf(scene, 30, 31)));
-  Write("c.terrain.json", "{\"format\": \"tervolk terrain description\", \"version\": 7}");
-  Write("d.terrain.json", "[]");
+  const std::string good = DescriptionJson(DescriptionOf(scene, 30, 30));
+  Write("b.dem", "");
+  const std::string deep =
+      "{\"format\": \"tervolk terrain description\", \"version\": 1, \"source\": " + std::string(100000, '[') +
+      std::string(100000, ']') + "}";
   const struct {
-    std::string Named, Warning;
+    std::string Name, Text, Problem;
+    bool Refused;  // when named
   } cases[] = {
-      {"a.terrain.json", "describes another scene (its fingerprint does not match); not used"},
-      {"b.terrain.json", "describes another scene (its fingerprint does not match); not used"},
-      {"c.terrain.json", "version 7 is not known (this program reads 1); not used"},
-      {"d.terrain.json", "not a JSON object; not used"},
+      {"a", DescriptionJson(other),
+       "describes another scene (its fingerprint does not match); not used (convert a.DEM again, or give "
+       "--no-terrain)",
+       false},
+      // The DEM beside it as it is spelt there.
+      {"b", DescriptionJson(DescriptionOf(scene, 30, 31)),
+       "describes another scene (its fingerprint does not match); not used (convert b.dem again, or give "
+       "--no-terrain)",
+       false},
+      {"c", "{\"format\": \"tervolk terrain description\", \"version\": 7}",
+       "version 7 is not known (this program reads 1); not used", false},
+      {"d", "[]", "not a JSON object", true},
+      {"e", Replaced(good, "\"format\": \"tervolk terrain description\"", "\"format\": 5"),
+       "\"format\" must be a text, not 5", true},
+      {"f", Replaced(good, "\"metres_per_unit\": 2.0", "\"metres_per_unit\": 1e-45"),
+       "\"metres_per_unit\" is 1e-45: it must be at least 1.2e-38 and finite", true},
+      {"g", deep, "nests arrays and objects more than 64 levels deep", true},
+      {"h", std::string(LargestDescriptionBytes + 1, ' '),
+       "is larger than 598638 bytes, twice the largest terrain description tervolk-import writes", true},
   };
   for (const auto& test : cases) {
-    const SceneTerrain terrain = FindSceneTerrain(scene, "A.3DS", test.Named);
-    EXPECT_FALSE(terrain.Description) << test.Named;
-    EXPECT_EQ(terrain.Path, test.Named);
-    ASSERT_EQ(terrain.Warnings.size(), 1u) << test.Named;
-    EXPECT_EQ(terrain.Warnings[0], test.Warning) << test.Named;
+    const std::string path = test.Name + ".terrain.json";
+    Write(path, test.Text);
+    const SceneTerrain beside = FindSceneTerrain(scene, test.Name + ".3DS", "");
+    EXPECT_FALSE(beside.Description) << test.Name;
+    EXPECT_EQ(beside.Path, path);
+    EXPECT_EQ(beside.Failure.Reason, "") << test.Name;
+    const std::string warning = test.Problem + (test.Refused ? "; not used" : "");
+    EXPECT_EQ(beside.Warnings, std::vector<std::string>{warning}) << test.Name;
+
+    const SceneTerrain named = FindSceneTerrain(scene, "A.3DS", path);
+    EXPECT_FALSE(named.Description) << test.Name;
+    EXPECT_EQ(named.Path, path);
+    if (test.Refused) {
+      EXPECT_TRUE(named.Warnings.empty()) << test.Name;
+      EXPECT_EQ(named.Failure.Subject, path);
+      EXPECT_EQ(named.Failure.Reason, test.Problem);
+    } else {
+      EXPECT_EQ(named.Failure.Reason, "") << test.Name;
+      EXPECT_EQ(named.Warnings, std::vector<std::string>{test.Problem}) << test.Name;
+    }
   }
 }
 

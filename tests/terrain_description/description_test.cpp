@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/terrain_description/field_cases.h"
+
 namespace {
 
 // Vertex heights (i × 37) mod 2^16 as signed values, whose bytes low first
@@ -129,16 +131,64 @@ INSTANTIATE_TEST_SUITE_P(
                     "not a tervolk terrain description (its \"format\" is not \"tervolk terrain description\")", ""},
         ProblemCase{"NewerVersion", Replaced("\"version\": 1", "\"version\": 2"), "",
                     "version 2 is not known (this program reads 1)"},
-        ProblemCase{"VersionNotWhole", Replaced("\"version\": 1", "\"version\": 1.5"), "no whole \"version\" number",
-                    ""},
+        ProblemCase{"VersionNotWhole", Replaced("\"version\": 1", "\"version\": 1.5"),
+                    "\"version\" must be a whole number, not 1.5", ""},
         ProblemCase{"NoUnit", Replaced("\"metres_per_unit\": 2.0", "\"metres_per_unit\": 0"),
-                    "no positive \"metres_per_unit\"", ""},
+                    "\"metres_per_unit\" is 0: it must be at least 1.2e-38 and finite", ""},
         ProblemCase{"SpacingNotAFloat", Replaced("\"spacing\": [\n   36.25", "\"spacing\": [\n   36.2500001"),
-                    "\"scene\": a \"spacing\" that is not a 32-bit float", ""},
+                    "\"scene.spacing\" is not a pair of 32-bit floats", ""},
         ProblemCase{"ShortDigest", Replaced("\"heights_sha256\": \"6f90", "\"heights_sha256\": \""),
-                    "\"scene\": no \"heights_sha256\" of 64 lower-case hexadecimal digits", ""},
+                    "\"scene.heights_sha256\" is a text of 60 bytes: it must be 64 bytes long", ""},
         ProblemCase{"RowThatDoesNotAddUp", Replaced("\"points\": [\n  \"o1", "\"points\": [\n  \"o2"),
                     "\"points\": row 0 is not runs of d, h and o that make 258 points", ""}),
     [](const testing::TestParamInfo<ProblemCase>& info) { return info.param.Name; });
+
+// Every field of the table at the ends of its range and beyond, of every
+// wrong type and missing.
+TEST(ReadDescriptionJson, DeclaresEveryFieldTheWriterWrites) {
+  EXPECT_EQ(UndeclaredFields(DescriptionJson(Example()), DescriptionFields()), std::vector<std::string>{});
+}
+
+TEST(ReadDescriptionJson, ChecksEveryFieldsTypeAndRange) {
+  const std::vector<FieldCase> cases = FieldCases(DescriptionJson(Example()), DescriptionFields());
+  EXPECT_GT(cases.size(), 150U);
+  for (const FieldCase& c : cases) {
+    const DescriptionRead read = ReadDescriptionJson(c.Text);
+    EXPECT_EQ(FieldCaseProblem(c, read.Problem), "") << c.Name;
+  }
+}
+
+TEST(ReadDescriptionJson, RefusesNestingDeeperThan64LevelsAndTextsOverTheLimit) {
+  const std::string good = DescriptionJson(Example());
+  const auto problem = [](const std::string& text) { return ReadDescriptionJson(text).Problem; };
+  // The top object is the first level.
+  const auto arrays = [&good](size_t levels) {
+    std::string text = good;
+    return text.replace(text.find("\"source\""), 8,
+                        "\"deep\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + ", \"source\"");
+  };
+  EXPECT_EQ(problem(arrays(64)), "");
+  EXPECT_EQ(problem(arrays(65)), "nests arrays and objects more than 64 levels deep");
+  EXPECT_EQ(problem(arrays(100000)), "nests arrays and objects more than 64 levels deep");
+  // Brackets in a text, after an escaped quote, are not nesting.
+  EXPECT_EQ(problem(Replaced("\"lux.tif\"", "\"\\\"" + std::string(100, '[') + "\"")), "");
+  // As many values as the limit, an unknown field's zeros the last of them;
+  // then one more.
+  const auto values = [&good](size_t count) {
+    std::string zeros = "0";
+    for (size_t i = ShapeOfJson(good).Values + 2; i < count; ++i) zeros += ",0";
+    std::string text = good;
+    return text.replace(text.find("\"source\""), 8, "\"padding\": [" + zeros + "], \"source\"");
+  };
+  EXPECT_EQ(ShapeOfJson(values(MostDescriptionValues)).Values, MostDescriptionValues);
+  EXPECT_EQ(problem(values(MostDescriptionValues)), "");
+  EXPECT_EQ(problem(values(MostDescriptionValues + 1)),
+            "holds more than 576 JSON values, twice as many as the largest terrain description tervolk-import writes");
+  std::string large = good;
+  large.resize(LargestDescriptionBytes, ' ');
+  EXPECT_EQ(problem(large), "");
+  large += ' ';
+  EXPECT_EQ(problem(large), "is larger than 598638 bytes, twice the largest terrain description tervolk-import writes");
+}
 
 }  // namespace
