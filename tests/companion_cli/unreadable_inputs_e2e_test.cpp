@@ -31,8 +31,8 @@ struct LargeFiles {
     }
     const std::map<std::string, off_t> sizes = {{"scene.3ds", (off_t{64} << 20) + 1},
                                                 {"palette.txt", (off_t{4} << 20) + 1},
-                                                {"terrain.json", (off_t{4} << 20) + 1},
-                                                {"big.mosaic.json", (off_t{512} << 20) + 1}};
+                                                {"terrain.json", off_t{598638} + 1},
+                                                {"big.mosaic.json", off_t{207162428} + 1}};
     for (const auto& [name, size] : sizes) {
       const std::string path = Folder + "/" + name;
       const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -157,7 +157,7 @@ const Case Cases[] = {
      {{"d.json", "terrain.json"}},
      {},
      1,
-     Preview + "d.json: cannot read: larger than the 4 MiB a terrain description can be\n"},
+     Preview + "d.json: is larger than 598638 bytes, twice the largest terrain description tervolk-import writes\n"},
     {"MosaicDescriptionTooLarge",
      TERVOLK_EXPORT_BINARY,
      {"big.mosaic.json", "o.glb"},
@@ -165,7 +165,8 @@ const Case Cases[] = {
      {{"big.mosaic.json", "big.mosaic.json"}},
      {},
      1,
-     Export + "big.mosaic.json: cannot be read: larger than the 512 MiB a mosaic description can be\n"},
+     Export + "big.mosaic.json: is larger than 207162428 bytes, twice the largest mosaic description tervolk-import "
+              "writes\n"},
 };
 
 class UnreadableInput : public testing::TestWithParam<Case> {};

@@ -170,7 +170,7 @@ TEST_F(NumberRangeTest, NumbersThatMakeNoTerrainAreRefused) {
       {"BandAFraction", {"jacksboro.tif", "old.dem", "--band", "0.5"}, Fails("--band: counts from 1")},
       {"MaxTilesNotANumber",
        {"jacksboro.tif", "old.dem", "--tiles", "2x2", "--max-tiles", "many"},
-       Fails("--max-tiles: must be at least 1")},
+       Fails("--max-tiles: must lie from 1 to 65536")},
       {"ScaleNotANumber",
        {"jacksboro.tif", "old.dem", "--height-scale", "x"},
        Fails("--height-scale: must be finite and not 0")},
