@@ -15,8 +15,8 @@
 #include "import/source_raster.h"
 #include "platform/problem.h"
 
-inline constexpr int TileSteps = 256;       // grid steps a tile's scene spans
-inline constexpr int TilePoints = 258;      // DEM points a tile side
+inline constexpr int TileSteps = 256;        // grid steps a tile's scene spans
+inline constexpr int TilePoints = 258;       // DEM points a tile side
 inline constexpr int LongestTilePath = 255;  // the characters of a name the converter keeps
 inline constexpr int MosaicVersion = 1;
 // Most tiles a side: a grid side beyond this many points is no raster GDAL

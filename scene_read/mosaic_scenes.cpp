@@ -49,10 +49,11 @@ Problem ReadTile(const std::string& path, const std::string& folder, const Mosai
   const std::string terrainPath = folder + placed.Tile.Terrain;
   std::vector<uint8_t> bytes;
   if (const int error = ReadWholeFile(terrainPath, bytes, LargestDescriptionBytes); error != 0) {
-    return {path, label + ": " + terrainPath + " " +
-                      (error == EFBIG ? DescriptionTooLarge()
-                                      : "cannot be read: " + ReadWholeFileProblem(terrainPath, error, LargestDescriptionBytes,
-                                                                                  "a terrain description"))};
+    return {path,
+            label + ": " + terrainPath + " " +
+                (error == EFBIG ? DescriptionTooLarge()
+                                : "cannot be read: " + ReadWholeFileProblem(terrainPath, error, LargestDescriptionBytes,
+                                                                            "a terrain description"))};
   }
   const DescriptionRead read = ReadDescriptionJson(BytesText(bytes));
   if (!read.Problem.empty() || !read.Warning.empty()) {
@@ -61,12 +62,10 @@ Problem ReadTile(const std::string& path, const std::string& folder, const Mosai
   placed.Description = read.Description;
   // Checked before the scene, which its description fingerprints: a tile of
   // another import is told as such, not as a scene converted from another DEM.
-  if (const std::string mismatch = FieldMismatch(SharedFields(placed.Description, m, placed.Tile));
-      !mismatch.empty()) {
+  if (const std::string mismatch = FieldMismatch(SharedFields(placed.Description, m, placed.Tile)); !mismatch.empty()) {
     return {path, label + ": " + terrainPath + ": " + mismatch +
                       ": not a tile of this mosaic (import it again as its other tiles were, with --tile " +
-                      std::to_string(placed.Tile.Row) + "," + std::to_string(placed.Tile.Column) +
-                      ", and convert it)"};
+                      std::to_string(placed.Tile.Row) + "," + std::to_string(placed.Tile.Column) + ", and convert it)"};
   }
   std::optional<TerrainMesh> mesh = FindTerrainMesh(placed.TileScene);
   if (!mesh || !DescribesScene(placed.Description, mesh->Spacing, mesh->Heights)) {

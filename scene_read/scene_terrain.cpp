@@ -92,10 +92,12 @@ SceneTerrain FindSceneTerrain(const Scene& scene, const std::string& scenePath, 
     if (error == EFBIG) {
       unusable(DescriptionTooLarge());
     } else if (!named.empty()) {
-      terrain.Failure = Problem{named, "cannot read: " + ReadWholeFileProblem(named, error, LargestDescriptionBytes, "a terrain description")};
+      terrain.Failure = Problem{named, "cannot read: " + ReadWholeFileProblem(named, error, LargestDescriptionBytes,
+                                                                              "a terrain description")};
     } else {
       terrain.Warnings.push_back(
-          "cannot be read: " + ReadWholeFileProblem(terrain.Path, error, LargestDescriptionBytes, "a terrain description") + "; not used");
+          "cannot be read: " +
+          ReadWholeFileProblem(terrain.Path, error, LargestDescriptionBytes, "a terrain description") + "; not used");
     }
     return terrain;
   }

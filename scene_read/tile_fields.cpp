@@ -75,12 +75,11 @@ Ogr LoadOgr() {
   void* library = dlopen(TERVOLK_GDAL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   Ogr ogr;
   if (library == nullptr) return ogr;
-  const bool found = Find(library, "OSRNewSpatialReference", ogr.New) &&
-                     Find(library, "OSRImportFromWkt", ogr.ImportFromWkt) && Find(library, "OSRIsSame", ogr.IsSame) &&
-                     Find(library, "OSRDestroySpatialReference", ogr.Destroy) &&
-                     Find(library, "CPLPushErrorHandler", ogr.PushErrorHandler) &&
-                     Find(library, "CPLPopErrorHandler", ogr.PopErrorHandler) &&
-                     Find(library, "CPLQuietErrorHandler", ogr.Quiet);
+  const bool found =
+      Find(library, "OSRNewSpatialReference", ogr.New) && Find(library, "OSRImportFromWkt", ogr.ImportFromWkt) &&
+      Find(library, "OSRIsSame", ogr.IsSame) && Find(library, "OSRDestroySpatialReference", ogr.Destroy) &&
+      Find(library, "CPLPushErrorHandler", ogr.PushErrorHandler) &&
+      Find(library, "CPLPopErrorHandler", ogr.PopErrorHandler) && Find(library, "CPLQuietErrorHandler", ogr.Quiet);
   if (!found) ogr.IsSame = nullptr;
   return ogr;
 }

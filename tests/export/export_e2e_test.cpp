@@ -260,8 +260,7 @@ TEST_F(ExportSample, APagesTitleShowsTheNameAsTheMessagesDo) {
   const size_t open = html.find("<title>"), close = html.find("</title>");
   ASSERT_NE(open, std::string::npos);
   ASSERT_NE(close, std::string::npos);
-  EXPECT_EQ(html.substr(open, close + 8 - open),
-            "<title>a\\xff\\x01\\x1b[2J\\x7f&lt;&amp;&quot;\xC3\xBC.3ds</title>");
+  EXPECT_EQ(html.substr(open, close + 8 - open), "<title>a\\xff\\x01\\x1b[2J\\x7f&lt;&amp;&quot;\xC3\xBC.3ds</title>");
 }
 
 struct FailureCase {

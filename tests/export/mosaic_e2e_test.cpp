@@ -310,7 +310,8 @@ TEST_F(ExportMosaicTest, RefusesATileOfAnotherImportByTheFieldThatDiffers) {
       {"enlarged.tif", "--metres-per-unit 1", "\"metres_per_unit\" is 1, the mosaic's is 0.5"},
       {"enlarged.tif", "--metres-per-unit 0.5 --vertical-exaggeration 2",
        "\"vertical_exaggeration\" is 2, the mosaic's is 1"},
-      {"enlarged.tif", "--metres-per-unit 0.5 --height-offset 100", "\"height_offset_metres\" is 100, the mosaic's is 0"},
+      {"enlarged.tif", "--metres-per-unit 0.5 --height-offset 100",
+       "\"height_offset_metres\" is 100, the mosaic's is 0"},
       {"enlarged_nad83.tif", "--metres-per-unit 0.5", "\"coordinate_system\" is \"NAD83\", the mosaic's is \"WGS 84\""},
       {"enlarged.tif", "--metres-per-unit 0.5 --spacing 25 30",
        "\"scene\": \"spacing\" is [68.09375, 65.37109375], the mosaic's is [116.80078125, 123.78125]"},
@@ -348,9 +349,9 @@ TEST_F(ExportMosaicTest, TilesWithoutADataVertexAreRefused) {
   std::map<std::string, RunFile> files;
   ASSERT_EQ(WithDataOnlyBetweenTheVertices(files), "");
   files["OLD.glb"].Bytes = "the old glb";
-  for (const std::vector<std::string>& arguments :
-       {std::vector<std::string>{"jb.mosaic.json", "OLD.glb"}, {"--solid", "jb.mosaic.json", "M.stl"},
-        {"--max-error", "10", "jb.mosaic.json", "M.gltf"}}) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{"jb.mosaic.json", "OLD.glb"},
+                                                    {"--solid", "jb.mosaic.json", "M.stl"},
+                                                    {"--max-error", "10", "jb.mosaic.json", "M.gltf"}}) {
     const RunResult run = Export(files, arguments);
     EXPECT_EQ(run.ExitStatus, 1) << arguments.back();
     EXPECT_EQ(run.Output, "") << arguments.back();

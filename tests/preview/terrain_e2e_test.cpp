@@ -563,8 +563,9 @@ TEST(PreviewTerrain, DataOnlyBetweenTheVerticesIsAWarning) {
     const RunResult run = Preview(With(small, arguments), {{"OUT.3DS", {outline.Scene}}, {path, {between}}});
     ASSERT_EQ(run.ExitStatus, 0) << run.Errors;
     std::string warning = "tervolk-preview: " + path;
-    warning += ": warning: says no point of the terrain holds data, so none of it is drawn; --no-terrain draws the "
-               "scene whole\n";
+    warning +=
+        ": warning: says no point of the terrain holds data, so none of it is drawn; --no-terrain draws the "
+        "scene whole\n";
     EXPECT_EQ(run.Errors, warning + note);
     EXPECT_NE(run.Output.find("32768 of 32768 faces lie outside the data and are not drawn\n"), std::string::npos)
         << run.Output;

@@ -38,8 +38,7 @@ std::string MakeConvertedMosaic(const std::string& folder, const std::string& ti
   if (!EnlargedFailure().empty()) return EnlargedFailure();
   return RunCommand("(cd '" + folder + "' && " + TERVOLK_IMPORT_BINARY + " '" + MakeRealRasters().Directory + "/" +
                     source + "' jb --tiles " + tiles + " " + options + " >/dev/null && for dem in *.DEM; do " +
-                    TERVOLK_BINARY +
-                    " -i\"$dem\" >/dev/null || exit 1; done)");
+                    TERVOLK_BINARY + " -i\"$dem\" >/dev/null || exit 1; done)");
 }
 
 namespace {
@@ -98,8 +97,8 @@ std::string WithTileOfAnotherImport(const std::string& source, const std::string
 std::string WithDataOnlyBetweenTheVertices(std::map<std::string, RunFile>& files) {
   if (!TwoByTwoMosaic().Failure.empty()) return TwoByTwoMosaic().Failure;
   files = FolderFiles(TwoByTwoMosaic().Folder);
-  for (const char* name : {"jb_R1C1.terrain.json", "jb_R1C2.terrain.json", "jb_R2C1.terrain.json",
-                           "jb_R2C2.terrain.json"}) {
+  for (const char* name :
+       {"jb_R1C1.terrain.json", "jb_R1C2.terrain.json", "jb_R2C1.terrain.json", "jb_R2C2.terrain.json"}) {
     DescriptionRead read = ReadDescriptionJson(files.at(name).Bytes);
     if (!read.Problem.empty()) return std::string(name) + ": " + read.Problem;
     for (size_t r = 0; r < DescribedPoints; ++r) {

@@ -67,12 +67,19 @@ TEST(SameCoordinateSystem, IsOgrsIsSameAndATextOgrCannotReadOnlyItself) {
     std::string First, Second;
     bool Same;
   } cases[] = {
-      {"", "", true},           {Wgs84, Wgs84Plain, true},  {Wgs84Wkt2, Wgs84, true},
-      {Wgs84, "", false},       {"", Nad83, false},         {Wgs84, Nad83, false},
-      {Wgs84, Wgs84Flatter, false}, {"not WKT", "not WKT", true}, {"not WKT", "not WKT either", false},
+      {"", "", true},
+      {Wgs84, Wgs84Plain, true},
+      {Wgs84Wkt2, Wgs84, true},
+      {Wgs84, "", false},
+      {"", Nad83, false},
+      {Wgs84, Nad83, false},
+      {Wgs84, Wgs84Flatter, false},
+      {"not WKT", "not WKT", true},
+      {"not WKT", "not WKT either", false},
       {"not WKT", Wgs84, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(SameCoordinateSystem(c.First, c.Second), c.Same) << c.First << " | " << c.Second;
+  for (const auto& c : cases)
+    EXPECT_EQ(SameCoordinateSystem(c.First, c.Second), c.Same) << c.First << " | " << c.Second;
 }
 
 TEST(TileFields, TellEachFieldThatDiffersWithBothValues) {
@@ -96,7 +103,10 @@ TEST(TileFields, TellEachFieldThatDiffersWithBothValues) {
        std::string("\"coordinate_system\" is ") + Wgs84 + ", the mosaic's is " + Wgs84Flatter},
       {[](Pair& p) { p.Description.Spacing[1] = 155.0F; },
        "\"scene\": \"spacing\" is [146.28515625, 155], the mosaic's is [146.28515625, 155.02734375]"},
-      {[](Pair& p) { p.Description.Step = {0.1, 0.3}; }, "\"grid\": \"step\" is [0.1, 0.3], the mosaic's is [0.1, 0.2]"},
+      {[](Pair& p) {
+         p.Description.Step = {0.1, 0.3};
+       },
+       "\"grid\": \"step\" is [0.1, 0.3], the mosaic's is [0.1, 0.2]"},
       {[](Pair& p) { p.Mosaic.StepMetres[0] = 30; },
        "\"grid\": \"step_metres\" is [29.26, 31.01], the mosaic's is [30, 31.01]"},
       {[](Pair& p) { p.Tile.SourceOrigin[0] += 25.6; },

@@ -49,7 +49,8 @@ std::vector<NameCase> NameCases() {
   const std::string d79(79, 'D');
   const std::string other = "not a DEM file";
   // 89 characters: its first 79 end inside the folder's name.
-  const std::string survey = "exports/alps-north-face-high-resolution-survey-of-the-upper-valley-taken-in-december-2026";
+  const std::string survey =
+      "exports/alps-north-face-high-resolution-survey-of-the-upper-valley-taken-in-december-2026";
   // Code page 437: 0xE9 is Θ, 0xC9 is ╔, 0xFF is a no-break space, 0x85 is à.
   return {
       {"HighBytesKeptAsTheyAre",

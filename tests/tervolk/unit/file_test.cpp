@@ -273,7 +273,8 @@ TEST_F(FileDirectory, OutputThatIsTheInputIsRefused) {
   ASSERT_EQ(link("maps/valley.dem", "hard.3ds"), 0);
   const FileIdentity input = OpenedAndClosed(FileSystemName("MAPS/VALLEY.DEM"));
   ASSERT_TRUE(input.Known);
-  for (const char* name : {"MAPS/VALLEY.DEM", "MAPS\\VALLEY.DEM", "LINK.3DS", "CHAIN.3DS", "HARD.3DS", "./MAPS/../MAPS/VALLEY.DEM"}) {
+  for (const char* name :
+       {"MAPS/VALLEY.DEM", "MAPS\\VALLEY.DEM", "LINK.3DS", "CHAIN.3DS", "HARD.3DS", "./MAPS/../MAPS/VALLEY.DEM"}) {
     EXPECT_EQ(CreateOutputFile(FileSystemName(name), input), EEXIST) << name;
     EXPECT_FALSE(FileIsOpen()) << name;
     EXPECT_EQ(Get("maps/valley.dem"), dem) << name;

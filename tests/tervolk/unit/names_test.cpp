@@ -25,8 +25,7 @@ class NameDirectory : public FreshDirectoryTest {
          {std::string("samples/valley.dem"), std::string("Mixed/File.TXT"), std::string("dup/abc"),
           std::string("dup/Abc"), std::string("dup/ABC"), std::string("deep/Inner/alps.dem"), std::string("caf\xE9"),
           std::string("samples/") + std::string(71, 'a'), "deep/Inner/" + std::string(100, 'b') + ".dem",
-          std::string("alpha"), std::string("zebra"),
-          std::string("`at"), std::string("at{")})
+          std::string("alpha"), std::string("zebra"), std::string("`at"), std::string("at{")})
       MakeFile(file);
   }
   void MakeFile(const std::string& path) {
