@@ -43,6 +43,7 @@ int OpenPlainFileForWriting(const std::string& path, PlainFile& file) {
   return OpenDescriptor(path, O_WRONLY | O_CREAT, file);
 }
 
+// cppcheck-suppress constParameter ; emptying changes the file, as every other write here does
 int EmptyPlainFile(PlainFile& file) {
   struct stat status = {};
   if (fstat(file.Descriptor, &status) != 0) return errno;
