@@ -43,6 +43,7 @@ int OpenPlainFileForWriting(const std::string& path, PlainFile& file) {
   return OpenDescriptor(path, O_WRONLY | O_CREAT, file);
 }
 
+// cppcheck-suppress constParameter ; it changes the file, as every call that writes it
 int EmptyPlainFile(PlainFile& file) {
   struct stat status = {};
   if (fstat(file.Descriptor, &status) != 0) return errno;

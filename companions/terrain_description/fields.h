@@ -33,6 +33,7 @@ std::string TooDeepProblem();
 
 // A file's bytes as the text the readers take, without a copy.
 inline std::string_view BytesText(const std::vector<uint8_t>& bytes) {
+  // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any bytes.
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
