@@ -1,5 +1,5 @@
 #pragma once
-// companion_cli: the front end that tervolk-import, tervolk-preview and
+// companions/front_end/: the front end that tervolk-import, tervolk-preview and
 // tervolk-export share: the process set-up, the command line through CLI11
 // with --help and --version, and the one way a run's messages, report and
 // exit status (0 or 1) are told.
