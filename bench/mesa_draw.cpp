@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "scene_read/conventions.h"
-#include "scene_read/read_scene.h"
+#include "companions/scene_read/conventions.h"
+#include "companions/scene_read/read_scene.h"
 #include "tests/support/gl_render.h"
 
 int main(int argc, char** argv) {

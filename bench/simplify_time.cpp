@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "export/height_field.h"
-#include "export/simplify.h"
-#include "export/simplify_scene.h"
-#include "scene_read/read_scene.h"
+#include "companions/export/height_field.h"
+#include "companions/export/simplify.h"
+#include "companions/export/simplify_scene.h"
+#include "companions/scene_read/read_scene.h"
 
 int main(int argc, char** argv) {
   if (argc < 5) {

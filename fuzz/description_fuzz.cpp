@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "fuzz/json_mutations.h"
-#include "terrain_description/description.h"
+#include "companions/terrain_description/description.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "export/export_run.h"
+#include "companions/export/export_run.h"
 #include "fuzz/read_in_child.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -11,6 +11,6 @@
 #include <span>
 #include <string>
 
-#include "terrain_description/fields.h"
+#include "companions/terrain_description/fields.h"
 
 std::string FuzzedJsonText(const uint8_t* data, size_t size, const std::string& good, std::span<const Field> fields);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz/json_mutations.h"
-#include "terrain_description/mosaic.h"
+#include "companions/terrain_description/mosaic.h"
 
 namespace {
 

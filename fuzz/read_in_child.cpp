@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "scene_read/chunk_tree.h"
-#include "scene_read/read_scene.h"
+#include "companions/scene_read/chunk_tree.h"
+#include "companions/scene_read/read_scene.h"
 
 namespace {
 

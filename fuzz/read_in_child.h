@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scene_read/scene.h"
+#include "companions/scene_read/scene.h"
 
 // Reads the file through the whole reading path in a child process, with a
 // limit of 5 seconds, and checks what the tools rely on: a read scene has a

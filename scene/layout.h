@@ -1,6 +1,6 @@
 #pragma once
 // The converter's 3DS writer (scene/; the companion tools read 3DS files
-// through scene_read/). The fixed parts of the 3DS scene file. Every chunk
+// through companions/scene_read/). The fixed parts of the 3DS scene file. Every chunk
 // length is a constant, so the file is written front to back with no seek and
 // is always OutputFileSize bytes long.
 #include <cstddef>

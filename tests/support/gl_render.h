@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scene_read/scene.h"
+#include "companions/scene_read/scene.h"
 
 // Column-major 4 x 4, as glLoadMatrixd takes it.
 using GlMatrix = std::array<double, 16>;

@@ -1,8 +1,8 @@
 #include "tests/support/unusable_descriptions.h"
 
-#include "terrain_description/description.h"
-#include "terrain_description/fields.h"
-#include "terrain_description/mosaic.h"
+#include "companions/terrain_description/description.h"
+#include "companions/terrain_description/fields.h"
+#include "companions/terrain_description/mosaic.h"
 
 std::string ReplacedOnce(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
