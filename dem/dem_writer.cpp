@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <deque>
 
-#include "dem/dem_header.h"
-#include "dem/height_grid.h"
+#include "dem/dem_format.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "dem/dem_header.h"
+#include "dem/dem_format.h"
 #include "platform/problem.h"
 
 // The header fields the converter reads. The defaults are those of a sound

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dem/dem_format.h"
 #include "platform/file.h"
 
 int16_t* HeightBank[BankCount] = {};

@@ -12,8 +12,6 @@ inline constexpr int BankCount = 3;
 inline constexpr int BankRows = 86;
 inline constexpr size_t HeightBankBytes = size_t{BankRows} * GridColumns * sizeof(int16_t);  // 44,376
 inline constexpr size_t RowBufferSize = size_t{3} * GridColumns;                             // 774
-// The delta code that stands for "a whole 16-bit height follows".
-inline constexpr uint8_t EscapeByte = 0x80;
 
 // Allocated separately by run control, 0 first; released 2, 1, 0.
 extern int16_t* HeightBank[BankCount];

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dem/dem_header.h"
+#include "dem/dem_format.h"
 
 inline constexpr int TerrainPoints = DemGridSize;                        // along each side
 inline constexpr int TerrainPointCount = TerrainPoints * TerrainPoints;  // in the whole grid

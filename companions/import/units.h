@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "dem/dem_header.h"
+#include "dem/dem_format.h"
 
 // The converter replaces a larger spacing.
 inline constexpr double LargestSpacingUnits = SpacingLimit;
