@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dem/dem_header.h"
+#include "dem/dem_format.h"
 #include "dem/dem_writer.h"
 #include "dem/height_grid.h"
 
