@@ -184,32 +184,15 @@ std::string DescriptionJson(const TerrainDescription& d) {
   return text + "\n";
 }
 
-std::string DescriptionTooLarge() {
-  return "is larger than " + std::to_string(LargestDescriptionBytes) +
-         " bytes, twice the largest terrain description tervolk-import writes";
-}
+constexpr JsonLimits DescriptionLimits{LargestDescriptionBytes, MostDescriptionValues, "terrain description"};
+
+std::string DescriptionTooLarge() { return TooLargeProblem(DescriptionLimits); }
 
 DescriptionRead ReadDescriptionJson(std::string_view text) {
   DescriptionRead read;
-  if (text.size() > LargestDescriptionBytes) {
-    read.Problem = DescriptionTooLarge();
-    return read;
-  }
-  const JsonShape shape = ShapeOfJson(text);
-  if (shape.Depth > DeepestNesting) {
-    read.Problem = TooDeepProblem();
-    return read;
-  }
-  if (shape.Values > MostDescriptionValues) {
-    read.Problem = "holds more than " + std::to_string(MostDescriptionValues) +
-                   " JSON values, twice as many as the largest terrain description tervolk-import writes";
-    return read;
-  }
-  const Json json = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (json.is_discarded() || !json.is_object()) {
-    read.Problem = "not a JSON object";
-    return read;
-  }
+  Json json;
+  read.Problem = ParseWithinLimits(text, DescriptionLimits, json);
+  if (!read.Problem.empty()) return read;
   const std::span<const Field> fields(Fields);
   if (std::string problem = CheckFields(json, fields.first(1)); !problem.empty()) {
     read.Problem = problem;

@@ -115,6 +115,26 @@ std::string TooDeepProblem() {
   return "nests arrays and objects more than " + std::to_string(DeepestNesting) + " levels deep";
 }
 
+std::string TooLargeProblem(const JsonLimits& limits) {
+  return "is larger than " + std::to_string(limits.Bytes) + " bytes, twice the largest " + limits.Kind +
+         " tervolk-import writes";
+}
+
+std::string ParseWithinLimits(std::string_view text, const JsonLimits& limits, FieldJson& top) {
+  if (text.size() > limits.Bytes) return TooLargeProblem(limits);
+  const JsonShape shape = ShapeOfJson(text);
+  if (shape.Depth > DeepestNesting) return TooDeepProblem();
+  // Bytes alone do not bound the tree: 200 MB of "0," would take 5 GB.
+  if (shape.Values > limits.Values) {
+    return "holds more than " + std::to_string(limits.Values) + " JSON values, twice as many as the largest " +
+           limits.Kind + " tervolk-import writes";
+  }
+  FieldJson json = FieldJson::parse(text.begin(), text.end(), nullptr, false);
+  if (json.is_discarded() || !json.is_object()) return "not a JSON object";
+  top = std::move(json);
+  return "";
+}
+
 const FieldJson* FieldValue(const FieldJson& top, std::string_view path) {
   const FieldJson* at = &top;
   for (;;) {

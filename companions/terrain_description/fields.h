@@ -31,6 +31,20 @@ JsonShape ShapeOfJson(std::string_view text);
 // The phrase for a text nested deeper than DeepestNesting.
 std::string TooDeepProblem();
 
+// What one kind of file the import writes may hold: twice the bytes and
+// the values of the largest it writes. Kind names it in the messages.
+struct JsonLimits {
+  size_t Bytes = 0;
+  size_t Values = 0;
+  const char* Kind = "";
+};
+// The phrase for a text larger than limits.Bytes.
+std::string TooLargeProblem(const JsonLimits& limits);
+// Parses text into top when it keeps to the limits, is nested no deeper
+// than DeepestNesting and is a JSON object; otherwise the first problem as
+// a phrase, and top is left as it was. Checked before a tree is built.
+std::string ParseWithinLimits(std::string_view text, const JsonLimits& limits, FieldJson& top);
+
 // A file's bytes as the text the readers take, without a copy.
 inline std::string_view BytesText(const std::vector<uint8_t>& bytes) {
   // NOLINTNEXTLINE(cppcoreguidelines-pro-type-reinterpret-cast): char may alias any bytes.

@@ -152,33 +152,15 @@ std::string ReadFields(const Json& json, MosaicFile& m) {
 
 }  // namespace
 
-std::string MosaicDescriptionTooLarge() {
-  return "is larger than " + std::to_string(LargestMosaicDescriptionBytes) +
-         " bytes, twice the largest mosaic description tervolk-import writes";
-}
+constexpr JsonLimits MosaicLimits{LargestMosaicDescriptionBytes, MostMosaicDescriptionValues, "mosaic description"};
+
+std::string MosaicDescriptionTooLarge() { return TooLargeProblem(MosaicLimits); }
 
 MosaicFileRead ReadMosaicJson(std::string_view text) {
   MosaicFileRead read;
-  if (text.size() > LargestMosaicDescriptionBytes) {
-    read.Problem = MosaicDescriptionTooLarge();
-    return read;
-  }
-  const JsonShape shape = ShapeOfJson(text);
-  if (shape.Depth > DeepestNesting) {
-    read.Problem = TooDeepProblem();
-    return read;
-  }
-  // Bytes alone do not bound the tree: 200 MB of "0," would take 5 GB.
-  if (shape.Values > MostMosaicDescriptionValues) {
-    read.Problem = "holds more than " + std::to_string(MostMosaicDescriptionValues) +
-                   " JSON values, twice as many as the largest mosaic description tervolk-import writes";
-    return read;
-  }
-  const Json json = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (json.is_discarded() || !json.is_object()) {
-    read.Problem = "not a JSON object";
-    return read;
-  }
+  Json json;
+  read.Problem = ParseWithinLimits(text, MosaicLimits, json);
+  if (!read.Problem.empty()) return read;
   const std::span<const Field> fields(Fields);
   read.Problem = CheckFields(json, fields.first(1));
   if (!read.Problem.empty()) return read;
