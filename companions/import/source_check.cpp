@@ -45,9 +45,6 @@ constexpr const char* NetworkDrivers =
 // file can have: /dev/null is not a folder.
 constexpr const char* NoFileName = "/dev/null/no-network";
 
-// How deep VRTs may name VRTs; GDAL's own VRTs nest a few levels at most.
-constexpr int DeepestNesting = 16;
-
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 const std::string TrustHint = std::string(" (") + TrustSourceOption + " lets such sources in)";
@@ -230,7 +227,7 @@ struct Walk {
   std::vector<std::pair<dev_t, ino_t>> Open;
 };
 
-// The walk recurses through VRTs naming VRTs, at most DeepestNesting deep.
+// The walk recurses through VRTs naming VRTs, at most DeepestVrtNesting deep.
 // NOLINTBEGIN(misc-no-recursion)
 std::optional<SourceProblem> CheckSource(const std::string& path, int depth, Walk& walk);
 
@@ -270,8 +267,8 @@ std::optional<SourceProblem> CheckElements(const CPLXMLNode* node, const std::st
 std::optional<SourceProblem> CheckOnce(const std::string& path, int depth, Walk& walk) {
   if (std::string tail = NameProblem(path); !tail.empty()) return SourceProblem{{path}, tail};
   if (std::string tail = SideFileProblem(path, walk.Folders); !tail.empty()) return SourceProblem{{path}, tail};
-  if (depth > DeepestNesting) {
-    return SourceProblem{{path}, ": VRTs nested more than " + std::to_string(DeepestNesting) + " deep"};
+  if (depth > DeepestVrtNesting) {
+    return SourceProblem{{path}, ": VRTs nested more than " + std::to_string(DeepestVrtNesting) + " deep"};
   }
   if (IsVrt(path)) {
     CPLXMLNode* root = CPLParseXMLFile(path.c_str());

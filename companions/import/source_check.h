@@ -22,6 +22,9 @@ extern const std::string NotALocalFormat;
 // room), and the largest single block of a source (a block is decoded
 // whole, cache or not): together with the import's own few MB they keep the
 // peak memory under 600 MB.
+// How deep VRTs may name VRTs; GDAL's own VRTs nest a few levels at most.
+inline constexpr int DeepestVrtNesting = 16;
+
 inline constexpr int64_t BlockCacheBytes = int64_t{64} << 20;
 inline constexpr int64_t LargestBlockBytes = int64_t{256} << 20;
 

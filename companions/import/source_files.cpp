@@ -10,10 +10,6 @@
 
 namespace {
 
-// As deep as the untrusted walk lets VRTs name VRTs; a trusted source that
-// nests deeper is its user's to name.
-constexpr int DeepestNesting = 16;
-
 bool IsVrt(GDALDatasetH dataset) {
   GDALDriverH driver = GDALGetDatasetDriver(dataset);
   return driver != nullptr && EQUAL(GDALGetDriverShortName(driver), "VRT");
@@ -32,7 +28,9 @@ void NoteFile(RunInputs& read, const std::string& file) {
   NoteInput(read, archive.empty() ? file : archive, "a file of the source");
 }
 
-// A VRT's sources are opened as GDAL opens them to read their pixels.
+// A VRT's sources are opened as GDAL opens them to read their pixels, as
+// deep as the untrusted walk lets VRTs name VRTs (a trusted source that
+// nests deeper is its user's to name).
 // NOLINTBEGIN(misc-no-recursion)
 void NoteFiles(GDALDatasetH dataset, const std::string& path, bool trusted, int depth, std::set<std::string>& seen,
                RunInputs& read) {
@@ -40,7 +38,7 @@ void NoteFiles(GDALDatasetH dataset, const std::string& path, bool trusted, int 
   for (const std::string& file : ListedFiles(dataset)) {
     if (!seen.insert(file).second) continue;
     NoteFile(read, file);
-    if (!vrt || file == path || depth >= DeepestNesting) continue;
+    if (!vrt || file == path || depth >= DeepestVrtNesting) continue;
     GDALDatasetH source = GDALOpenEx(file.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY,
                                      trusted ? nullptr : LocalRasterDrivers(), nullptr, nullptr);
     if (source == nullptr) continue;

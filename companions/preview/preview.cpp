@@ -241,15 +241,6 @@ std::string TerrainLine(const std::string& path, const TerrainDescription& descr
   return line;
 }
 
-// Whether some vertex of the terrain lies in the data (or a filled hole):
-// with none, a description leaves nothing of the terrain to draw.
-bool AnyVertexInTheData(const TerrainDescription& description) {
-  for (size_t vertex = 0; vertex < size_t{FingerprintPoints} * FingerprintPoints; ++vertex) {
-    if (VertexKind(description, vertex) != PointKind::Outside) return true;
-  }
-  return false;
-}
-
 // The drawing and its picture's bytes; the notes as messages on the scene.
 // A mosaic's tiles without their faces wholly outside the data, each by its
 // own description, as a described scene is drawn.

@@ -131,12 +131,8 @@ Scene MosaicAsOneScene(const MosaicScenes& mosaic) {
 }
 
 bool AnyTileVertexInTheData(const MosaicScenes& mosaic) {
-  for (const PlacedTile& tile : mosaic.Tiles) {
-    for (size_t vertex = 0; vertex < size_t{FingerprintPoints} * FingerprintPoints; ++vertex) {
-      if (VertexKind(tile.Description, vertex) != PointKind::Outside) return true;
-    }
-  }
-  return false;
+  return std::any_of(mosaic.Tiles.begin(), mosaic.Tiles.end(),
+                     [](const PlacedTile& tile) { return AnyVertexInTheData(tile.Description); });
 }
 
 bool NamesAMosaic(const std::string& path) {

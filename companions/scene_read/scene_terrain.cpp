@@ -126,6 +126,13 @@ PointKind VertexKind(const TerrainDescription& description, size_t vertex) {
   return description.Points[row * DescribedPoints + column];
 }
 
+bool AnyVertexInTheData(const TerrainDescription& description) {
+  for (size_t vertex = 0; vertex < Side * Side; ++vertex) {
+    if (VertexKind(description, vertex) != PointKind::Outside) return true;
+  }
+  return false;
+}
+
 std::vector<uint8_t> FacesInsideTheData(const SceneMesh& mesh, const TerrainDescription& description) {
   std::vector<uint8_t> kept(mesh.Faces.size(), 1);
   for (size_t f = 0; f < mesh.Faces.size(); ++f) {

@@ -50,6 +50,10 @@ SceneTerrain FindSceneTerrain(const Scene& scene, const std::string& scenePath, 
 // (i, j) is DEM point (2i, 2j).
 PointKind VertexKind(const TerrainDescription& description, size_t vertex);
 
+// Whether some vertex of the terrain lies in the data (or a filled hole):
+// with none, the description leaves nothing of the terrain.
+bool AnyVertexInTheData(const TerrainDescription& description);
+
 // Which of the terrain mesh's faces are drawn and exported: not those whose
 // three corners all lie outside the data. One flag a face of the mesh.
 std::vector<uint8_t> FacesInsideTheData(const SceneMesh& mesh, const TerrainDescription& description);

@@ -208,8 +208,7 @@ DescriptionRead ReadDescriptionJson(std::string_view text) {
   }
   const auto version = json["version"].get<long long>();
   if (version != DescriptionVersion) {
-    read.Warning = "version " + std::to_string(version) + " is not known (this program reads " +
-                   std::to_string(DescriptionVersion) + ")";
+    read.Warning = UnknownVersion(version, DescriptionVersion);
     return read;
   }
   read.Problem = CheckFields(json, fields.subspan(2));

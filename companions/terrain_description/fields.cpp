@@ -115,6 +115,10 @@ std::string TooDeepProblem() {
   return "nests arrays and objects more than " + std::to_string(DeepestNesting) + " levels deep";
 }
 
+std::string UnknownVersion(long long version, int known) {
+  return "version " + std::to_string(version) + " is not known (this program reads " + std::to_string(known) + ")";
+}
+
 std::string TooLargeProblem(const JsonLimits& limits) {
   return "is larger than " + std::to_string(limits.Bytes) + " bytes, twice the largest " + limits.Kind +
          " tervolk-import writes";

@@ -31,6 +31,9 @@ JsonShape ShapeOfJson(std::string_view text);
 // The phrase for a text nested deeper than DeepestNesting.
 std::string TooDeepProblem();
 
+// "version 2 is not known (this program reads 1)".
+std::string UnknownVersion(long long version, int known);
+
 // What one kind of file the import writes may hold: twice the bytes and
 // the values of the largest it writes. Kind names it in the messages.
 struct JsonLimits {

@@ -166,8 +166,7 @@ MosaicFileRead ReadMosaicJson(std::string_view text) {
   if (!read.Problem.empty()) return read;
   const auto version = FieldValue(json, "version")->get<long long>();
   if (version != MosaicFileVersion) {
-    read.Problem = "version " + std::to_string(version) + " is not known (this program reads " +
-                   std::to_string(MosaicFileVersion) + ")";
+    read.Problem = UnknownVersion(version, MosaicFileVersion);
     return read;
   }
   read.Problem = CheckFields(json, fields.subspan(1));
