@@ -68,3 +68,18 @@ std::vector<UnusableDescription> UnusableMosaics(const std::string& good) {
        "holds more than 3014738 JSON values, twice as many as the largest mosaic description tervolk-import writes"},
   };
 }
+
+std::vector<UnusableMosaicCase> UnusableMosaicCases(const std::string& program, const std::string& mosaic,
+                                                    const std::string& tileDescription) {
+  std::vector<UnusableMosaicCase> cases;
+  for (const UnusableDescription& u : UnusableMosaics(mosaic)) {
+    cases.push_back({u.Name, "jb.mosaic.json", u.Text, program + ": jb.mosaic.json: " + u.Problem + "\n"});
+  }
+  for (const UnusableDescription& u : UnusableDescriptions(tileDescription)) {
+    // A file too large is told as its own sentence, after the file's name.
+    const std::string separator = u.Problem.rfind("is larger", 0) == 0 ? " " : ": ";
+    cases.push_back({"tile R1C1: " + u.Name, "jb_R1C1.terrain.json", u.Text,
+                     program + ": jb.mosaic.json: tile R1C1: jb_R1C1.terrain.json" + separator + u.Problem + "\n"});
+  }
+  return cases;
+}

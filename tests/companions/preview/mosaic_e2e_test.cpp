@@ -219,20 +219,8 @@ TEST_F(PreviewMosaicTest, RefusesAMissingTileAndWritesNothing) {
 // the file and the field, before anything is written: every file as it was.
 TEST_F(PreviewMosaicTest, RefusesADescriptionThatIsNoneAndWritesNothing) {
   const auto made = FolderFiles(TwoByTwoMosaic().Folder);
-  struct Case {
-    std::string Name, File, Text, Errors;
-  };
-  std::vector<Case> cases;
-  for (const UnusableDescription& u : UnusableMosaics(made.at("jb.mosaic.json").Bytes)) {
-    cases.push_back({u.Name, "jb.mosaic.json", u.Text, "tervolk-preview: jb.mosaic.json: " + u.Problem + "\n"});
-  }
-  for (const UnusableDescription& u : UnusableDescriptions(made.at("jb_R1C1.terrain.json").Bytes)) {
-    const std::string separator = u.Problem.rfind("is larger", 0) == 0 ? " " : ": ";
-    cases.push_back(
-        {"tile R1C1: " + u.Name, "jb_R1C1.terrain.json", u.Text,
-         "tervolk-preview: jb.mosaic.json: tile R1C1: jb_R1C1.terrain.json" + separator + u.Problem + "\n"});
-  }
-  for (const Case& c : cases) {
+  for (const UnusableMosaicCase& c :
+       UnusableMosaicCases("tervolk-preview", made.at("jb.mosaic.json").Bytes, made.at("jb_R1C1.terrain.json").Bytes)) {
     auto files = made;
     files[c.File].Bytes = c.Text;
     files["OLD.png"].Bytes = "the old output";
