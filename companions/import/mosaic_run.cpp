@@ -462,216 +462,337 @@ void ShareHoles(std::vector<PointKind>& kinds, int columnIndex, const TileGrid& 
 
 namespace {
 
-CompanionRun MosaicRun(const ImportOptions& options) {
-  CompanionRun run;
-  run.Stream = ReportStream::Errors;
-  run.Failure = CheckOptions(options);
-  if (Failed(run.Failure)) return run;
+// The options a mosaic takes beyond a plain import's, and the output's
+// folder and name, before GDAL opens anything.
+Problem CheckMosaicOptions(const ImportOptions& options) {
+  if (Problem problem = CheckOptions(options); Failed(problem)) return problem;
   if (options.Outside == OutsideData::Fill) {
-    run.Failure = Problem{"--outside",
-                          "fill cannot be given with --tiles: a fill made in each tile would differ "
-                          "along the seams"};
-    return run;
+    return Problem{"--outside",
+                   "fill cannot be given with --tiles: a fill made in each tile would differ "
+                   "along the seams"};
   }
   // More tiles than the preview and the export read would be a mosaic no
   // tool of ours takes.
   static_assert(MosaicMostTiles == 65536, "MaxTilesRange names the most tiles");
-  if (options.MaxTiles < 1 || options.MaxTiles > MosaicMostTiles) {
-    run.Failure = Problem{"--max-tiles", MaxTilesRange};
-    return run;
-  }
-  run.Failure = OutputFolderProblem(options.Output);
-  if (Failed(run.Failure)) return run;
-  run.Failure = FolderAsNameProblem(options.Output);
-  if (Failed(run.Failure)) return run;
+  if (options.MaxTiles < 1 || options.MaxTiles > MosaicMostTiles) return Problem{"--max-tiles", MaxTilesRange};
+  if (Problem problem = OutputFolderProblem(options.Output); Failed(problem)) return problem;
+  return FolderAsNameProblem(options.Output);
+}
+
+Problem OpenMosaicSource(const ImportOptions& options, OpenSource& open) {
   RecordGdalErrors();
   PrepareGdal(options.TrustSource);
   SizeGdalCache();
-  OpenSource open;
-  const SourceRaster& source = open.Raster;
-  run.Failure = OpenSourceRaster(options.Source, options.Band, options.TrustSource, open.Raster);
-  if (Failed(run.Failure)) return run;
-  run.Failure = DescribableSource(options.Source, source);
-  if (Failed(run.Failure)) return run;
-  MosaicFrame frame;
-  run.Failure = FrameMosaic(options, source, frame);
-  if (Failed(run.Failure)) return run;
+  if (Problem problem = OpenSourceRaster(options.Source, options.Band, options.TrustSource, open.Raster);
+      Failed(problem)) {
+    return problem;
+  }
+  return DescribableSource(options.Source, open.Raster);
+}
+
+// The raster the heights are read from: the source, or a view of it in
+// which an undeclared sentinel is NoData; the band's warnings on the way.
+Problem ChooseReading(const ImportOptions& options, const SourceRaster& source, const MosaicFrame& frame,
+                      std::vector<Message>& messages, SentinelView& sentinelView, const SourceRaster*& reading) {
   for (const std::string& warning : BandWarnings(source, options.HeightScale != 1.0)) {
-    run.Messages.push_back(Message{MessageKind::Warning, options.Source, warning});
+    messages.push_back(Message{MessageKind::Warning, options.Source, warning});
   }
   UndeclaredSentinel sentinel;
-  run.Failure = FindUndeclaredSentinel(source, frame.Region, sentinel);
-  if (Failed(run.Failure)) return run;
-  SentinelView sentinelView;
-  const SourceRaster* reading = &source;
+  if (Problem problem = FindUndeclaredSentinel(source, frame.Region, sentinel); Failed(problem)) return problem;
+  reading = &source;
   if (sentinel.Pixels > 0) {
-    run.Messages.push_back(Message{MessageKind::Warning, options.Source, SentinelWarning(sentinel)});
-    run.Failure = ViewSentinelAsNoData(source, sentinel.Value, sentinelView.View);
-    if (Failed(run.Failure)) return run;
+    messages.push_back(Message{MessageKind::Warning, options.Source, SentinelWarning(sentinel)});
+    if (Problem problem = ViewSentinelAsNoData(source, sentinel.Value, sentinelView.View); Failed(problem)) {
+      return problem;
+    }
     reading = &sentinelView.View;
   }
   if (frame.Units.UnknownUnit) {
-    run.Messages.push_back(Message{MessageKind::Warning, options.Source,
-                                   "vertical unit '" + frame.Units.Unit + "' is not known: taken as metres"});
+    messages.push_back(Message{MessageKind::Warning, options.Source,
+                               "vertical unit '" + frame.Units.Unit + "' is not known: taken as metres"});
   }
-  AutomaticGrid settled;
-  run.Failure = SettleTiles(*options.Tiles, frame.Region, options.MaxTiles, settled);
-  if (Failed(run.Failure)) return run;
+  return {};
+}
+
+// The tiles over the region, and the mosaic's points they make.
+Problem SettleMosaicGrid(const ImportOptions& options, MosaicFrame& frame, AutomaticGrid& settled) {
+  if (Problem problem = SettleTiles(*options.Tiles, frame.Region, options.MaxTiles, settled); Failed(problem)) {
+    return problem;
+  }
   frame.Grid = settled.Grid;
   frame.Points = {MosaicPoints(frame.Grid.Columns), MosaicPoints(frame.Grid.Rows)};
-  if (options.Tile) {
-    run.Failure = CheckTilePlace(*options.Tile, frame.Grid);
-    if (Failed(run.Failure)) return run;
-  }
-  MosaicName name;
-  run.Failure = SplitMosaicName(options.Output, frame.Grid, name);
-  if (Failed(run.Failure)) return run;
-  const std::string mosaicPath = name.Folder + name.Name + ".mosaic.json";
-  const std::vector<TilePlace> places = PlacesToWrite(options, frame.Grid);
-  std::vector<std::string> paths = {mosaicPath};
-  for (const TilePlace& place : places) paths.push_back(name.Folder + TileName(name.Name, frame.Grid, place));
-  run.Failure = PathsProblem(source.Files, paths);
-  if (Failed(run.Failure)) return run;
+  if (options.Tile) return CheckTilePlace(*options.Tile, frame.Grid);
+  return {};
+}
 
-  Survey survey;
-  run.Failure = SurveyRegion(options, *reading, frame, survey);
-  if (Failed(run.Failure)) return run;
-  if (std::string warning = HeightRangeWarning(survey.LowestMetres, survey.HighestMetres); !warning.empty()) {
-    run.Messages.push_back(Message{MessageKind::Warning, options.Source, warning});
-  }
-  const std::array<double, 2> step = {StepMetres(frame.Ground.X, frame.Points[0]),
-                                      StepMetres(frame.Ground.Y, frame.Points[1])};
-  double unit = 1.0;
-  run.Failure = ChooseMosaicUnit(options, frame, step, survey, unit);
-  if (Failed(run.Failure)) return run;
-  const std::array<float, 2> spacing = {MosaicSpacing(step[0], unit, frame.Grid.Columns),
-                                        MosaicSpacing(step[1], unit, frame.Grid.Rows)};
+// Where the run writes: the mosaic's description's path, then the tiles'
+// paths without their endings (as PathsProblem takes them).
+struct MosaicPaths {
+  MosaicName Name;
+  std::string MosaicPath;
+  std::vector<std::string> Paths;
+};
 
-  // Every tile's heights: their range and mean frame the one camera. The
-  // tiles to write are kept; the others only counted.
-  std::vector<TileHeights> kept;
+Problem PlanMosaicPaths(const ImportOptions& options, const SourceRaster& source, const TileGrid& grid,
+                        MosaicPaths& plan) {
+  if (Problem problem = SplitMosaicName(options.Output, grid, plan.Name); Failed(problem)) return problem;
+  plan.MosaicPath = plan.Name.Folder + plan.Name.Name + ".mosaic.json";
+  plan.Paths = {plan.MosaicPath};
+  for (const TilePlace& place : PlacesToWrite(options, grid)) {
+    plan.Paths.push_back(plan.Name.Folder + TileName(plan.Name.Name, grid, place));
+  }
+  return PathsProblem(source.Files, plan.Paths);
+}
+
+// The region's heights, and the one unit and spacings of every tile.
+struct MosaicScale {
+  Survey Heights;
+  std::array<double, 2> Step{};  // metres a grid step
+  double Unit = 1.0;
+  std::array<float, 2> Spacing{};
+};
+
+Problem ScaleMosaic(const ImportOptions& options, const SourceRaster& reading, const MosaicFrame& frame,
+                    std::vector<Message>& messages, MosaicScale& scale) {
+  if (Problem problem = SurveyRegion(options, reading, frame, scale.Heights); Failed(problem)) return problem;
+  if (std::string warning = HeightRangeWarning(scale.Heights.LowestMetres, scale.Heights.HighestMetres);
+      !warning.empty()) {
+    messages.push_back(Message{MessageKind::Warning, options.Source, warning});
+  }
+  scale.Step = {StepMetres(frame.Ground.X, frame.Points[0]), StepMetres(frame.Ground.Y, frame.Points[1])};
+  if (Problem problem = ChooseMosaicUnit(options, frame, scale.Step, scale.Heights, scale.Unit); Failed(problem)) {
+    return problem;
+  }
+  scale.Spacing = {MosaicSpacing(scale.Step[0], scale.Unit, frame.Grid.Columns),
+                   MosaicSpacing(scale.Step[1], scale.Unit, frame.Grid.Rows)};
+  return {};
+}
+
+// The run writes the tile at row, column (1 based, row 1 the north).
+bool Written(const ImportOptions& options, int row, int column) {
+  return !options.Tile || (options.Tile->Row == row && options.Tile->Column == column);
+}
+
+// Every tile's heights: their range and mean frame the one camera. The
+// tiles to write are kept; the others only counted.
+struct MosaicTiles {
+  std::vector<TileHeights> Kept;
+  double Lowest = INFINITY, Highest = -INFINITY, Mean = 0;
+  long Clamped = 0;
+};
+
+Problem MakeMosaicTiles(const ImportOptions& options, const SourceRaster& reading, const MosaicFrame& frame,
+                        const MosaicScale& scale, MosaicTiles& tiles) {
   int64_t sum = 0;
-  double lowest = INFINITY, highest = -INFINITY;
-  long clamped = 0;
   for (int row = 1; row <= frame.Grid.Rows; ++row) {
     for (int column = 1; column <= frame.Grid.Columns; ++column) {
       TileHeights tile;
-      run.Failure = MakeTileHeights(options, *reading, frame, survey, unit, column - 1, frame.Grid.Rows - row, tile);
-      if (Failed(run.Failure)) return run;
+      if (Problem problem = MakeTileHeights(options, reading, frame, scale.Heights, scale.Unit, column - 1,
+                                            frame.Grid.Rows - row, tile);
+          Failed(problem)) {
+        return problem;
+      }
       for (int16_t height : tile.Units) {
         sum += height;
-        lowest = std::min(lowest, static_cast<double>(height));
-        highest = std::max(highest, static_cast<double>(height));
+        tiles.Lowest = std::min(tiles.Lowest, static_cast<double>(height));
+        tiles.Highest = std::max(tiles.Highest, static_cast<double>(height));
       }
-      clamped += tile.Clamped;
-      const bool written = !options.Tile || (options.Tile->Row == row && options.Tile->Column == column);
-      if (written) kept.push_back(std::move(tile));
+      tiles.Clamped += tile.Clamped;
+      if (Written(options, row, column)) tiles.Kept.push_back(std::move(tile));
     }
   }
-  const double mean = static_cast<double>(sum) / (double{TerrainPointCount} * frame.Grid.Columns * frame.Grid.Rows);
-  MosaicView view;
-  const TerrainBox mosaicBox = MosaicBox(spacing, frame.Grid, lowest, highest, mean);
-  run.Failure = PlaceMosaicView(mosaicBox, options.Camera, options.LightAzimuth, options.LightElevation, view);
-  if (Failed(run.Failure)) return run;
+  tiles.Mean = static_cast<double>(sum) / (double{TerrainPointCount} * frame.Grid.Columns * frame.Grid.Rows);
+  return {};
+}
+
+// The mosaic's one camera and light, and the box of a single tile that
+// each tile's view is placed in.
+Problem ViewMosaic(const ImportOptions& options, const MosaicFrame& frame, const MosaicScale& scale,
+                   const MosaicTiles& tiles, MosaicView& view, TerrainBox& tileBox) {
+  const TerrainBox mosaicBox = MosaicBox(scale.Spacing, frame.Grid, tiles.Lowest, tiles.Highest, tiles.Mean);
+  if (Problem problem = PlaceMosaicView(mosaicBox, options.Camera, options.LightAzimuth, options.LightElevation, view);
+      Failed(problem)) {
+    return problem;
+  }
   // Every tile's camera is the mosaic's moved by whole units.
   if (view.Position == view.Target) {
     const double growth = CameraGrowth(mosaicBox.SpacingX * TileSteps, mosaicBox.SpacingY * TileSteps, options.Camera);
-    run.Failure = RegionTooSmall(options.Source, "the mosaic's region", frame.Region, frame.PixelMetres, unit, growth);
-    return run;
+    return RegionTooSmall(options.Source, "the mosaic's region", frame.Region, frame.PixelMetres, scale.Unit, growth);
   }
-  const TerrainBox tileBox = MosaicBox(spacing, {1, 1}, lowest, highest, mean);
+  tileBox = MosaicBox(scale.Spacing, {1, 1}, tiles.Lowest, tiles.Highest, tiles.Mean);
+  return {};
+}
 
-  const GridPlacement placement = PlaceMosaicGrid(source, frame);
+// What the mosaic's description and each tile's say alike: the grid's
+// step, the one unit and what was done to the heights.
+template <typename Description>
+void DescribeShared(const ImportOptions& options, const MosaicScale& scale, const GridPlacement& placement,
+                    Description& description) {
+  description.Spacing = scale.Spacing;
+  description.Step = placement.Step;
+  description.StepMetres = scale.Step;
+  description.MetresPerUnit = scale.Unit;
+  description.HeightOffsetMetres = options.HeightOffset;
+  description.VerticalExaggeration = options.VerticalExaggeration;
+}
+
+// The mosaic's description without its tiles.
+MosaicDescription DescribeMosaic(const ImportOptions& options, const SourceRaster& source, const std::string& name,
+                                 const TileGrid& grid, const MosaicScale& scale, const GridPlacement& placement,
+                                 const MosaicView& view) {
   MosaicDescription mosaic;
-  mosaic.Name = name.Name;
+  mosaic.Name = name;
   // JSON holds UTF-8 only: a name's other bytes as the messages show them.
   mosaic.Source = PrintableText(options.Source);
   const char* wkt = GDALGetProjectionRef(source.Dataset);
   mosaic.CoordinateSystem = PrintableText(wkt != nullptr ? wkt : "");
-  mosaic.Grid = frame.Grid;
-  mosaic.Spacing = spacing;
-  mosaic.Step = placement.Step;
-  mosaic.StepMetres = step;
-  mosaic.MetresPerUnit = unit;
-  mosaic.HeightOffsetMetres = options.HeightOffset;
-  mosaic.VerticalExaggeration = options.VerticalExaggeration;
-  mosaic.LowestMetres = survey.LowestMetres;
-  mosaic.HighestMetres = survey.HighestMetres;
+  mosaic.Grid = grid;
+  DescribeShared(options, scale, placement, mosaic);
+  mosaic.LowestMetres = scale.Heights.LowestMetres;
+  mosaic.HighestMetres = scale.Heights.HighestMetres;
   mosaic.View = view;
-  std::vector<Output> outputs;
+  return mosaic;
+}
+
+// A tile of the mosaic's description: its place, origins and view.
+Problem DescribeTile(const std::string& mosaicName, const TileGrid& grid, const MosaicScale& scale,
+                     const GridPlacement& placement, const MosaicView& view, const TerrainBox& tileBox, int row,
+                     int column, MosaicTile& tile) {
+  tile.Place = {row, column};
+  tile.Name = TileName(mosaicName, grid, tile.Place);
+  const int rowIndex = grid.Rows - row;
+  tile.Origin = TileOrigin(scale.Spacing, column - 1, rowIndex);
+  tile.SourceOrigin = {placement.Origin[0] + placement.Step[0] * TileSteps * (column - 1),
+                       placement.Origin[1] + placement.Step[1] * TileSteps * rowIndex};
+  return TileViewOf(view, tileBox, tile.Origin, tile.View);
+}
+
+DemFields TileDemFields(const ImportOptions& options, const SourceRaster& source, const MosaicScale& scale,
+                        const MosaicTile& tile) {
+  DemFields fields;
+  fields.Name = options.Name ? *options.Name : tile.Name.substr(0, LongestName);
+  fields.Comment =
+      options.Comment ? *options.Comment : DefaultComment(source.Format, scale.Unit, options.VerticalExaggeration);
+  fields.ColumnCount = TerrainPoints;
+  fields.RowCount = TerrainPoints;
+  fields.DataOffset = RowDataOffset;
+  fields.SpacingX = scale.Spacing[0];
+  fields.SpacingY = scale.Spacing[1];
+  fields.CameraPosition = tile.View.Position;
+  fields.CameraTarget = tile.View.Target;
+  fields.CameraBank = 0;
+  fields.Lens = options.Camera.Lens;
+  fields.LightAzimuth = tile.View.Light.Azimuth;
+  fields.LightElevation = tile.View.Light.Elevation;
+  return fields;
+}
+
+// A written tile's two files, its description then its DEM, as WriteAll
+// takes them.
+Problem PackTile(const ImportOptions& options, const SourceRaster& source, const std::string& folder,
+                 const MosaicDescription& mosaic, const MosaicScale& scale, const GridPlacement& placement,
+                 const MosaicTile& tile, const TileHeights& heights, std::vector<Output>& outputs) {
+  const std::string demPath = folder + tile.Name + ".DEM";
+  MadeBytes file = BuildDemFile(TileDemFields(options, source, scale, tile), RowsOf(heights.Units));
+  if (Failed(file.Failure)) return Problem{demPath, "cannot build the DEM: " + file.Failure.Reason};
+  TerrainDescription d;
+  d.Source = mosaic.Source;
+  d.CoordinateSystem = mosaic.CoordinateSystem;
+  d.Origin = tile.SourceOrigin;
+  DescribeShared(options, scale, placement, d);
+  d.LowestMetres = heights.LowestMetres;
+  d.HighestMetres = heights.HighestMetres;
+  d.HeightsSha256 = SceneHeightsSha256(SceneHeights(heights.Units));
+  d.Points = heights.Kinds;
+  outputs.push_back({folder + tile.Name + ".terrain.json", Bytes(DescriptionJson(d))});
+  outputs.push_back({demPath, std::move(file.Bytes)});
+  return {};
+}
+
+// Every tile into the mosaic's description, the written ones packed as
+// files, the mosaic's description last.
+Problem PackMosaic(const ImportOptions& options, const SourceRaster& source, const MosaicPaths& plan,
+                   const TileGrid& grid, const MosaicScale& scale, const GridPlacement& placement,
+                   const TerrainBox& tileBox, const MosaicTiles& tiles, MosaicDescription& mosaic,
+                   std::vector<Output>& outputs) {
   size_t keptIndex = 0;
-  for (int row = 1; row <= frame.Grid.Rows; ++row) {
-    for (int column = 1; column <= frame.Grid.Columns; ++column) {
+  for (int row = 1; row <= grid.Rows; ++row) {
+    for (int column = 1; column <= grid.Columns; ++column) {
       MosaicTile tile;
-      tile.Place = {row, column};
-      tile.Name = TileName(name.Name, frame.Grid, tile.Place);
-      const int rowIndex = frame.Grid.Rows - row;
-      tile.Origin = TileOrigin(spacing, column - 1, rowIndex);
-      tile.SourceOrigin = {placement.Origin[0] + placement.Step[0] * TileSteps * (column - 1),
-                           placement.Origin[1] + placement.Step[1] * TileSteps * rowIndex};
-      run.Failure = TileViewOf(view, tileBox, tile.Origin, tile.View);
-      if (Failed(run.Failure)) return run;
-      mosaic.Tiles.push_back(tile);
-      const bool written = !options.Tile || (options.Tile->Row == row && options.Tile->Column == column);
-      if (!written) continue;
-      const TileHeights& heights = kept[keptIndex++];
-      DemFields fields;
-      fields.Name = options.Name ? *options.Name : tile.Name.substr(0, LongestName);
-      fields.Comment =
-          options.Comment ? *options.Comment : DefaultComment(source.Format, unit, options.VerticalExaggeration);
-      fields.ColumnCount = TerrainPoints;
-      fields.RowCount = TerrainPoints;
-      fields.DataOffset = RowDataOffset;
-      fields.SpacingX = spacing[0];
-      fields.SpacingY = spacing[1];
-      fields.CameraPosition = tile.View.Position;
-      fields.CameraTarget = tile.View.Target;
-      fields.CameraBank = 0;
-      fields.Lens = options.Camera.Lens;
-      fields.LightAzimuth = tile.View.Light.Azimuth;
-      fields.LightElevation = tile.View.Light.Elevation;
-      const std::string demPath = name.Folder + tile.Name + ".DEM";
-      MadeBytes file = BuildDemFile(fields, RowsOf(heights.Units));
-      if (Failed(file.Failure)) {
-        run.Failure = Problem{demPath, "cannot build the DEM: " + file.Failure.Reason};
-        return run;
+      if (Problem problem =
+              DescribeTile(plan.Name.Name, grid, scale, placement, mosaic.View, tileBox, row, column, tile);
+          Failed(problem)) {
+        return problem;
       }
-      TerrainDescription d;
-      d.Source = mosaic.Source;
-      d.CoordinateSystem = mosaic.CoordinateSystem;
-      d.Origin = tile.SourceOrigin;
-      d.Step = placement.Step;
-      d.StepMetres = step;
-      d.MetresPerUnit = unit;
-      d.HeightOffsetMetres = options.HeightOffset;
-      d.VerticalExaggeration = options.VerticalExaggeration;
-      d.LowestMetres = heights.LowestMetres;
-      d.HighestMetres = heights.HighestMetres;
-      d.Spacing = spacing;
-      d.HeightsSha256 = SceneHeightsSha256(SceneHeights(heights.Units));
-      d.Points = heights.Kinds;
-      outputs.push_back({name.Folder + tile.Name + ".terrain.json", Bytes(DescriptionJson(d))});
-      outputs.push_back({demPath, std::move(file.Bytes)});
+      mosaic.Tiles.push_back(tile);
+      if (!Written(options, row, column)) continue;
+      if (Problem problem = PackTile(options, source, plan.Name.Folder, mosaic, scale, placement, tile,
+                                     tiles.Kept[keptIndex++], outputs);
+          Failed(problem)) {
+        return problem;
+      }
     }
   }
-  outputs.push_back({mosaicPath, Bytes(MosaicJson(mosaic))});
-  if (GdalRanOutOfMemory()) {
-    run.Failure = NoMemory();
-    return run;
-  }
+  outputs.push_back({plan.MosaicPath, Bytes(MosaicJson(mosaic))});
+  return {};
+}
+
+Problem CheckAndWrite(const ImportOptions& options, const SourceRaster& source, const MosaicPaths& plan,
+                      const std::vector<Output>& outputs) {
+  if (GdalRanOutOfMemory()) return NoMemory();
   // Checked again at the end of a long read: the paths may have changed.
-  run.Failure = PathsProblem(source.Files, paths);
+  if (Problem problem = PathsProblem(source.Files, plan.Paths); Failed(problem)) return problem;
+  if (Problem problem = CheckRoom(OutputFolder(options.Output), outputs); Failed(problem)) return problem;
+  return WriteAll(outputs);
+}
+
+CompanionRun MosaicRun(const ImportOptions& options) {
+  CompanionRun run;
+  run.Stream = ReportStream::Errors;
+  run.Failure = CheckMosaicOptions(options);
   if (Failed(run.Failure)) return run;
-  run.Failure = CheckRoom(OutputFolder(options.Output), outputs);
+  OpenSource open;
+  const SourceRaster& source = open.Raster;
+  run.Failure = OpenMosaicSource(options, open);
   if (Failed(run.Failure)) return run;
-  run.Failure = WriteAll(outputs);
+  MosaicFrame frame;
+  run.Failure = FrameMosaic(options, source, frame);
+  if (Failed(run.Failure)) return run;
+  SentinelView sentinelView;
+  const SourceRaster* reading = &source;
+  run.Failure = ChooseReading(options, source, frame, run.Messages, sentinelView, reading);
+  if (Failed(run.Failure)) return run;
+  AutomaticGrid settled;
+  run.Failure = SettleMosaicGrid(options, frame, settled);
+  if (Failed(run.Failure)) return run;
+  MosaicPaths plan;
+  run.Failure = PlanMosaicPaths(options, source, frame.Grid, plan);
+  if (Failed(run.Failure)) return run;
+
+  MosaicScale scale;
+  run.Failure = ScaleMosaic(options, *reading, frame, run.Messages, scale);
+  if (Failed(run.Failure)) return run;
+  MosaicTiles tiles;
+  run.Failure = MakeMosaicTiles(options, *reading, frame, scale, tiles);
+  if (Failed(run.Failure)) return run;
+  MosaicView view;
+  TerrainBox tileBox;
+  run.Failure = ViewMosaic(options, frame, scale, tiles, view, tileBox);
+  if (Failed(run.Failure)) return run;
+
+  const GridPlacement placement = PlaceMosaicGrid(source, frame);
+  MosaicDescription mosaic = DescribeMosaic(options, source, plan.Name.Name, frame.Grid, scale, placement, view);
+  std::vector<Output> outputs;
+  run.Failure = PackMosaic(options, source, plan, frame.Grid, scale, placement, tileBox, tiles, mosaic, outputs);
+  if (Failed(run.Failure)) return run;
+  run.Failure = CheckAndWrite(options, source, plan, outputs);
   if (Failed(run.Failure)) return run;
   MosaicDescription told = mosaic;
   if (options.Tile) {
     told.Tiles = {
         mosaic.Tiles[static_cast<size_t>((options.Tile->Row - 1) * frame.Grid.Columns + options.Tile->Column - 1)]};
   }
-  run.Report = MosaicReport(options, source, frame, settled, told, mosaicPath, kept.size(), clamped);
+  run.Report = MosaicReport(options, source, frame, settled, told, plan.MosaicPath, tiles.Kept.size(), tiles.Clamped);
   return run;
 }
 
