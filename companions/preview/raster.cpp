@@ -538,40 +538,46 @@ inline void SpanLanes(SampleSpans& spans, __m128d (&first)[2], __m128d (&last)[2
   }
 }
 
-// faceShare: the share of the mapped lights that reaches every point of the
-// face, or -1 when each pixel looks it up.
-template <bool TopDown, bool Shadowed>
-void FillSamples(const Setup& t, const Shading& shading, double faceShare, Picture& picture) {
+// What FillSamples needs of a face at every pixel: each edge function's
+// change, and the planes', from a pixel's centre to each of its samples,
+// and the face's planes in lanes.
+struct SampleFrame {
+  int64_t W[3][AntiAliasSamples];
+  // Each sample's change of what gives its depth (the depth on a map, else
+  // the sum of weights), two lanes each.
+  __m128d TowardsFirst;
+  __m128d TowardsLast;
+  ColourLanes Origins;
+  ColourLanes Steps;
+  ColourLanes Downs;
+  SampleShift Shifts[AntiAliasSamples];
+};
+
+template <bool TopDown>
+[[gnu::always_inline]] inline SampleFrame FrameOf(const Setup& t) {
   constexpr int Samples = AntiAliasSamples;
-  static_assert(Samples == 4, "one SSE2 register holds a pixel's samples");
-  const auto width = static_cast<size_t>(picture.Width);
-  // Each edge function's change, and the planes', from a pixel's centre to
-  // each of its samples.
-  int64_t sampleW[3][Samples];
+  SampleFrame frame;
   double sampleWeight[Samples];
   double sampleDepth[Samples];
   for (int s = 0; s < Samples; ++s) {
     const int64_t dx = SampleOffsets[s][0];
     const int64_t dy = SampleOffsets[s][1];
-    for (int e = 0; e < 3; ++e) sampleW[e][s] = t.Dx[e] * dx + t.Dy[e] * dy;
+    for (int e = 0; e < 3; ++e) frame.W[e][s] = t.Dx[e] * dx + t.Dy[e] * dy;
     const double across = static_cast<double>(dx) / SubpixelScale;
     const double down = static_cast<double>(dy) / SubpixelScale;
     sampleWeight[s] = across * t.Across.Weight + down * t.Down.Weight;
     sampleDepth[s] = across * t.Across.Depth + down * t.Down.Depth;
   }
   const double* const towards = TopDown ? sampleDepth : sampleWeight;
-  const __m128d towardsFirst = _mm_set_pd(towards[1], towards[0]);
-  const __m128d towardsLast = _mm_set_pd(towards[3], towards[2]);
-  const __m128d one = _mm_set1_pd(1);
-  const Interpolated& step = t.Across;
-  const ColourLanes origins = LanesOf(t.Origin);
-  const ColourLanes steps = LanesOf(t.Across);
-  const ColourLanes downs = LanesOf(t.Down);
+  frame.TowardsFirst = _mm_set_pd(towards[1], towards[0]);
+  frame.TowardsLast = _mm_set_pd(towards[3], towards[2]);
+  frame.Origins = LanesOf(t.Origin);
+  frame.Steps = LanesOf(t.Across);
+  frame.Downs = LanesOf(t.Down);
   // How the planes change from a pixel's centre to each sample, where a
   // pixel the face covers in part is shaded.
-  SampleShift shifts[Samples];
   for (int s = 0; s < Samples; ++s) {
-    SampleShift& shift = shifts[s];
+    SampleShift& shift = frame.Shifts[s];
     shift.Across = static_cast<double>(SampleOffsets[s][0]) / SubpixelScale;
     shift.Down = static_cast<double>(SampleOffsets[s][1]) / SubpixelScale;
     const __m128d across = _mm_set1_pd(shift.Across);
@@ -579,188 +585,256 @@ void FillSamples(const Setup& t, const Shading& shading, double faceShare, Pictu
     const auto shiftOf = [&](__m128d byColumn, __m128d byRow) {
       return _mm_add_pd(_mm_mul_pd(across, byColumn), _mm_mul_pd(down, byRow));
     };
-    shift.Colours.LitRedGreen = shiftOf(steps.LitRedGreen, downs.LitRedGreen);
-    shift.Colours.LitBlue = shiftOf(steps.LitBlue, downs.LitBlue);
-    shift.Colours.DarkRedGreen = shiftOf(steps.DarkRedGreen, downs.DarkRedGreen);
-    shift.Colours.DarkBlue = shiftOf(steps.DarkBlue, downs.DarkBlue);
+    shift.Colours.LitRedGreen = shiftOf(frame.Steps.LitRedGreen, frame.Downs.LitRedGreen);
+    shift.Colours.LitBlue = shiftOf(frame.Steps.LitBlue, frame.Downs.LitBlue);
+    shift.Colours.DarkRedGreen = shiftOf(frame.Steps.DarkRedGreen, frame.Downs.DarkRedGreen);
+    shift.Colours.DarkBlue = shiftOf(frame.Steps.DarkBlue, frame.Downs.DarkBlue);
     shift.Colours.WeightDepth = _mm_setzero_pd();
     shift.Weight = sampleWeight[s];
     shift.Depth = sampleDepth[s];
   }
+  return frame;
+}
+
+// Where a row's samples are covered: the columns where any is (Low to
+// High), where every one is and so the centre too (AllLow to AllHigh), and
+// each sample's first and last covered column, first beyond last where none
+// is.
+struct RowCover {
+  int64_t Low;
+  int64_t High;
+  int64_t AllLow;
+  int64_t AllHigh;
+  __m128i LowLanes;
+  __m128i HighLanes;
+};
+
+// The row's cover from the spans in doubles, stepping them to the next row.
+[[gnu::always_inline]] inline RowCover CoverInDoubles(const Setup& t, SampleSpans& spans) {
+  __m128d firsts[2];
+  __m128d lasts[2];
+  SpanLanes(spans, firsts, lasts);
+  const __m128d none = _mm_set1_pd(spans.LastInBox + 1);
+  const __m128d noneLast = _mm_set1_pd(-1);
+  for (int half = 0; half < 2; ++half) {
+    const __m128d empty = _mm_cmpgt_pd(firsts[half], lasts[half]);
+    firsts[half] = _mm_or_pd(_mm_and_pd(empty, none), _mm_andnot_pd(empty, firsts[half]));
+    lasts[half] = _mm_or_pd(_mm_and_pd(empty, noneLast), _mm_andnot_pd(empty, lasts[half]));
+  }
+  const auto lowest = [](__m128d pair) { return _mm_cvttsd_si64(_mm_min_sd(pair, _mm_unpackhi_pd(pair, pair))); };
+  const auto highest = [](__m128d pair) { return _mm_cvttsd_si64(_mm_max_sd(pair, _mm_unpackhi_pd(pair, pair))); };
+  RowCover cover;
+  cover.Low = t.FirstColumn + lowest(_mm_min_pd(firsts[0], firsts[1]));
+  cover.High = t.FirstColumn + highest(_mm_max_pd(lasts[0], lasts[1]));
+  cover.AllLow = t.FirstColumn + highest(_mm_max_pd(firsts[0], firsts[1]));
+  cover.AllHigh = t.FirstColumn + lowest(_mm_min_pd(lasts[0], lasts[1]));
+  // Columns are below the picture's width, and so within int.
+  const __m128i firstColumn = _mm_set1_epi32(static_cast<int>(t.FirstColumn));
+  cover.LowLanes =
+      _mm_add_epi32(_mm_unpacklo_epi64(_mm_cvttpd_epi32(firsts[0]), _mm_cvttpd_epi32(firsts[1])), firstColumn);
+  cover.HighLanes =
+      _mm_add_epi32(_mm_unpacklo_epi64(_mm_cvttpd_epi32(lasts[0]), _mm_cvttpd_epi32(lasts[1])), firstColumn);
+  return cover;
+}
+
+// The row's cover in integers, for a face whose spans do not fit in
+// doubles; rowsIn counts the row from the box's first.
+inline RowCover CoverExact(const Setup& t, const int64_t (&sampleW)[3][AntiAliasSamples], int64_t rowsIn) {
+  constexpr int Samples = AntiAliasSamples;
+  RowCover cover = {t.LastColumn + 1, t.FirstColumn - 1, t.FirstColumn, t.LastColumn, {}, {}};
+  const int64_t rowW[3] = {t.W[0] + rowsIn * t.Row[0], t.W[1] + rowsIn * t.Row[1], t.W[2] + rowsIn * t.Row[2]};
+  int64_t lows[Samples];
+  int64_t highs[Samples];
+  for (int s = 0; s < Samples; ++s) {
+    lows[s] = t.FirstColumn;
+    highs[s] = t.LastColumn;
+    bool some = true;
+    for (int e = 0; e < 3 && some; ++e) {
+      some = NarrowSpan(rowW[e] + sampleW[e][s], t.Column[e], t.FirstColumn, lows[s], highs[s]);
+    }
+    if (!some || lows[s] > highs[s]) {
+      lows[s] = t.LastColumn + 1;
+      highs[s] = t.FirstColumn - 1;
+    }
+    cover.Low = std::min(cover.Low, lows[s]);
+    cover.High = std::max(cover.High, highs[s]);
+    cover.AllLow = std::max(cover.AllLow, lows[s]);
+    cover.AllHigh = std::min(cover.AllHigh, highs[s]);
+  }
+  cover.LowLanes = _mm_set_epi32(static_cast<int>(lows[3]), static_cast<int>(lows[2]), static_cast<int>(lows[1]),
+                                 static_cast<int>(lows[0]));
+  cover.HighLanes = _mm_set_epi32(static_cast<int>(highs[3]), static_cast<int>(highs[2]), static_cast<int>(highs[1]),
+                                  static_cast<int>(highs[0]));
+  return cover;
+}
+
+// The planes at a pixel of a row, and where its samples are stored.
+struct RowPlanes {
+  double Weight;
+  double DepthOnMap;
+  ColourLanes V;
+  float* DepthAt;
+  uint32_t* ColourAt;
+};
+
+// The planes at the span's first pixel (column low), evaluated afresh for
+// every row, then stepped: locals whose address no store reaches, and row
+// pointers.
+template <bool Shadowed>
+[[gnu::always_inline]] inline RowPlanes PlanesAt(const Setup& t, const SampleFrame& frame, int64_t row, int64_t low,
+                                                 Picture& picture) {
+  // Lane by lane as Along gives them: origin + rows * down + columns *
+  // across.
+  const __m128d columnsIn = _mm_set1_pd(static_cast<double>(low - t.FirstColumn));
+  const __m128d rowLanes = _mm_set1_pd(static_cast<double>(row - t.FirstRow));
+  const auto along = [&](__m128d origin, __m128d down, __m128d across) {
+    return _mm_add_pd(_mm_add_pd(origin, _mm_mul_pd(rowLanes, down)), _mm_mul_pd(columnsIn, across));
+  };
+  const ColourLanes& origins = frame.Origins;
+  const ColourLanes& downs = frame.Downs;
+  const ColourLanes& steps = frame.Steps;
+  RowPlanes p;
+  const __m128d weightAndDepth = along(origins.WeightDepth, downs.WeightDepth, steps.WeightDepth);
+  p.Weight = _mm_cvtsd_f64(weightAndDepth);
+  p.DepthOnMap = _mm_cvtsd_f64(_mm_unpackhi_pd(weightAndDepth, weightAndDepth));
+  p.V.WeightDepth = _mm_setzero_pd();
+  p.V.LitRedGreen = along(origins.LitRedGreen, downs.LitRedGreen, steps.LitRedGreen);
+  p.V.LitBlue = along(origins.LitBlue, downs.LitBlue, steps.LitBlue);
+  if constexpr (Shadowed) {
+    p.V.DarkRedGreen = along(origins.DarkRedGreen, downs.DarkRedGreen, steps.DarkRedGreen);
+    p.V.DarkBlue = along(origins.DarkBlue, downs.DarkBlue, steps.DarkBlue);
+  } else {
+    p.V.DarkRedGreen = p.V.DarkBlue = _mm_setzero_pd();
+  }
+  const size_t at =
+      (static_cast<size_t>(row) * static_cast<size_t>(picture.Width) + static_cast<size_t>(low)) * AntiAliasSamples;
+  p.DepthAt = picture.SampleDepths.data() + at;
+  p.ColourAt = picture.SampleColours.data() + at;
+  return p;
+}
+
+// The planes and the stores one pixel to the right.
+template <bool TopDown, bool Shadowed>
+[[gnu::always_inline]] inline void Advance(RowPlanes& p, const Interpolated& step, const ColourLanes& steps) {
+  p.Weight += step.Weight;
+  if constexpr (TopDown) p.DepthOnMap += step.Depth;
+  p.V.LitRedGreen = _mm_add_pd(p.V.LitRedGreen, steps.LitRedGreen);
+  p.V.LitBlue = _mm_add_pd(p.V.LitBlue, steps.LitBlue);
+  if constexpr (Shadowed) {
+    p.V.DarkRedGreen = _mm_add_pd(p.V.DarkRedGreen, steps.DarkRedGreen);
+    p.V.DarkBlue = _mm_add_pd(p.V.DarkBlue, steps.DarkBlue);
+  }
+  p.DepthAt += AntiAliasSamples;
+  p.ColourAt += AntiAliasSamples;
+}
+
+// The four samples' depths at this pixel, wherever the face covers them or
+// not.
+template <bool TopDown>
+[[gnu::always_inline]] inline __m128 SampleDepths(const RowPlanes& p, const SampleFrame& frame) {
+  const __m128d base = _mm_set1_pd(TopDown ? p.DepthOnMap : p.Weight);
+  __m128d firstTwo = _mm_add_pd(base, frame.TowardsFirst);
+  __m128d lastTwo = _mm_add_pd(base, frame.TowardsLast);
+  if constexpr (!TopDown) {
+    const __m128d one = _mm_set1_pd(1);
+    firstTwo = _mm_div_pd(one, firstTwo);
+    lastTwo = _mm_div_pd(one, lastTwo);
+  }
+  return _mm_movelh_ps(_mm_cvtpd_ps(firstTwo), _mm_cvtpd_ps(lastTwo));
+}
+
+// The new depths and colour into the samples of nearer.
+[[gnu::always_inline]] inline void StoreNearer(unsigned nearer, __m128 newDepths, uint32_t word, const RowPlanes& p) {
+  const __m128i colours = _mm_set1_epi32(static_cast<int>(word));
+  if (nearer == 15) {
+    _mm_storeu_ps(p.DepthAt, newDepths);
+    std::memcpy(p.ColourAt, &colours, sizeof colours);
+    return;
+  }
+  __m128i keep;
+  std::memcpy(&keep, Masks.Lanes[nearer], sizeof keep);
+  __m128i old;
+  std::memcpy(&old, p.ColourAt, sizeof old);
+  const __m128i mixed = _mm_or_si128(_mm_and_si128(keep, colours), _mm_andnot_si128(keep, old));
+  std::memcpy(p.ColourAt, &mixed, sizeof mixed);
+  const __m128 keepDepths = _mm_castsi128_ps(keep);
+  _mm_storeu_ps(p.DepthAt,
+                _mm_or_ps(_mm_and_ps(keepDepths, newDepths), _mm_andnot_ps(keepDepths, _mm_loadu_ps(p.DepthAt))));
+}
+
+// A pixel the face covers in part: the samples it covers, shaded at the
+// first of them, which is inside the face. y is the row's centre.
+template <bool TopDown, bool Shadowed>
+[[gnu::always_inline]] inline void FillPartly(const Shading& shading, double faceShare, const SampleFrame& frame,
+                                              const RowCover& cover, const RowPlanes& p, int64_t column, double y) {
+  const __m128i here = _mm_set1_epi32(static_cast<int>(column));
+  const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(cover.LowLanes, here), _mm_cmpgt_epi32(here, cover.HighLanes));
+  const unsigned covered = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(outside))) & 15u;
+  const __m128 newDepths = SampleDepths<TopDown>(p, frame);
+  const unsigned nearer =
+      static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(newDepths, _mm_loadu_ps(p.DepthAt)))) & covered;
+  if (nearer == 0) return;
+  const SampleShift& shift = frame.Shifts[std::countr_zero(covered)];
+  ColourLanes there;
+  there.WeightDepth = _mm_setzero_pd();
+  there.LitRedGreen = _mm_add_pd(p.V.LitRedGreen, shift.Colours.LitRedGreen);
+  there.LitBlue = _mm_add_pd(p.V.LitBlue, shift.Colours.LitBlue);
+  if constexpr (Shadowed) {
+    there.DarkRedGreen = _mm_add_pd(p.V.DarkRedGreen, shift.Colours.DarkRedGreen);
+    there.DarkBlue = _mm_add_pd(p.V.DarkBlue, shift.Colours.DarkBlue);
+  } else {
+    there.DarkRedGreen = there.DarkBlue = _mm_setzero_pd();
+  }
+  const uint32_t word =
+      ShadedWord<TopDown, Shadowed>(shading, faceShare, p.Weight + shift.Weight, there, p.DepthOnMap + shift.Depth,
+                                    static_cast<double>(column) + 0.5 + shift.Across, y + shift.Down);
+  StoreNearer(nearer, newDepths, word, p);
+}
+
+// One row's covered pixels: those covered in part at either end, those
+// covered whole between them shaded at the centre.
+template <bool TopDown, bool Shadowed>
+[[gnu::always_inline]] inline void FillRow(const Setup& t, const Shading& shading, double faceShare,
+                                           const SampleFrame& frame, const RowCover& cover, int64_t row,
+                                           Picture& picture) {
+  RowPlanes p = PlanesAt<Shadowed>(t, frame, row, cover.Low, picture);
+  const double y = static_cast<double>(row) + 0.5;
+  int64_t column = cover.Low;
+  for (; column < cover.AllLow; ++column) {
+    FillPartly<TopDown, Shadowed>(shading, faceShare, frame, cover, p, column, y);
+    Advance<TopDown, Shadowed>(p, t.Across, frame.Steps);
+  }
+  for (; column <= cover.AllHigh; ++column) {
+    const __m128 newDepths = SampleDepths<TopDown>(p, frame);
+    const auto nearer = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(newDepths, _mm_loadu_ps(p.DepthAt))));
+    if (nearer != 0) {
+      StoreNearer(nearer, newDepths,
+                  ShadedWord<TopDown, Shadowed>(shading, faceShare, p.Weight, p.V, p.DepthOnMap,
+                                                static_cast<double>(column) + 0.5, y),
+                  p);
+    }
+    Advance<TopDown, Shadowed>(p, t.Across, frame.Steps);
+  }
+  for (; column <= cover.High; ++column) {
+    FillPartly<TopDown, Shadowed>(shading, faceShare, frame, cover, p, column, y);
+    Advance<TopDown, Shadowed>(p, t.Across, frame.Steps);
+  }
+}
+
+// faceShare: the share of the mapped lights that reaches every point of the
+// face, or -1 when each pixel looks it up.
+template <bool TopDown, bool Shadowed>
+void FillSamples(const Setup& t, const Shading& shading, double faceShare, Picture& picture) {
+  static_assert(AntiAliasSamples == 4, "one SSE2 register holds a pixel's samples");
+  const SampleFrame frame = FrameOf<TopDown>(t);
   const bool inDoubles = SpansFitInDoubles(t);
   SampleSpans spans;
-  if (inDoubles) spans = SpansOf(t, sampleW);
+  if (inDoubles) spans = SpansOf(t, frame.W);
   for (int64_t row = t.FirstCoveredRow; row <= t.LastCoveredRow; ++row) {
-    const int64_t rowsIn = row - t.FirstRow;
-    int64_t low = t.LastColumn + 1;
-    int64_t high = t.FirstColumn - 1;
-    // The columns where every sample is covered, and so the centre too.
-    int64_t allLow = t.FirstColumn;
-    int64_t allHigh = t.LastColumn;
-    // Each sample's first and last covered column, first beyond last where
-    // none is.
-    __m128i lowLanes;
-    __m128i highLanes;
-    if (inDoubles) {
-      __m128d firsts[2];
-      __m128d lasts[2];
-      SpanLanes(spans, firsts, lasts);
-      const __m128d none = _mm_set1_pd(spans.LastInBox + 1);
-      const __m128d noneLast = _mm_set1_pd(-1);
-      for (int half = 0; half < 2; ++half) {
-        const __m128d empty = _mm_cmpgt_pd(firsts[half], lasts[half]);
-        firsts[half] = _mm_or_pd(_mm_and_pd(empty, none), _mm_andnot_pd(empty, firsts[half]));
-        lasts[half] = _mm_or_pd(_mm_and_pd(empty, noneLast), _mm_andnot_pd(empty, lasts[half]));
-      }
-      const auto lowest = [](__m128d pair) { return _mm_cvttsd_si64(_mm_min_sd(pair, _mm_unpackhi_pd(pair, pair))); };
-      const auto highest = [](__m128d pair) { return _mm_cvttsd_si64(_mm_max_sd(pair, _mm_unpackhi_pd(pair, pair))); };
-      low = t.FirstColumn + lowest(_mm_min_pd(firsts[0], firsts[1]));
-      high = t.FirstColumn + highest(_mm_max_pd(lasts[0], lasts[1]));
-      allLow = t.FirstColumn + highest(_mm_max_pd(firsts[0], firsts[1]));
-      allHigh = t.FirstColumn + lowest(_mm_min_pd(lasts[0], lasts[1]));
-      // Columns are below the picture's width, and so within int.
-      const __m128i firstColumn = _mm_set1_epi32(static_cast<int>(t.FirstColumn));
-      lowLanes =
-          _mm_add_epi32(_mm_unpacklo_epi64(_mm_cvttpd_epi32(firsts[0]), _mm_cvttpd_epi32(firsts[1])), firstColumn);
-      highLanes =
-          _mm_add_epi32(_mm_unpacklo_epi64(_mm_cvttpd_epi32(lasts[0]), _mm_cvttpd_epi32(lasts[1])), firstColumn);
-    } else {
-      const int64_t rowW[3] = {t.W[0] + rowsIn * t.Row[0], t.W[1] + rowsIn * t.Row[1], t.W[2] + rowsIn * t.Row[2]};
-      int64_t lows[Samples];
-      int64_t highs[Samples];
-      for (int s = 0; s < Samples; ++s) {
-        lows[s] = t.FirstColumn;
-        highs[s] = t.LastColumn;
-        bool some = true;
-        for (int e = 0; e < 3 && some; ++e) {
-          some = NarrowSpan(rowW[e] + sampleW[e][s], t.Column[e], t.FirstColumn, lows[s], highs[s]);
-        }
-        if (!some || lows[s] > highs[s]) {
-          lows[s] = t.LastColumn + 1;
-          highs[s] = t.FirstColumn - 1;
-        }
-        low = std::min(low, lows[s]);
-        high = std::max(high, highs[s]);
-        allLow = std::max(allLow, lows[s]);
-        allHigh = std::min(allHigh, highs[s]);
-      }
-      lowLanes = _mm_set_epi32(static_cast<int>(lows[3]), static_cast<int>(lows[2]), static_cast<int>(lows[1]),
-                               static_cast<int>(lows[0]));
-      highLanes = _mm_set_epi32(static_cast<int>(highs[3]), static_cast<int>(highs[2]), static_cast<int>(highs[1]),
-                                static_cast<int>(highs[0]));
-    }
-    if (low > high) continue;
-    if (allLow > allHigh) allLow = high + 1;
-    // The planes at the span's first pixel, evaluated afresh for every row,
-    // then stepped: locals whose address no store reaches, and row
-    // pointers.
-    // Lane by lane as Along gives them: origin + rows * down + columns *
-    // across.
-    const __m128d columnsIn = _mm_set1_pd(static_cast<double>(low - t.FirstColumn));
-    const __m128d rowLanes = _mm_set1_pd(static_cast<double>(rowsIn));
-    const auto along = [&](__m128d origin, __m128d down, __m128d across) {
-      return _mm_add_pd(_mm_add_pd(origin, _mm_mul_pd(rowLanes, down)), _mm_mul_pd(columnsIn, across));
-    };
-    const __m128d weightAndDepth = along(origins.WeightDepth, downs.WeightDepth, steps.WeightDepth);
-    double weight = _mm_cvtsd_f64(weightAndDepth);
-    double depthOnMap = _mm_cvtsd_f64(_mm_unpackhi_pd(weightAndDepth, weightAndDepth));
-    ColourLanes v;
-    v.LitRedGreen = along(origins.LitRedGreen, downs.LitRedGreen, steps.LitRedGreen);
-    v.LitBlue = along(origins.LitBlue, downs.LitBlue, steps.LitBlue);
-    if constexpr (Shadowed) {
-      v.DarkRedGreen = along(origins.DarkRedGreen, downs.DarkRedGreen, steps.DarkRedGreen);
-      v.DarkBlue = along(origins.DarkBlue, downs.DarkBlue, steps.DarkBlue);
-    } else {
-      v.DarkRedGreen = v.DarkBlue = _mm_setzero_pd();
-    }
-    const size_t at = (static_cast<size_t>(row) * width + static_cast<size_t>(low)) * Samples;
-    float* depthAt = picture.SampleDepths.data() + at;
-    uint32_t* colourAt = picture.SampleColours.data() + at;
-    const double y = static_cast<double>(row) + 0.5;
-    const auto advance = [&] {
-      weight += step.Weight;
-      if constexpr (TopDown) depthOnMap += step.Depth;
-      v.LitRedGreen = _mm_add_pd(v.LitRedGreen, steps.LitRedGreen);
-      v.LitBlue = _mm_add_pd(v.LitBlue, steps.LitBlue);
-      if constexpr (Shadowed) {
-        v.DarkRedGreen = _mm_add_pd(v.DarkRedGreen, steps.DarkRedGreen);
-        v.DarkBlue = _mm_add_pd(v.DarkBlue, steps.DarkBlue);
-      }
-      depthAt += Samples;
-      colourAt += Samples;
-    };
-    // The four samples' depths at this pixel, wherever the face covers them
-    // or not.
-    const auto depths = [&] {
-      const __m128d base = _mm_set1_pd(TopDown ? depthOnMap : weight);
-      __m128d firstTwo = _mm_add_pd(base, towardsFirst);
-      __m128d lastTwo = _mm_add_pd(base, towardsLast);
-      if constexpr (!TopDown) {
-        firstTwo = _mm_div_pd(one, firstTwo);
-        lastTwo = _mm_div_pd(one, lastTwo);
-      }
-      return _mm_movelh_ps(_mm_cvtpd_ps(firstTwo), _mm_cvtpd_ps(lastTwo));
-    };
-    // The new depths and colour into the samples of nearer.
-    const auto store = [&](unsigned nearer, __m128 newDepths, uint32_t word) {
-      const __m128i colours = _mm_set1_epi32(static_cast<int>(word));
-      if (nearer == 15) {
-        _mm_storeu_ps(depthAt, newDepths);
-        std::memcpy(colourAt, &colours, sizeof colours);
-        return;
-      }
-      __m128i keep;
-      std::memcpy(&keep, Masks.Lanes[nearer], sizeof keep);
-      __m128i old;
-      std::memcpy(&old, colourAt, sizeof old);
-      const __m128i mixed = _mm_or_si128(_mm_and_si128(keep, colours), _mm_andnot_si128(keep, old));
-      std::memcpy(colourAt, &mixed, sizeof mixed);
-      const __m128 keepDepths = _mm_castsi128_ps(keep);
-      _mm_storeu_ps(depthAt,
-                    _mm_or_ps(_mm_and_ps(keepDepths, newDepths), _mm_andnot_ps(keepDepths, _mm_loadu_ps(depthAt))));
-    };
-    // A pixel the face covers in part: the samples it covers, shaded at the
-    // first of them, which is inside the face.
-    const auto partly = [&](int64_t column) {
-      const __m128i here = _mm_set1_epi32(static_cast<int>(column));
-      const __m128i outside = _mm_or_si128(_mm_cmpgt_epi32(lowLanes, here), _mm_cmpgt_epi32(here, highLanes));
-      const unsigned covered = ~static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(outside))) & 15u;
-      const __m128 newDepths = depths();
-      const unsigned nearer =
-          static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(newDepths, _mm_loadu_ps(depthAt)))) & covered;
-      if (nearer != 0) {
-        const SampleShift& shift = shifts[std::countr_zero(covered)];
-        ColourLanes there;
-        there.WeightDepth = _mm_setzero_pd();
-        there.LitRedGreen = _mm_add_pd(v.LitRedGreen, shift.Colours.LitRedGreen);
-        there.LitBlue = _mm_add_pd(v.LitBlue, shift.Colours.LitBlue);
-        if constexpr (Shadowed) {
-          there.DarkRedGreen = _mm_add_pd(v.DarkRedGreen, shift.Colours.DarkRedGreen);
-          there.DarkBlue = _mm_add_pd(v.DarkBlue, shift.Colours.DarkBlue);
-        } else {
-          there.DarkRedGreen = there.DarkBlue = _mm_setzero_pd();
-        }
-        const uint32_t word =
-            ShadedWord<TopDown, Shadowed>(shading, faceShare, weight + shift.Weight, there, depthOnMap + shift.Depth,
-                                          static_cast<double>(column) + 0.5 + shift.Across, y + shift.Down);
-        store(nearer, newDepths, word);
-      }
-      advance();
-    };
-    int64_t column = low;
-    for (; column < allLow; ++column) partly(column);
-    // Covered whole: shaded at the centre.
-    for (; column <= allHigh; ++column) {
-      const __m128 newDepths = depths();
-      const auto nearer = static_cast<unsigned>(_mm_movemask_ps(_mm_cmplt_ps(newDepths, _mm_loadu_ps(depthAt))));
-      if (nearer != 0) {
-        store(nearer, newDepths,
-              ShadedWord<TopDown, Shadowed>(shading, faceShare, weight, v, depthOnMap,
-                                            static_cast<double>(column) + 0.5, y));
-      }
-      advance();
-    }
-    for (; column <= high; ++column) partly(column);
+    RowCover cover = inDoubles ? CoverInDoubles(t, spans) : CoverExact(t, frame.W, row - t.FirstRow);
+    if (cover.Low > cover.High) continue;
+    if (cover.AllLow > cover.AllHigh) cover.AllLow = cover.High + 1;
+    FillRow<TopDown, Shadowed>(t, shading, faceShare, frame, cover, row, picture);
   }
 }
 
